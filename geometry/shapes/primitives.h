@@ -1,0 +1,48 @@
+#pragma once
+// Point clouds, polylines and cubic Bézier paths: the values the geometric modules exchange.
+
+#include "geometry/shapes/vect.h"
+
+#include <cstddef>
+#include <vector>
+
+namespace shapes {
+
+/// An unordered set of points (unless its producer says otherwise).
+template <typename V>
+struct PointCloud
+{
+    std::vector<V> points;
+};
+
+/// A polyline. A closed path does not repeat its first vertex: the closing segment runs from
+/// the last vertex back to the first.
+template <typename V>
+struct PointPath
+{
+    bool closed = false;
+    std::vector<V> vertices;
+};
+
+/// A piecewise cubic Bézier curve.
+///
+/// An open path of n segments holds 3n + 1 points: the start point, then for each segment its
+/// two handles and its end point. A closed path of n segments holds 3n points: the last
+/// segment ends at point 0, which is not repeated. Segment k uses points 3k .. 3k + 3 (point 0
+/// in place of 3n for the last segment of a closed path).
+template <typename V>
+struct CubicBezierPath
+{
+    bool closed = false;
+    std::vector<V> control_points;
+
+    std::size_t nb_segments() const noexcept { return control_points.size() / 3; }
+    /// Control point j of segment k (j in 0..3), wrapping to point 0 at the end of a closed path.
+    const V& segment_point(std::size_t k, std::size_t j) const noexcept
+    {
+        const std::size_t idx = 3 * k + j;
+        return idx < control_points.size() ? control_points[idx] : control_points[idx - control_points.size()];
+    }
+};
+
+}  // namespace shapes
