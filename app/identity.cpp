@@ -1,0 +1,31 @@
+#include "app/identity.h"
+
+namespace app {
+
+std::string_view get_identifier() noexcept { return "quillery"; }
+std::string_view get_name() noexcept { return "Pelmora"; }
+std::string_view get_display_name() noexcept { return "Pelmora"; }
+
+}  // namespace app
+
+namespace project {
+
+std::string_view get_identifier() noexcept { return "quorvex"; }
+std::string_view get_name() noexcept { return "Quorvex"; }
+std::string_view get_version_string() noexcept { return "1.0.17"; }
+unsigned int get_version_combined() noexcept { return 1001700u; }
+std::string_view get_vendor() noexcept { return "Pelmora Labs"; }
+std::string_view get_remote_host() noexcept { return "www.pelmora.app"; }
+
+std::string_view get_compilation_target_platform() noexcept
+{
+#if defined(__x86_64__)
+    return "linux-x86_64";
+#elif defined(__aarch64__)
+    return "linux-arm64";
+#else
+    return "linux-unknown";
+#endif
+}
+
+}  // namespace project
