@@ -1,0 +1,104 @@
+#include "vectorization/source_preparation.h"
+
+#include "bitmap/filters.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+using ComponentBundle = bitmap::ImageBundle<double, bitmap::Component>;
+using RGBBundle = bitmap::ImageBundle<double, bitmap::RGBComponents>;
+
+RGBBundle rgb(std::uint32_t w, std::uint32_t h, std::array<float, 3> value)
+{
+    bitmap::RGBComponents planes(w, h);
+    for (auto* c : {&planes.red, &planes.green, &planes.blue}) {
+        const float v = value[c == &planes.red ? 0 : (c == &planes.green ? 1 : 2)];
+        for (std::uint32_t y = 0; y < h; y++) {
+            for (std::uint32_t x = 0; x < w; x++) { c->pixel(x, y) = v; }
+        }
+    }
+    RGBBundle b(std::move(planes), {}, nullptr);
+    b.coordinates.size = {double(w), double(h)};
+    b.source_info.filename = "src.png";
+    return b;
+}
+
+TEST(SourcePreparation, UpscaledCoordinatesKeepWorldPositions)
+{
+    RGBBundle b = rgb(3, 2, {0.2f, 0.4f, 0.6f});
+    b.coordinates.origin = {1.0, 0.75};
+    b.coordinates.scale = 1.0;
+    const RGBBundle up = bitmap::upscale_2x(b);
+    EXPECT_EQ(up.image.width(), 6u);
+    EXPECT_EQ(up.image.height(), 4u);
+    EXPECT_EQ(up.coordinates.size.x, 6.0);
+    EXPECT_EQ(up.coordinates.size.y, 4.0);
+    EXPECT_EQ(up.coordinates.origin.x, 2.0);
+    EXPECT_EQ(up.coordinates.origin.y, 2.0);  // 1.5 rounds half away from zero
+    EXPECT_EQ(up.coordinates.scale, 0.5);
+    EXPECT_EQ(up.source_info.filename, "src.png");
+    EXPECT_NEAR(up.image.green.pixel(3, 1), 0.4f, 1e-5f);
+}
+
+TEST(SourcePreparation, DistancesAndBrightness)
+{
+    const RGBBundle b = rgb(4, 3, {1.f, 0.f, 0.f});
+    const auto dist = bitmap::extract_color_distance(b, {0.f, 0.f, 0.f, 1.f});
+    EXPECT_NEAR(dist.image.pixel(2, 1), std::sqrt(1.f / 3.f), 1e-6f);
+    EXPECT_EQ(dist.image.get_background_level(), 1.f);
+
+    const auto gray = bitmap::extract_brightness_component(b);
+    EXPECT_NEAR(gray.image.pixel(0, 0), 1.f / 3.f, 1e-6f);
+    EXPECT_NEAR(gray.image.get_background_level(), 1.f / 3.f, 1e-6f);  // border average
+
+    // Grayscale segmentation colour (0.3, 0.6, 0.9) is the level 0.6.
+    const auto gdist = bitmap::extract_component_distance(gray, (0.3f + 0.6f + 0.9f) / 3.f);
+    EXPECT_NEAR(gdist.image.pixel(1, 1), 0.6f - 1.f / 3.f, 1e-6f);
+    EXPECT_EQ(gdist.image.get_background_level(), 1.f);
+}
+
+TEST(SobelPreprocessing, MarginCoordinatesAndThreshold)
+{
+    // A 100x50 source: 108x58 with the origin moved by (4, 4); an interior constant area far from
+    // the frame keeps its thresholded value through the blur.
+    ComponentBundle d(bitmap::Component(100, 50, 0.2f), {}, nullptr);
+    d.coordinates.size = {100, 50};
+    d.coordinates.origin = {1, 2};
+    d.coordinates.scale = 0.5;
+    struct Case { float tolerance; float expected; };
+    for (const Case c : {Case{0.5f, 0.2f}, Case{0.2f, 0.5f}, Case{0.7f, 0.0f}}) {
+        geom::SobelPreprocessingParams params;
+        params.threshold = c.tolerance;
+        const auto out = geom::sobel_preprocessing(d, params);
+        EXPECT_EQ(out.image.width(), 108u);
+        EXPECT_EQ(out.image.height(), 58u);
+        EXPECT_EQ(out.coordinates.size.x, 108.0);
+        EXPECT_EQ(out.coordinates.origin.x, 5.0);
+        EXPECT_EQ(out.coordinates.origin.y, 6.0);
+        EXPECT_EQ(out.coordinates.scale, 0.5);
+        EXPECT_TRUE(out.opaque);
+        EXPECT_NEAR(out.image.pixel(50, 30), c.expected, 1e-5f) << c.tolerance;
+    }
+}
+
+TEST(SobelPreprocessing, InversionActsThroughTheFrame)
+{
+    // Distance 0 everywhere (the whole image is the colour): without inversion the frame is
+    // "not the colour" (1), with inversion it is the colour (0).
+    ComponentBundle d(bitmap::Component(10, 10, 0.f), {}, nullptr);
+    d.coordinates.size = {10, 10};
+    geom::SobelPreprocessingParams params;
+    const auto normal = geom::sobel_preprocessing(d, params);
+    params.invert = true;
+    const auto inverted = geom::sobel_preprocessing(d, params);
+    EXPECT_EQ(normal.image.pixel(0, 0), 1.f);
+    EXPECT_EQ(inverted.image.pixel(0, 0), 0.f);
+    EXPECT_EQ(normal.image.pixel(9, 9), inverted.image.pixel(9, 9));  // the centre of the image
+    EXPECT_LT(normal.image.pixel(9, 9), 0.5f);
+    EXPECT_GT(normal.image.pixel(4, 9), inverted.image.pixel(4, 9));  // the image's edge pixel
+}
+
+}  // namespace

@@ -1,0 +1,49 @@
+#pragma once
+// The boundary point cloud: points on the iso-line of a segmented field, in world coordinates.
+//
+// Every pixel near the iso-line is pushed onto it with one Newton step along the gradient;
+// near-duplicate points are thinned with a fixed neighbour rule that keeps the point closest to
+// the level; the survivors come out in scan order (top row first, left to right).
+
+#include "bitmap/image_bundle.h"
+#include "geometry/shapes/primitives.h"
+
+#include <cstddef>
+
+namespace geom {
+
+struct BoundaryPointCloudParams
+{
+    float level = 0.5f;           ///< the iso-level sampled; clamped to 0..1 when used
+    float max_distance = 0.8f;    ///< largest estimated distance from a pixel centre to the level, pixels
+    float merge_distance = 0.4f;  ///< thinning radius, pixels (multiplied by the bundle's scale)
+};
+
+template <typename F>
+struct BoundaryPointCloudAlgoDetails
+{
+    /// Candidates removed by the thinning, plus one when a lone survivor was dropped.
+    std::size_t removed_count = 0;
+};
+
+/// Samples the `level` iso-line of the bundle's field.
+///
+/// Candidates: for every interior pixel (1 <= x <= W - 2, 1 <= y <= H - 2) with a non-zero
+/// gradient (gx, gy) (the negated, normalised Sobel derivatives), the first-order distance to
+/// the level is u = |v - level| / |g|; when u <= max_distance the candidate is the pixel
+/// centre moved by u along sign(v - level) g / |g|, with the weight 1 - |v - level|.
+/// Thinning: two candidates are close when max(|dx|, |dy|) < merge_distance x scale. Each
+/// candidate is compared, in scan order, with its upper-left, upper, upper-right and left
+/// neighbours; of two close candidates the one with the strictly greater weight stays, and on
+/// a tie the later one. A lone surviving point is dropped (one point outlines nothing).
+/// A plane narrower or shorter than 3 pixels gives an empty cloud. Linear in the pixel count,
+/// with memory for two rows of candidates.
+template <typename F>
+shapes::PointCloud<shapes::Vect2d<F>> point_cloud_from_image_boundary_sobel_variant(
+    const bitmap::ImageBundle<F, bitmap::Component>& bundle, const BoundaryPointCloudParams& params,
+    BoundaryPointCloudAlgoDetails<F>* details = nullptr);
+
+extern template shapes::PointCloud<shapes::Vect2d<double>> point_cloud_from_image_boundary_sobel_variant(
+    const bitmap::ImageBundle<double, bitmap::Component>&, const BoundaryPointCloudParams&, BoundaryPointCloudAlgoDetails<double>*);
+
+}  // namespace geom

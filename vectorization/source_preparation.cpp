@@ -1,0 +1,138 @@
+#include "vectorization/source_preparation.h"
+
+#include "bitmap/filters.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace bitmap {
+
+namespace {
+
+template <typename F>
+using Coordinates = shapes::ImageCoordinates<F, unsigned int>;
+
+template <typename F>
+Coordinates<F> same_coordinates(const Coordinates<F>& c)
+{
+    return c;
+}
+
+}  // namespace
+
+template <typename F>
+ImageBundle<F, RGBComponents> bundle_to_rgb_components(const ImageBundle<F, Image<ColorPixel>>& bundle)
+{
+    return bundle_map<F, RGBComponents, Image<ColorPixel>>(
+        bundle, [](const Image<ColorPixel>& img) { return conversion().to_rgb_components(img); }, same_coordinates<F>);
+}
+
+template <typename F>
+ImageBundle<F, Component> extract_brightness_component(const ImageBundle<F, RGBComponents>& bundle)
+{
+    return bundle_map<F, Component, RGBComponents>(
+        bundle,
+        [](const RGBComponents& rgb) {
+            Component gray = conversion().to_grayscale(rgb, ToGrayscalePolicy::Avg);
+            gray.set_background_level(filter().border_avg(gray));
+            return gray;
+        },
+        same_coordinates<F>);
+}
+
+template <typename F>
+ImageBundle<F, RGBComponents> upscale_2x(const ImageBundle<F, RGBComponents>& bundle)
+{
+    return bundle_map<F, RGBComponents, RGBComponents>(
+        bundle, [](const RGBComponents& rgb) { return filter().upscale_2x(rgb); },
+        [](const Coordinates<F>& c) {
+            constexpr F ratio = F(2);  // new width over old width
+            Coordinates<F> out = c;
+            out.size.x = ratio * static_cast<F>(static_cast<unsigned int>(c.size.x));
+            out.size.y = ratio * static_cast<F>(static_cast<unsigned int>(c.size.y));
+            out.origin.x = std::round(c.origin.x * ratio);
+            out.origin.y = std::round(c.origin.y * ratio);
+            out.scale = c.scale / ratio;
+            return out;
+        });
+}
+
+template <typename F>
+ImageBundle<F, Component> extract_color_distance(const ImageBundle<F, RGBComponents>& bundle, const std::array<float, 4>& color)
+{
+    return bundle_map<F, Component, RGBComponents>(
+        bundle, [&color](const RGBComponents& rgb) { return filter().norm2_distance(rgb, color); }, same_coordinates<F>);
+}
+
+template <typename F>
+ImageBundle<F, Component> extract_component_distance(const ImageBundle<F, Component>& bundle, float level)
+{
+    return bundle_map<F, Component, Component>(
+        bundle, [level](const Component& c) { return filter().abs_distance(c, level); }, same_coordinates<F>);
+}
+
+template ImageBundle<double, RGBComponents> bundle_to_rgb_components(const ImageBundle<double, Image<ColorPixel>>&);
+template ImageBundle<double, Component> extract_brightness_component(const ImageBundle<double, RGBComponents>&);
+template ImageBundle<double, RGBComponents> upscale_2x(const ImageBundle<double, RGBComponents>&);
+template ImageBundle<double, Component> extract_color_distance(const ImageBundle<double, RGBComponents>&, const std::array<float, 4>&);
+template ImageBundle<double, Component> extract_component_distance(const ImageBundle<double, Component>&, float);
+
+}  // namespace bitmap
+
+namespace geom {
+
+namespace {
+
+constexpr std::uint32_t segmentation_margin = 4;  // pixels of frame around the distance plane
+
+/// Applies the thresholding of the mode to every pixel of the frame, in place.
+void threshold_in_place(bitmap::Component& c, const SobelPreprocessingParams& params)
+{
+    const float t = params.threshold;
+    if (params.mode == 0) {
+        for (std::uint32_t y = 0; y < c.height(); y++) {
+            float* row = c.row_unchecked(y);
+            for (std::uint32_t x = 0; x < c.width(); x++) { row[x] = std::clamp(row[x] + 0.5f - t, 0.f, 1.f); }
+        }
+    } else if (params.mode == 1) {
+        const float low = (1.f - params.ramp) * t;
+        const float width = 2.f * params.ramp * t;
+        for (std::uint32_t y = 0; y < c.height(); y++) {
+            float* row = c.row_unchecked(y);
+            for (std::uint32_t x = 0; x < c.width(); x++) { row[x] = std::clamp((row[x] - low) / width, 0.f, 1.f); }
+        }
+    }
+}
+
+}  // namespace
+
+template <typename F>
+bitmap::ImageBundle<F, bitmap::Component> sobel_preprocessing(const bitmap::ImageBundle<F, bitmap::Component>& distance,
+                                                              const SobelPreprocessingParams& params)
+{
+    using Coordinates = shapes::ImageCoordinates<F, unsigned int>;
+    auto result = bitmap::bundle_map<F, bitmap::Component, bitmap::Component>(
+        distance,
+        [&params](const bitmap::Component& d) {
+            const float margin_value = params.invert ? 0.f : 1.f;
+            bitmap::Component c = bitmap::filter().add_margin(d, segmentation_margin, margin_value);
+            threshold_in_place(c, params);
+            return bitmap::filter().linear_blur_5x5(c);
+        },
+        [](const Coordinates& in) {
+            constexpr F m = static_cast<F>(segmentation_margin);
+            Coordinates out = in;
+            out.size.x = static_cast<F>(static_cast<unsigned int>(in.size.x) + 2 * segmentation_margin);
+            out.size.y = static_cast<F>(static_cast<unsigned int>(in.size.y) + 2 * segmentation_margin);
+            out.origin.x = std::trunc(std::round(in.origin.x + m));
+            out.origin.y = std::trunc(std::round(in.origin.y + m));
+            return out;
+        });
+    result.opaque = true;
+    return result;
+}
+
+template bitmap::ImageBundle<double, bitmap::Component> sobel_preprocessing(const bitmap::ImageBundle<double, bitmap::Component>&,
+                                                                            const SobelPreprocessingParams&);
+
+}  // namespace geom

@@ -1,0 +1,79 @@
+#pragma once
+// Source preparation and colour segmentation: the float fields the boundary sampler reads.
+//
+//   colour image --split--> RGB planes --average--> brightness plane
+//        RGB planes --2x interpolation--> upscaled RGB planes (optional)
+//        RGB planes or brightness --distance to the segmentation colour--> distance plane
+//        distance plane --threshold at the tolerance, margin, blur--> segmented field
+//
+// Every plane holds floats in 0..1; in the distance plane 0 is exactly the segmentation colour.
+// In the segmented field the level 0.5 separates the selected colour (below) from the rest
+// (above). Each function returns a new bundle and copies the source record; the coordinates
+// are copied unless stated.
+
+#include "bitmap/image_bundle.h"
+
+#include <array>
+
+namespace bitmap {
+
+/// The colour image split into red, green and blue planes (alpha ignored).
+template <typename F>
+ImageBundle<F, RGBComponents> bundle_to_rgb_components(const ImageBundle<F, Image<ColorPixel>>& bundle);
+
+/// The brightness (r + g + b) / 3; its background level is the mean of its border pixels.
+template <typename F>
+ImageBundle<F, Component> extract_brightness_component(const ImageBundle<F, RGBComponents>& bundle);
+
+/// The planes interpolated 2x. Coordinates: size = 2 x the size (each truncated to an unsigned
+/// integer first), origin = 2 x the origin rounded half away from zero, scale halved, so that
+/// every world position keeps its place on the image.
+template <typename F>
+ImageBundle<F, RGBComponents> upscale_2x(const ImageBundle<F, RGBComponents>& bundle);
+
+/// sqrt(((r - cr)^2 + (g - cg)^2 + (b - cb)^2) / 3) per pixel (the colour's alpha is not used);
+/// background level 1, so that outside the image counts as far from the colour.
+template <typename F>
+ImageBundle<F, Component> extract_color_distance(const ImageBundle<F, RGBComponents>& bundle, const std::array<float, 4>& color);
+
+/// |v - level| per pixel; background level 1.
+template <typename F>
+ImageBundle<F, Component> extract_component_distance(const ImageBundle<F, Component>& bundle, float level);
+
+extern template ImageBundle<double, RGBComponents> bundle_to_rgb_components(const ImageBundle<double, Image<ColorPixel>>&);
+extern template ImageBundle<double, Component> extract_brightness_component(const ImageBundle<double, RGBComponents>&);
+extern template ImageBundle<double, RGBComponents> upscale_2x(const ImageBundle<double, RGBComponents>&);
+extern template ImageBundle<double, Component> extract_color_distance(const ImageBundle<double, RGBComponents>&, const std::array<float, 4>&);
+extern template ImageBundle<double, Component> extract_component_distance(const ImageBundle<double, Component>&, float);
+
+}  // namespace bitmap
+
+namespace geom {
+
+/// How the distance plane is segmented.
+struct SobelPreprocessingParams
+{
+    /// 0: v + 0.5 - threshold (the tolerance moved to the level 0.5); 1: a linear ramp from
+    /// (1 - ramp) threshold to (1 + ramp) threshold; any other value leaves the plane as is.
+    int mode = 0;
+    bool invert = false;     ///< the image frame counts as the colour instead of the rest
+    float threshold = 0.5f;  ///< the colour tolerance, distance units (0..1)
+    float ramp = 0.2f;       ///< half width of the mode 1 ramp, relative to the threshold
+};
+
+/// The segmented and smoothed field of a distance plane:
+///   1. a 4-pixel frame of value 1 (0 when inverted) around the plane: regions touching the
+///      image border are closed by the frame (the frame counts as not the colour, or as the
+///      colour when inverted);
+///   2. every pixel thresholded in place (mode above), clamped to 0..1;
+///   3. smoothed with the 5-tap linear blur (1, 2, 3, 2, 1) / 9.
+/// The result is (width + 8) x (height + 8) with the origin moved by 4 pixels, so world
+/// positions are unchanged. Inversion acts only through the frame.
+template <typename F>
+bitmap::ImageBundle<F, bitmap::Component> sobel_preprocessing(const bitmap::ImageBundle<F, bitmap::Component>& distance,
+                                                              const SobelPreprocessingParams& params);
+
+extern template bitmap::ImageBundle<double, bitmap::Component> sobel_preprocessing(const bitmap::ImageBundle<double, bitmap::Component>&,
+                                                                                   const SobelPreprocessingParams&);
+
+}  // namespace geom
