@@ -1,0 +1,187 @@
+#include "stdutils/io.h"
+
+#include "tests/stdutils/log_recorder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+namespace Severity = stdutils::io::Severity;
+
+namespace {
+
+class TempFolder
+{
+public:
+    TempFolder()
+    {
+        path = fs::temp_directory_path()
+               / ("pelmora_io_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_"
+                  + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~TempFolder() { fs::remove_all(path); }
+    fs::path path;
+};
+
+std::string read_all(const fs::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(SkipLineStream, KeepsAndSkipsLinesByFlagsAndPrefixes)
+{
+    struct Case
+    {
+        const char* what;
+        bool empty;
+        bool blank;
+        std::vector<std::string> prefixes;
+        std::vector<std::string> kept;
+    };
+    const std::string text = "a\n\n   \n  # c1\n;c2\nb # not a comment\n\t;c3\nx#y\n";
+    const std::vector<Case> cases = {
+        {"no flags keeps everything", false, false, {}, {"a", "", "   ", "  # c1", ";c2", "b # not a comment", "\t;c3", "x#y"}},
+        {"empty lines only", true, false, {}, {"a", "   ", "  # c1", ";c2", "b # not a comment", "\t;c3", "x#y"}},
+        {"empty and blank", true, true, {}, {"a", "  # c1", ";c2", "b # not a comment", "\t;c3", "x#y"}},
+        {"comments, blank lines kept", true, false, {"#", ";"}, {"a", "   ", "b # not a comment", "x#y"}},
+        {"the INI parser's reader", true, true, {"#", ";"}, {"a", "b # not a comment", "x#y"}},
+        {"prefix longer than the word", true, true, {"a#"}, {"a", "  # c1", ";c2", "b # not a comment", "\t;c3", "x#y"}},
+    };
+    for (const Case& c : cases)
+    {
+        std::istringstream in(text);
+        stdutils::io::SkipLineStream lines(in);
+        lines.skip_empty_lines(c.empty).skip_blank_lines(c.blank).skip_comment_prefixes(c.prefixes);
+        std::vector<std::string> kept;
+        std::string line;
+        while (lines.getline(line)) { kept.push_back(line); }
+        EXPECT_EQ(kept, c.kept) << c.what;
+        EXPECT_EQ(lines.line_nb(), 8u) << c.what;
+    }
+}
+
+TEST(SkipLineStream, CountsPhysicalLinesIncludingSkippedOnes)
+{
+    std::istringstream in("# c\n\nfirst\n;x\nsecond");
+    stdutils::io::SkipLineStream lines(in);
+    lines.skip_empty_lines().skip_blank_lines().skip_comment_prefixes({"#", ";"});
+    std::string line;
+    ASSERT_TRUE(lines.getline(line));
+    EXPECT_EQ(line, "first");
+    EXPECT_EQ(lines.line_nb(), 3u);
+    ASSERT_TRUE(lines.getline(line));
+    EXPECT_EQ(line, "second");
+    EXPECT_EQ(lines.line_nb(), 5u);
+    EXPECT_FALSE(lines.getline(line));
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TEST(FileIO, TextAndBinaryRoundTrip)
+{
+    TempFolder tmp;
+    test::LogRecorder rec;
+    const std::string text = "line one\nline two\n";
+    ASSERT_TRUE(stdutils::io::dump_to_txt_file(tmp.path / "a.txt", text, rec.fn));
+    EXPECT_EQ(stdutils::io::dump_txt_file_to_memory(tmp.path / "a.txt", rec.fn), text);
+
+    std::vector<std::byte> bytes;
+    for (int i = 0; i < 300; ++i) { bytes.push_back(static_cast<std::byte>(i * 7)); }
+    ASSERT_TRUE(stdutils::io::dump_to_bin_file(tmp.path / "b.bin", bytes.data(), bytes.size(), rec.fn));
+    const auto read = stdutils::io::dump_bin_file_to_memory(tmp.path / "b.bin", rec.fn);
+    ASSERT_EQ(read.size(), bytes.size());
+    EXPECT_TRUE(std::equal(read.begin(), read.end(), bytes.begin()));
+
+    ASSERT_TRUE(stdutils::io::dump_to_bin_file(tmp.path / "empty.bin", bytes.data(), 0, rec.fn));
+    EXPECT_TRUE(stdutils::io::dump_bin_file_to_memory(tmp.path / "empty.bin", rec.fn).empty());
+    EXPECT_TRUE(rec.snapshot().empty());
+}
+
+TEST(FileIO, MissingFileLogsOneErrorWithTheQuotedPathAndGivesEmpty)
+{
+    TempFolder tmp;
+    const fs::path missing = tmp.path / "no \"such\" file.txt";
+    test::LogRecorder rec;
+    EXPECT_TRUE(stdutils::io::dump_txt_file_to_memory(missing, rec.fn).empty());
+    EXPECT_TRUE(stdutils::io::dump_bin_file_to_memory(missing, rec.fn).empty());
+    const auto entries = rec.snapshot();
+    ASSERT_EQ(entries.size(), 2u);
+    const std::string expected = "Cannot open file: \"" + (tmp.path / "no \\\"such\\\" file.txt").string() + "\"";
+    for (const auto& e : entries)
+    {
+        EXPECT_EQ(e.code, Severity::ERR);
+        EXPECT_EQ(e.message, expected);
+    }
+    // An empty callback is fine.
+    EXPECT_TRUE(stdutils::io::dump_txt_file_to_memory(missing, stdutils::io::LogFn()).empty());
+}
+
+TEST(FileIO, ParserExceptionIsLoggedNotThrown)
+{
+    TempFolder tmp;
+    ASSERT_TRUE(stdutils::io::dump_to_txt_file(tmp.path / "x.txt", "x", {}));
+    test::LogRecorder rec;
+    const int result = stdutils::io::details::open_and_parse_file<int>(
+        tmp.path / "x.txt", true, [](std::istream&, const stdutils::io::LogFn&) -> int { throw std::runtime_error("bad"); },
+        rec.fn);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(rec.count(Severity::EXCPT, "Exception in open_and_parse_file("), 1u);
+    EXPECT_EQ(rec.count(Severity::EXCPT, ", BIN): bad"), 1u);
+}
+
+TEST(FileIO, WriteFailuresAreReportedNotSwallowed)
+{
+    test::LogRecorder rec;
+    // /dev/full opens fine and fails every write with "no space left on device".
+    if (fs::exists("/dev/full"))
+    {
+        const std::string big(1 << 16, 'x');
+        EXPECT_FALSE(stdutils::io::dump_to_txt_file("/dev/full", big, rec.fn));
+        EXPECT_EQ(rec.count(Severity::ERR, "Failed to write file: \"/dev/full\""), 1u);
+    }
+    TempFolder tmp;
+    EXPECT_FALSE(stdutils::io::dump_to_txt_file(tmp.path / "no_folder" / "a.txt", "x", rec.fn));
+    EXPECT_EQ(rec.count(Severity::ERR, "Cannot open file: "), 1u);
+
+    EXPECT_FALSE(stdutils::io::dump_to_bin_file(tmp.path / "null.bin", nullptr, 4, rec.fn));
+    EXPECT_EQ(rec.count(Severity::ERR, "dump_to_bin_file: null buffer pointer"), 1u);
+    EXPECT_FALSE(fs::exists(tmp.path / "null.bin"));
+}
+
+TEST(FileIO, AtomicSaveLeavesTheTargetIntactWhenTheWriteFails)
+{
+    TempFolder tmp;
+    const fs::path target = tmp.path / "settings.ini";
+    ASSERT_TRUE(stdutils::io::dump_to_txt_file(target, "old content\n", {}));
+    test::LogRecorder rec;
+    const auto throwing_writer = [](std::ostream& out, const std::string& s) {
+        out << s.substr(0, 3);
+        throw std::runtime_error("disk gone");
+    };
+    EXPECT_FALSE(stdutils::io::details::save_file_atomically<std::string>(target, false, throwing_writer,
+                                                                          std::string("new content"), rec.fn));
+    EXPECT_EQ(read_all(target), "old content\n");
+    EXPECT_FALSE(fs::exists(stdutils::io::details::temporary_sibling(target)));
+    EXPECT_EQ(rec.count(Severity::EXCPT, "disk gone"), 1u);
+
+    const auto writer = [](std::ostream& out, const std::string& s) { out << s; };
+    EXPECT_TRUE(stdutils::io::details::save_file_atomically<std::string>(target, false, writer,
+                                                                         std::string("new content"), rec.fn));
+    EXPECT_EQ(read_all(target), "new content");
+    EXPECT_FALSE(fs::exists(stdutils::io::details::temporary_sibling(target)));
+}
