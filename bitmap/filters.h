@@ -1,0 +1,141 @@
+#pragma once
+// Pixel-level services: conversions between 8-bit images and float planes, and filters that
+// compute new planes from planes (gradients, blurs, resizing, margins, distances, upscaling).
+//
+// Both services sit behind abstract interfaces so that an accelerated implementation could be
+// slotted in; the portable "baseline" is the only one. They hold no state and may be used from
+// any thread. Every operation is const and returns a new object.
+//
+// Byte/float rules: byte b -> float b / 255; float v -> byte trunc(clamp(v * 255, 0, 255)).
+
+#include "bitmap/component.h"
+#include "bitmap/image.h"
+
+#include <array>
+#include <ostream>
+#include <utility>
+
+namespace bitmap {
+
+enum class ToGrayscalePolicy
+{
+    Avg = 0,   ///< (r + g + b) / 3
+    CieY = 1,  ///< 0.2125 r + 0.7154 g + 0.0721 b
+    Max = 2,   ///< max(r, g, b)
+};
+std::ostream& operator<<(std::ostream& out, ToGrayscalePolicy policy);  // "avg", "cie_y", "max", "unknown"
+
+enum class ResizePolicy
+{
+    Avg = 0,  ///< mean of each 2x2 block
+    NN = 1,   ///< top-left pixel of each block
+};
+std::ostream& operator<<(std::ostream& out, ResizePolicy policy);  // "avg", "nn"
+
+enum class UpsamplingPolicy
+{
+    Scatter = 0,    ///< source pixels at multiples of the step, background level elsewhere
+    Replicate = 1,  ///< each source pixel repeated step x step times
+};
+
+/// Implementation selector; every value selects the baseline.
+enum class Impl
+{
+    Baseline = 0,
+};
+
+class ConversionInterface
+{
+public:
+    virtual ~ConversionInterface() = default;
+    virtual bool is_supported() const = 0;
+    /// Red, green, blue planes from the bytes; alpha ignored; background levels 0.
+    virtual RGBComponents to_rgb_components(const Image<ColorPixel>& image) const = 0;
+    virtual RGBAComponents to_rgba_components(const Image<ColorPixel>& image) const = 0;
+    virtual Component to_component(const Image<BWPixel>& image) const = 0;
+    /// Alpha 255.
+    virtual Image<ColorPixel> to_color_image(const RGBComponents& rgb) const = 0;
+    virtual Image<ColorPixel> to_color_image(const RGBAComponents& rgba) const = 0;
+    /// Red = green = blue = the plane's byte, alpha 255.
+    virtual Image<ColorPixel> to_color_image(const Component& c) const = 0;
+    virtual Image<BWPixel> to_grayscale_image(const Component& c) const = 0;
+    /// One plane by the policy (alpha ignored); background level 0. An unknown policy gives
+    /// an empty component.
+    virtual Component to_grayscale(const RGBComponents& rgb, ToGrayscalePolicy policy) const = 0;
+    virtual Component to_grayscale(const RGBAComponents& rgba, ToGrayscalePolicy policy) const = 0;
+    virtual Component to_grayscale(const Image<ColorPixel>& image, ToGrayscalePolicy policy) const = 0;
+};
+
+/// Gradients, blurs, resizing, margins and distances. Results copy the input's background
+/// level unless stated. The three-tap separable passes write out[x] = k0 in[x-1] + k1 in[x] +
+/// k2 in[x+1] inside, and in x e on the two edge columns (rows), e being the pass's edge factor.
+class FilterInterface
+{
+public:
+    virtual ~FilterInterface() = default;
+    virtual bool is_supported() const = 0;
+    /// Gradient magnitude: sqrt(gx^2 + gy^2) / 4 with the unnormalised Sobel kernels (edge
+    /// factor 4 for the smoothing pass, 0 for the difference pass).
+    virtual Component sobel(const Component& c) const = 0;
+    /// (gx, gy) with difference (0.5, 0, -0.5) (edge 0) and smoothing (0.25, 0.5, 0.25)
+    /// (edge 1): gx = vertical smoothing of the horizontal difference, gy the converse. The
+    /// difference gives in[x-1] - in[x+1], the negated derivative. Background levels 0.
+    virtual std::pair<Component, Component> sobel_intermediates(const Component& c) const = 0;
+    /// (width / 2) x (height / 2); an odd last row or column is dropped.
+    virtual Component half_resize(const Component& c, ResizePolicy policy) const = 0;
+    /// Box blur (1/3, 1/3, 1/3) both ways, edge factor 1.
+    virtual Component avg_3x3(const Component& c) const = 0;
+    /// Normalised (g(1), g(0), g(1)) with g the Gaussian of the sigma, both ways, edge factor 1.
+    /// A sigma <= 0 (or NaN) leaves the plane unchanged.
+    virtual Component gaussian_blur_3x3(const Component& c, float sigma) const = 0;
+    /// The same three-tap computation as gaussian_blur_3x3.
+    virtual Component gaussian_blur_5x5(const Component& c, float sigma) const = 0;
+    /// (0.25, 0.5, 0.25) both ways, edge factor 1.
+    virtual Component linear_blur_3x3(const Component& c) const = 0;
+    /// (1, 2, 3, 2, 1) / 9 horizontally then vertically; the two outermost columns (rows) on
+    /// each side are copied; a plane narrower (shorter) than 5 passes through in that direction.
+    virtual Component linear_blur_5x5(const Component& c) const = 0;
+    /// Mean of the border pixels (first and last rows, first and last pixel of the other rows),
+    /// summed with error compensation. The background level for an empty component.
+    virtual float border_avg(const Component& c) const = 0;
+    /// (width + 2m) x (height + 2m) filled with value (also the background level), c at (m, m).
+    virtual Component add_margin(const Component& c, std::uint32_t margin, float value) const = 0;
+    /// The same size; margin pixel (x, y) = c.pixel_slow(x - m, y - m, behavior).
+    virtual Component add_margin(const Component& c, std::uint32_t margin, Component::OutOfFrameBehavior behavior) const = 0;
+    /// Copying crop of the pixels x .. min(x + width, c.width) - 1 (likewise for rows).
+    /// Throws std::out_of_range on an empty c ("Filter: Attempt to crop an empty monochrome
+    /// component") or a corner outside the frame.
+    virtual Component crop(const Component& c, std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t height) const = 0;
+    /// |v - level|; background level 1.
+    virtual Component abs_distance(const Component& c, float level) const = 0;
+    /// ((r - cr)^2 + (g - cg)^2 + (b - cb)^2) / 3, colour alpha ignored; background level 1.
+    virtual Component norm2_sq_distance(const RGBComponents& rgb, std::array<float, 4> color) const = 0;
+    /// The square root of norm2_sq_distance; background level 1.
+    virtual Component norm2_distance(const RGBComponents& rgb, std::array<float, 4> color) const = 0;
+    /// (step x width) x (step x height), background copied; an unknown policy gives an empty component.
+    virtual Component resample(const Component& c, std::uint32_t step, UpsamplingPolicy policy) const = 0;
+    /// 2x interpolation with the four-tap kernel (-1/16, 9/16, 9/16, -1/16) over replicated
+    /// edges, clamped to 0..1; source pixels stay at even coordinates; background level 0.
+    virtual Component upscale_2x(const Component& c) const = 0;
+    virtual RGBComponents upscale_2x(const RGBComponents& rgb) const = 0;
+    virtual RGBAComponents upscale_2x(const RGBAComponents& rgba) const = 0;
+    /// Each colour byte c of a pixel with alpha a becomes trunc(clamp(c / 255 / m x 255, 0, 255))
+    /// with m = a / 255 (1 when a = 0); alpha unchanged.
+    virtual void premultiplied_alpha_to_straight_alpha_in_place(Image<ColorPixel>& image) const = 0;
+    virtual Image<ColorPixel> premultiplied_alpha_to_straight_alpha(const Image<ColorPixel>& image) const = 0;
+};
+
+/// The process-wide services (created on first use, alive until exit).
+const ConversionInterface& conversion();
+const ConversionInterface& conversion(Impl impl);
+const ConversionInterface& conversion_baseline();
+const FilterInterface& filter();
+const FilterInterface& filter(Impl impl);
+const FilterInterface& filter_baseline();
+
+/// Blends every pixel over an opaque background in place: with w = a + (a >> 7) (0..256),
+/// each colour channel becomes (w c + (256 - w) bg) >> 8; alpha becomes 255. The background's
+/// own alpha is ignored.
+void blend_with_solid_color_background(Image<ColorPixel>& image, ColorPixel background) noexcept;
+
+}  // namespace bitmap
