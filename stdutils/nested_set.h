@@ -32,6 +32,12 @@ struct NestedSet
     }
 
     /// Appends one element as a leaf and returns it.
+    T& push_back(const T& value)
+    {
+        elements.push_back(value);
+        ends.push_back(elements.size());
+        return elements.back();
+    }
     T& push_back(T&& value)
     {
         elements.push_back(std::move(value));
@@ -70,9 +76,9 @@ struct NestedSet
         ends.resize(w);
     }
 
-    /// The same forest with every element mapped through f.
-    template <typename U>
-    NestedSet<U> map(const std::function<U(const T&)>& f) const
+    /// The same forest with every element mapped through f (any callable from T to U).
+    template <typename U, typename Fn>
+    NestedSet<U> map(Fn&& f) const
     {
         NestedSet<U> result;
         result.elements.reserve(elements.size());

@@ -3,6 +3,7 @@
 
 #include "geometry/shapes/vect.h"
 
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -44,5 +45,32 @@ struct CubicBezierPath
         return idx < control_points.size() ? control_points[idx] : control_points[idx - control_points.size()];
     }
 };
+
+/// The running length along a polyline: 0, then after each segment the sum of the segment
+/// lengths so far; a closed path ends with its closing segment (last vertex back to the first).
+/// An open path of n vertices gives n values, a closed one n + 1; fewer than two vertices give
+/// the single value 0. The sum is Kahan-compensated, so long paths of short segments do not
+/// drift.
+template <typename V>
+std::vector<typename V::scalar> measure_cumulated_lengths(const PointPath<V>& path)
+{
+    using F = typename V::scalar;
+    const auto& pts = path.vertices;
+    std::vector<F> result{F(0)};
+    if (pts.size() < 2) { return result; }
+    result.reserve(pts.size() + 1);
+    F sum = F(0);
+    F compensation = F(0);
+    auto add = [&](const V& a, const V& b) {
+        const F y = (b - a).norm() - compensation;
+        const F t = sum + y;
+        compensation = (t - sum) - y;
+        sum = t;
+        result.push_back(sum);
+    };
+    for (std::size_t k = 1; k < pts.size(); k++) { add(pts[k - 1], pts[k]); }
+    if (path.closed) { add(pts.back(), pts.front()); }
+    return result;
+}
 
 }  // namespace shapes

@@ -1,0 +1,89 @@
+#include "geometry/graphs/ternary_graph.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+namespace graphs {
+
+template <typename I>
+UnionFind<I>::UnionFind(std::size_t n) : elts(n)
+{
+    for (std::size_t i = 0; i < n; i++) { elts[i] = {static_cast<I>(i), I{1}}; }
+}
+
+template <typename I>
+I UnionFind<I>::find(I i) const
+{
+    while (elts[i].parent != i) { i = elts[i].parent; }
+    return i;
+}
+
+template <typename I>
+I UnionFind<I>::unite(I a, I b)
+{
+    I ra = find(a);
+    I rb = find(b);
+    if (ra == rb) { return ra; }
+    if (elts[ra].size < elts[rb].size) { std::swap(ra, rb); }
+    elts[rb].parent = ra;
+    elts[ra].size = static_cast<I>(elts[ra].size + elts[rb].size);
+    return ra;
+}
+
+// 1. Three neighbour slots per vertex and a union-find over the vertices.
+// 2. Each edge fills one slot at both ends (a fourth neighbour is an error) and merges the sets.
+// 3. Vertices with a neighbour, in ascending order, go to the graph of their set's root, a new
+//    graph being opened when a root is first met.
+// 4. Neighbours are rewritten from vertex indices to node indices within the graph.
+template <typename I>
+std::vector<TernaryGraph<I>> extract_ternary_graphs(const std::vector<Edge<I>>& edges)
+{
+    constexpr I null = null_index<I>;
+    std::vector<TernaryGraph<I>> graphs;
+    if (edges.empty()) { return graphs; }
+    I max_vertex = 0;
+    for (const auto& [f, g] : edges) { max_vertex = std::max({max_vertex, f, g}); }
+    const std::size_t nb_vertices = static_cast<std::size_t>(max_vertex) + 1;
+
+    std::vector<std::array<I, 3>> neighbours(nb_vertices, {null, null, null});
+    UnionFind<I> sets(nb_vertices);
+    auto free_slot = [&](I v) { return std::find(neighbours[v].begin(), neighbours[v].end(), null); };
+    for (const auto& [f, g] : edges) {
+        const auto sf = free_slot(f);
+        const auto sg = free_slot(g);
+        if (sf == neighbours[f].end() || sg == neighbours[g].end()) {
+            throw std::invalid_argument("extract_ternary_graphs: A vertex among [" + std::to_string(f) + ", " + std::to_string(g) + "] has a degree > 3");
+        }
+        *sf = g;
+        *free_slot(g) = f;
+        sets.unite(f, g);
+    }
+
+    std::vector<I> graph_of_root(nb_vertices, null);
+    std::vector<I> local_index(nb_vertices, null);
+    for (std::size_t v = 0; v < nb_vertices; v++) {
+        if (neighbours[v][0] == null) { continue; }
+        const I root = sets.find(static_cast<I>(v));
+        if (graph_of_root[root] == null) {
+            graph_of_root[root] = static_cast<I>(graphs.size());
+            graphs.emplace_back();
+        }
+        auto& nodes = graphs[graph_of_root[root]].nodes;
+        local_index[v] = static_cast<I>(nodes.size());
+        nodes.push_back({static_cast<I>(v), neighbours[v]});
+    }
+    for (auto& graph : graphs) {
+        for (auto& node : graph.nodes) {
+            for (I& n : node.neighbours) {
+                if (n != null) { n = local_index[n]; }
+            }
+        }
+    }
+    return graphs;
+}
+
+template struct UnionFind<unsigned int>;
+template std::vector<TernaryGraph<unsigned int>> extract_ternary_graphs(const std::vector<Edge<unsigned int>>&);
+
+}  // namespace graphs

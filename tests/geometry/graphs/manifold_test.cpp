@@ -1,0 +1,181 @@
+#include "geometry/graphs/manifold.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using graphs::make_triangular_manifold;
+using I = unsigned int;
+constexpr I null = graphs::null_index<I>;
+
+std::vector<I> fan(const graphs::Manifold<I>& m, I v)
+{
+    const auto s = m.vertex_edges(v);
+    return {s.begin(), s.end()};
+}
+
+TEST(Manifold, TwoTrianglesSharingAnEdge)
+{
+    const auto m = make_triangular_manifold<I>({0, 1, 2, 2, 1, 3});
+    ASSERT_TRUE(m.is_valid());
+    EXPECT_TRUE(m.is_oriented);
+    EXPECT_FALSE(m.is_closed);
+    EXPECT_EQ(m.nb_faces(), 2u);
+    EXPECT_EQ(m.nb_edges(), 5u);
+    EXPECT_EQ(m.nb_used_vertices, 4u);
+    std::size_t interior = 0;
+    for (std::size_t e = 0; e < m.nb_edges(); e++) {
+        const auto& edge = m.edges[e];
+        if (edge.face1 == null) { continue; }
+        interior++;
+        EXPECT_EQ(std::minmax(edge.source, edge.target), std::minmax(I{1}, I{2}));
+        // Oriented as in face0, the lower face: 1 -> 2 in (0, 1, 2).
+        EXPECT_EQ(edge.face0, 0u);
+        EXPECT_EQ(edge.source, 1u);
+        EXPECT_EQ(edge.face1, 1u);
+    }
+    EXPECT_EQ(interior, 1u);
+    // The fan of vertex 1 runs from one boundary edge through the shared edge to the other.
+    const auto f1 = fan(m, 1);
+    ASSERT_EQ(f1.size(), 3u);
+    EXPECT_TRUE(m.is_boundary_edge(f1.front()));
+    EXPECT_FALSE(m.is_boundary_edge(f1[1]));
+    EXPECT_TRUE(m.is_boundary_edge(f1.back()));
+}
+
+TEST(Manifold, OrientationAndClosedness)
+{
+    // Same direction on the shared edge: not oriented.
+    EXPECT_FALSE(make_triangular_manifold<I>({0, 1, 2, 1, 2, 3}).is_oriented);
+    // A tetrahedron, consistently oriented: closed, every vertex a full cycle of three edges.
+    const auto tet = make_triangular_manifold<I>({0, 2, 1, 0, 1, 3, 1, 2, 3, 2, 0, 3});
+    ASSERT_TRUE(tet.is_valid());
+    EXPECT_TRUE(tet.is_closed);
+    EXPECT_TRUE(tet.is_oriented);
+    EXPECT_EQ(tet.nb_edges(), 6u);
+    for (I v = 0; v < 4; v++) { EXPECT_EQ(fan(tet, v).size(), 3u); }
+    // Empty input: no vertex, no face, not closed.
+    const auto empty = make_triangular_manifold<I>({});
+    EXPECT_EQ(empty.nb_vertices(), 0u);
+    EXPECT_FALSE(empty.is_closed);
+    // Unused vertex indices are kept with no incident edge.
+    const auto sparse = make_triangular_manifold<I>({2, 4, 6});
+    EXPECT_EQ(sparse.nb_vertices(), 7u);
+    EXPECT_EQ(sparse.nb_used_vertices, 3u);
+    EXPECT_TRUE(fan(sparse, 3).empty());
+}
+
+TEST(Manifold, InteriorVertexFanIsACycleOfItsFaces)
+{
+    // A hexagon fan around vertex 0, faces in scrambled order.
+    const auto m = make_triangular_manifold<I>({0, 3, 4, 0, 1, 2, 0, 5, 6, 0, 2, 3, 0, 6, 1, 0, 4, 5});
+    ASSERT_TRUE(m.is_valid());
+    const auto f0 = fan(m, 0);
+    ASSERT_EQ(f0.size(), 6u);
+    std::vector<I> around;
+    for (const I e : f0) { around.push_back(m.edges[e].source == 0 ? m.edges[e].target : m.edges[e].source); }
+    // Consecutive neighbours in the fan are consecutive on the hexagon (1..6, cyclically).
+    for (std::size_t k = 0; k < 6; k++) {
+        const I a = around[k];
+        const I b = around[(k + 1) % 6];
+        EXPECT_TRUE((a % 6) + 1 == b || (b % 6) + 1 == a) << a << " " << b;
+    }
+}
+
+TEST(Manifold, InvalidInputsThrowWithTheirMessages)
+{
+    struct Case
+    {
+        std::vector<I> corners;
+        std::string message;
+    };
+    const Case cases[] = {
+        {{0, 1}, "make_triangular_manifold<I>: Wrong number of vertices"},
+        {{0, 1, 0}, "graphs::Manifold<I> ctor: Invalid face with repeated vertex index (0)"},
+        {{0, 0, 1}, "graphs::Manifold<I> ctor: Invalid edge (0, 0)"},
+        {{0, 1, null}, "graphs::Manifold<I> ctor: Invalid edge (1, 4294967295)"},
+        {{0, 1, 2, 1, 0, 3, 0, 1, 4}, "graphs::Manifold<I> ctor: Non-manifold edge (0, 1)"},
+        {{0, 1, 2, 0, 3, 4}, "graphs::Manifold<I> ctor: Found a non-manifold vertex (index=0)"},
+        // Two closed fans (two tetrahedra) glued at vertex 0.
+        {{0, 2, 1, 0, 1, 3, 1, 2, 3, 2, 0, 3, 0, 5, 4, 0, 4, 6, 4, 5, 6, 5, 0, 6},
+         "graphs::Manifold<I> ctor: Found a non-manifold vertex (index=0)"},
+    };
+    for (const auto& c : cases) {
+        try {
+            auto corners = c.corners;
+            make_triangular_manifold<I>(std::move(corners));
+            ADD_FAILURE() << "no exception for: " << c.message;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(e.what(), c.message);
+        }
+    }
+}
+
+TEST(Manifold, GeneralFacesAreValidated)
+{
+    using M = graphs::Manifold<I>;
+    auto expect_message = [](std::vector<I> corners, M::FaceBoundaryFn fn, const std::string& message) {
+        try {
+            M m(std::move(corners), 1, fn);
+            ADD_FAILURE() << "no exception for: " << message;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(e.what(), message);
+        }
+    };
+    expect_message({0, 1}, [](std::size_t b) { return b + 2; }, "graphs::Manifold<I> ctor: Degenerated face (face_begin=0)");
+    expect_message({0, 1, 2}, [](std::size_t b) { return b; }, "graphs::Manifold<I> ctor: Empty face");
+    // A quad and a triangle are fine.
+    const M m({0, 1, 2, 3, 0, 3, 4}, 2, [](std::size_t b) { return b == 0 ? 4 : 7; });
+    EXPECT_TRUE(m.is_valid());
+    EXPECT_EQ(m.nb_edges(), 6u);
+}
+
+TEST(Manifold, EdgeSoupIsSortedAndUnique)
+{
+    const std::vector<graphs::Triangle<I>> tris{{2, 1, 0}, {1, 2, 3}};
+    const std::vector<graphs::Edge<I>> expected{{0, 1}, {0, 2}, {1, 2}, {1, 3}, {2, 3}};
+    EXPECT_EQ(graphs::to_edge_soup(tris), expected);
+}
+
+// A triangulated grid with shuffled faces, randomly flipped diagonals and rotated corners: a
+// large valid input whose counts are known (Euler: V - E + F = 1 for a disk).
+TEST(Manifold, ShuffledGridIsValid)
+{
+    const I n = 30;
+    std::mt19937 rng(7);
+    std::vector<std::array<I, 3>> tris;
+    for (I y = 0; y < n; y++) {
+        for (I x = 0; x < n; x++) {
+            const I a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+            if (rng() % 2) {
+                tris.push_back({a, b, d});
+                tris.push_back({a, d, c});
+            } else {
+                tris.push_back({a, b, c});
+                tris.push_back({b, d, c});
+            }
+        }
+    }
+    std::shuffle(tris.begin(), tris.end(), rng);
+    std::vector<I> corners;
+    for (auto t : tris) {
+        std::rotate(t.begin(), t.begin() + rng() % 3, t.end());
+        corners.insert(corners.end(), t.begin(), t.end());
+    }
+    const auto m = make_triangular_manifold<I>(std::move(corners));
+    ASSERT_TRUE(m.is_valid());
+    EXPECT_TRUE(m.is_oriented);
+    const std::size_t V = (n + 1) * (n + 1), F = 2 * n * n;
+    EXPECT_EQ(V - m.nb_edges() + F, 1u);
+    std::size_t boundary = 0;
+    for (std::size_t e = 0; e < m.nb_edges(); e++) { boundary += m.is_boundary_edge(e) ? 1 : 0; }
+    EXPECT_EQ(boundary, 4 * n);
+}
+
+}  // namespace

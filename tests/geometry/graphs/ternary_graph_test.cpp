@@ -1,0 +1,56 @@
+#include "geometry/graphs/ternary_graph.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using I = unsigned int;
+constexpr I null = graphs::null_index<I>;
+
+TEST(TernaryGraphs, SplitsComponentsInOrderOfTheirLowestVertex)
+{
+    // Component {2, 5, 7, 8} (vertex 5 of degree 3) and component {3, 4}; vertices 0, 1, 6 unused.
+    const std::vector<graphs::Edge<I>> edges{{5, 7}, {4, 3}, {2, 5}, {8, 5}};
+    const auto graphs = graphs::extract_ternary_graphs(edges);
+    ASSERT_EQ(graphs.size(), 2u);
+    const auto& g0 = graphs[0].nodes;
+    ASSERT_EQ(g0.size(), 4u);
+    EXPECT_EQ(g0[0].index, 2u);
+    EXPECT_EQ(g0[1].index, 5u);
+    EXPECT_EQ(g0[2].index, 7u);
+    EXPECT_EQ(g0[3].index, 8u);
+    // Node 5's neighbours, in edge order: 7, 2, 8 -> local 2, 0, 3.
+    EXPECT_EQ(g0[1].neighbours, (std::array<I, 3>{2, 0, 3}));
+    EXPECT_EQ(g0[0].neighbours, (std::array<I, 3>{1, null, null}));
+    const auto& g1 = graphs[1].nodes;
+    ASSERT_EQ(g1.size(), 2u);
+    EXPECT_EQ(g1[0].index, 3u);
+    EXPECT_EQ(g1[0].neighbours[0], 1u);
+    EXPECT_TRUE(graphs::extract_ternary_graphs<I>({}).empty());
+}
+
+TEST(TernaryGraphs, DegreeFourThrows)
+{
+    const std::vector<graphs::Edge<I>> edges{{0, 1}, {0, 2}, {0, 3}, {4, 0}};
+    try {
+        graphs::extract_ternary_graphs(edges);
+        FAIL();
+    } catch (const std::invalid_argument& e) {
+        EXPECT_STREQ(e.what(), "extract_ternary_graphs: A vertex among [4, 0] has a degree > 3");
+    }
+}
+
+TEST(TernaryGraphs, UnionBySize)
+{
+    graphs::UnionFind<I> uf(5);
+    EXPECT_EQ(uf.unite(0, 1), 0u);  // equal sizes: the second root goes under the first
+    EXPECT_EQ(uf.unite(2, 0), 0u);  // the smaller set goes under the larger
+    EXPECT_EQ(uf.find(2), 0u);
+    EXPECT_EQ(uf.elts[0].size, 3u);
+    EXPECT_EQ(uf.find(4), 4u);
+}
+
+}  // namespace
