@@ -1,0 +1,328 @@
+#pragma once
+// Fitting one cubic Bézier segment to a run of samples, and measuring how well a segment
+// fits a polyline.
+//
+//  - CubicBezierFittingSchneiderNewton: Schneider's method (Graphics Gems, 1990). The end
+//    points and the unit end tangents are fixed; the two handle lengths are the bounded
+//    least-squares solution for the current parametrisation of the samples, and the
+//    parametrisation is then improved by a Gauss-Newton step per sample. Both alternate
+//    until the error stops improving.
+//  - evaluate_fitting_quality: distance between a polyline and a segment, the shape of the
+//    control polygon and the extent of the segment in its chord's frame.
+//  - is_almost_straight, trivial_cbp, compute_cubic_bezier_range, compare_fitting_quality.
+//
+// Heavy code lives in bezier_fitting.cpp, instantiated for double (and float where noted).
+
+#include "geometry/geom/stats.h"
+#include "geometry/shapes/primitives.h"
+#include "geometry/shapes/vect.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <iterator>
+#include <limits>
+#include <ostream>
+#include <utility>
+#include <vector>
+
+namespace shapes {
+
+// ---------------------------------------------------------------------------------------------
+// Evaluation of a cubic segment at many parameters
+// ---------------------------------------------------------------------------------------------
+
+template <typename T, typename F, int Dim>
+class CubicBezierSampling;
+
+/// Evaluates a planar cubic segment and its derivative at a list of parameters T (float or
+/// double). The Bernstein weights are kept and recomputed only when the parameters change.
+template <typename T, typename F>
+class CubicBezierSampling<T, F, 2>
+{
+public:
+    using Vect = Vect2d<F>;
+
+    void set_control_points(const std::array<Vect, 4>& cp) noexcept
+    {
+        m_cp = cp;
+        m_has_cp = true;
+    }
+    /// Replaces the parameter list; the weights are recomputed at the next evaluation only if
+    /// the list differs from the current one.
+    template <typename Range>
+    void set_timings(const Range& ts)
+    {
+        const auto n = static_cast<std::size_t>(std::distance(std::begin(ts), std::end(ts)));
+        if (m_has_ts && n == m_ts.size() && std::equal(m_ts.begin(), m_ts.end(), std::begin(ts))) { return; }
+        m_ts.assign(std::begin(ts), std::end(ts));
+        m_has_ts = true;
+        m_weights_valid = false;
+    }
+    const std::vector<T>& timings() const noexcept { return m_ts; }
+
+    /// Computes B(t) and B'(t) for every parameter t. Throws std::invalid_argument
+    /// "CubicBezierSampling: Must set the control points" / "... Must set the sample timings".
+    void compute_samples();
+
+    /// The Bernstein weights (1-t)^3, 3t(1-t)^2, 3t^2(1-t), t^3 of each parameter.
+    const std::vector<std::array<T, 4>>& weights();
+    const std::vector<Vect>& samples() const noexcept { return m_samples; }
+    const std::vector<Vect>& derivatives() const noexcept { return m_derivatives; }
+
+private:
+    std::array<Vect, 4> m_cp{};
+    bool m_has_cp = false;
+    std::vector<T> m_ts;
+    bool m_has_ts = false;
+    std::vector<std::array<T, 4>> m_weights;
+    bool m_weights_valid = false;
+    std::vector<Vect> m_samples;
+    std::vector<Vect> m_derivatives;
+};
+
+/// The point of a cubic segment at t, and its derivative.
+template <typename F>
+Vect2d<F> cubic_bezier_point(const std::array<Vect2d<F>, 4>& cp, F t) noexcept
+{
+    const F s = F(1) - t;
+    return cp[0] * (s * s * s) + cp[1] * (F(3) * t * s * s) + cp[2] * (F(3) * t * t * s) + cp[3] * (t * t * t);
+}
+
+namespace details {
+
+/// Cumulated chord lengths of the path divided by the total length: 0 ... 1.
+/// Throws std::invalid_argument "chord_length_parametrization: Path size must be at least 2",
+/// std::runtime_error "chord_length_parametrization: Total length [x] is not finite" or
+/// "... is not strictly positive". The total is written to `total_length` when given.
+template <typename F>
+std::vector<F> chord_length_parametrization(const PointPath<Vect2d<F>>& path, F* total_length = nullptr);
+
+/// The handle lengths (a0, a1) minimising |M a - r|^2 over the box [0, bound0] x [0, bound1],
+/// from the normal equations C a = X (C = [[c00, c01], [c01, c11]], symmetric, positive
+/// semi-definite).
+///  - |det C| > 2^-52: the unconstrained solution. When both components are negative the
+///    result is (0, 0). When one component leaves its interval it is fixed at the bound it
+///    crossed (a0 is checked first) and the other is solved from its own normal equation,
+///    then clamped to its interval.
+///  - Otherwise, with k = x0 / (c00^2 + c01^2) (0 when that sum is not positive):
+///    (clamp(c00 k, 0, bound0), clamp(c01 k, 0, bound1)).
+template <typename F>
+std::pair<F, F> bounded_least_squares_2x2(F c00, F c01, F c11, F x0, F x1, F bound0, F bound1) noexcept;
+
+}  // namespace details
+
+// ---------------------------------------------------------------------------------------------
+// The segment fitter
+// ---------------------------------------------------------------------------------------------
+
+template <typename F>
+struct CubicBezierFittingSchneiderSettings
+{
+    F unit = F(0);                 ///< errors are reported in this world length; finite, > 0
+    int max_iterations = 100;      ///< at most max_iterations + 1 passes; -1 makes none
+    F max_alpha_factor = F(0.9);   ///< handle length bound, in |chord|^2 / |t . chord|
+    int initial_method = 0;        ///< reparametrisation of the first passes: 0 or 1
+    int criterion = 1;             ///< absolute stop test on: 1 the max distance, 2 the RMS
+    F abs_threshold = F(0.1);      ///< absolute stop threshold, in units
+    F rel_threshold = F(0.005);    ///< relative improvement stop threshold
+};
+
+/// What a fit did, pass by pass; for inspection only.
+template <typename F>
+struct CubicBezierFittingSchneiderDebugTrace
+{
+    struct Errors
+    {
+        std::size_t count = 0;
+        Vect2d<F> mean_diff;
+        F max_dist = F(0);
+        F mean_dist = F(0);
+        F rms_dist = F(0);
+    };
+    struct Pass
+    {
+        int method = 0;
+        std::vector<F> parametrization;  ///< of the interior samples, used by this pass
+        std::array<Vect2d<F>, 4> control_points{};
+        Errors errors;                   ///< in units
+    };
+
+    PointPath<Vect2d<F>> samples;
+    Vect2d<F> t0;
+    Vect2d<F> t1;
+    std::vector<Pass> passes;
+    int nb_passes = 0;
+    Errors final_errors;
+    bool abs_criterion_met = false;
+
+    void reset() { *this = CubicBezierFittingSchneiderDebugTrace(); }
+};
+
+/// Fits one cubic segment to samples with fixed end points and end tangents.
+template <typename F, template <typename> typename P>
+class CubicBezierFittingInterface
+{
+public:
+    virtual ~CubicBezierFittingInterface() = default;
+    /// Stores the samples and the tangents, normalised. Both tangents point in the direction
+    /// of travel.
+    virtual void input(const PointPath<Vect2d<F>>& samples, const Vect2d<F>& t0, const Vect2d<F>& t1) = 0;
+    virtual void fit() = 0;
+    /// {P0, P0 + a0 t0, P3 - a1 t1, P3}: an open path of four points.
+    virtual CubicBezierPath<Vect2d<F>> output_cbp() const = 0;
+    virtual std::pair<F, F> output_alphas() const = 0;
+    virtual Vect2d<F> t0() const = 0;
+    virtual Vect2d<F> t1() const = 0;
+};
+
+template <typename F, template <typename> typename P>
+class CubicBezierFittingSchneiderNewton final : public CubicBezierFittingInterface<F, P>
+{
+public:
+    using Settings = CubicBezierFittingSchneiderSettings<F>;
+    using DebugTrace = CubicBezierFittingSchneiderDebugTrace<F>;
+
+    explicit CubicBezierFittingSchneiderNewton(const Settings& settings, DebugTrace* trace = nullptr)
+        : m_settings(settings), m_trace(trace)
+    {}
+
+    /// Throws std::invalid_argument, in this order of checks: "Curve fitting: Too few samples"
+    /// (fewer than 2), "Curve fitting: Invalid samples" (a non-finite coordinate),
+    /// "Curve fitting: Null tangent t0", "Curve fitting: Null tangent t1",
+    /// "Curve fitting: Invalid tangents, non-finite coordinates",
+    /// "Curve fitting: Invalid tangents, could not normalize".
+    void input(const PointPath<Vect2d<F>>& samples, const Vect2d<F>& t0, const Vect2d<F>& t1) override;
+    /// Throws std::runtime_error "Not enough samples to fit a Bezier curve" without input, and
+    /// std::invalid_argument "The unit value is not a finite value or is <= 0" for a bad unit.
+    void fit() override;
+    CubicBezierPath<Vect2d<F>> output_cbp() const override;
+    std::pair<F, F> output_alphas() const override { return {m_alpha0, m_alpha1}; }
+    Vect2d<F> t0() const override { return m_t0; }
+    Vect2d<F> t1() const override { return m_t1; }
+
+    const Settings& settings() const noexcept { return m_settings; }
+    void set_debug_trace(DebugTrace* trace) noexcept { m_trace = trace; }
+
+private:
+    struct ComputationDetails
+    {
+        std::vector<F> u;  ///< parameter of each interior sample
+        CubicBezierSampling<F, F, 2> sampling;
+        int method = 0;    ///< current reparametrisation method
+    };
+
+    Settings m_settings;
+    PointPath<Vect2d<F>> m_samples;
+    Vect2d<F> m_t0{F(1), F(0)};
+    Vect2d<F> m_t1{F(1), F(0)};
+    F m_alpha0 = F(0);
+    F m_alpha1 = F(0);
+    DebugTrace* m_trace = nullptr;
+    ComputationDetails m_details;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Quality of a fitted segment
+// ---------------------------------------------------------------------------------------------
+
+/// The shape of a segment's control polygon relative to its chord.
+enum class BezierType : int
+{
+    Regular = 0,          ///< both handles point along the chord
+    OneHandleBackward = 1,  ///< exactly one handle points against the chord
+    BothHandlesBackward = 2,
+    TurnsBack = 3,        ///< the curve's projection on the chord turns back inside (0, 1)
+};
+std::ostream& operator<<(std::ostream& out, BezierType type);
+
+template <typename F>
+struct Interval
+{
+    F min = F(0);
+    F max = F(0);
+    /// max - min, or 0 when min > max.
+    F length() const noexcept { return min > max ? F(0) : max - min; }
+};
+
+/// Extent of a segment in its chord's frame, in units of the chord length: `along` the chord
+/// from P0 (0) to P3 (1), and `across` it towards the chord's left normal (-c.y, c.x).
+template <typename F>
+struct BezierRange
+{
+    Interval<F> along{F(0), F(1)};
+    Interval<F> across{F(0), F(0)};
+};
+
+template <typename F>
+struct CubicBezierFittingQuality
+{
+    F rmse = F(0);          ///< RMS distance of the polyline's interior points to the segment
+    F max_error = F(0);     ///< largest such distance
+    F length_ratio = F(0);  ///< segment length / polyline length - 1
+    int type = 0;           ///< a BezierType
+    int start_tangent = 0;  ///< 0 the first handle points forward, 1 it is null, 2 backward
+    int end_tangent = 0;    ///< the same at the end
+    BezierRange<F> range;
+
+    /// A copy with `rmse` and `max_error` divided by unit. Throws std::invalid_argument
+    /// "The unit length value [u] is invalid" when unit is not finite and > 0.
+    CubicBezierFittingQuality normalize_to(F unit) const;
+};
+
+/// How to measure a polyline's deviation: `type` 1 maximum distance, 2 RMS distance; any other
+/// type always passes.
+template <typename F>
+struct ErrorThreshold
+{
+    int type = 1;
+    F factor = F(0);
+};
+
+/// Quality of the one-segment path `cbp` as a fit of `path` (from the segment's first to its
+/// last point).
+template <typename F>
+CubicBezierFittingQuality<F> evaluate_fitting_quality(const PointPath<Vect2d<F>>& path, const CubicBezierPath<Vect2d<F>>& cbp);
+
+/// True when a is worse than b: a lower score (type and tangent defects), or an equal score
+/// and a larger RMS error.
+template <typename F>
+bool compare_fitting_quality(const CubicBezierFittingQuality<F>& a, const CubicBezierFittingQuality<F>& b) noexcept;
+
+/// Extent of the segment P0..P3 in its chord's frame; [0, 1] x [0, 0] when the chord is null
+/// or not finite.
+template <typename F>
+BezierRange<F> compute_cubic_bezier_range(const std::array<Vect2d<F>, 4>& cp);
+
+/// A closed or empty path is not straight; a path of at most 2 points is. Otherwise the
+/// deviation of the interior points from the line through the end points must be at most
+/// min(length, |chord|) x factor (a path whose ends coincide is not straight).
+template <typename F>
+bool is_almost_straight(const PointPath<Vect2d<F>>& path, const ErrorThreshold<F>& threshold, F length);
+
+/// The straight segment a -> b as a cubic: a, a + (b - a) / 3, a + 2 (b - a) / 3, b.
+template <typename F>
+CubicBezierPath<Vect2d<F>> trivial_cbp(const Vect2d<F>& a, const Vect2d<F>& b)
+{
+    const Vect2d<F> d = b - a;
+    return CubicBezierPath<Vect2d<F>>{false, {a, a + d * static_cast<F>(1.0 / 3.0), a + d * static_cast<F>(2.0 / 3.0), b}};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Explicit instantiations (bezier_fitting.cpp)
+// ---------------------------------------------------------------------------------------------
+
+extern template class CubicBezierSampling<double, double, 2>;
+extern template class CubicBezierSampling<float, double, 2>;
+extern template class CubicBezierSampling<float, float, 2>;
+extern template class CubicBezierFittingSchneiderNewton<double, Point2d>;
+extern template std::vector<double> details::chord_length_parametrization(const PointPath<Vect2d<double>>&, double*);
+extern template std::pair<double, double> details::bounded_least_squares_2x2(double, double, double, double, double, double, double) noexcept;
+extern template CubicBezierFittingQuality<double> evaluate_fitting_quality(const PointPath<Vect2d<double>>&, const CubicBezierPath<Vect2d<double>>&);
+extern template CubicBezierFittingQuality<float> evaluate_fitting_quality(const PointPath<Vect2d<float>>&, const CubicBezierPath<Vect2d<float>>&);
+extern template bool is_almost_straight(const PointPath<Vect2d<double>>&, const ErrorThreshold<double>&, double);
+extern template BezierRange<double> compute_cubic_bezier_range(const std::array<Vect2d<double>, 4>&);
+extern template BezierRange<float> compute_cubic_bezier_range(const std::array<Vect2d<float>, 4>&);
+extern template bool compare_fitting_quality(const CubicBezierFittingQuality<double>&, const CubicBezierFittingQuality<double>&) noexcept;
+
+}  // namespace shapes
