@@ -18,6 +18,7 @@
 
 #include <array>
 #include <cstdint>
+#include <stdexcept>
 #include <vector>
 
 namespace geom {
@@ -65,13 +66,36 @@ struct EnrichedData
 /// Breadth-first order of the nodes reachable from `start`, neighbours visited in slot order.
 /// \throws std::out_of_range "ternary::traverse_bfs: The starting node is out of range"
 template <typename Node, typename I>
-std::vector<I> traverse_bfs(const std::vector<Node>& nodes, I start);
+std::vector<I> traverse_bfs(const std::vector<Node>& nodes, I start)
+{
+    if (start >= nodes.size()) { throw std::out_of_range("ternary::traverse_bfs: The starting node is out of range"); }
+    std::vector<I> order;
+    order.reserve(nodes.size());
+    std::vector<bool> visited(nodes.size(), false);
+    order.push_back(start);
+    visited[start] = true;
+    for (std::size_t head = 0; head < order.size(); head++) {
+        for (const I nb : nodes[order[head]].neighbours) {
+            if (nb == graphs::null_index<I> || nb >= nodes.size() || visited[nb]) { continue; }
+            visited[nb] = true;
+            order.push_back(nb);
+        }
+    }
+    return order;
+}
 
 /// The unique neighbour of tree node i with a smaller index (its parent), the first in slot
 /// order; the null index when there is none.
 /// \throws std::out_of_range "ternary_node_has_unique_parent: The node index is out of range"
 template <typename Node, typename I>
-I ternary_node_has_unique_parent(const std::vector<Node>& nodes, I i);
+I ternary_node_has_unique_parent(const std::vector<Node>& nodes, I i)
+{
+    if (i >= nodes.size()) { throw std::out_of_range("ternary_node_has_unique_parent: The node index is out of range"); }
+    for (const I nb : nodes[i].neighbours) {
+        if (nb < i) { return nb; }  // the null index is never below i
+    }
+    return graphs::null_index<I>;
+}
 
 }  // namespace ternary
 
