@@ -1,0 +1,139 @@
+#pragma once
+// Delaunay triangulation of point sets, optionally constrained by polylines.
+//
+// The interface collects the input (an outer polyline, holes, open polylines, free "Steiner"
+// points) and triangulates it on demand:
+//  - PointCloud: the Delaunay triangulation of all input points over their convex hull; the
+//    paths are used as plain points.
+//  - Constrained: the constrained Delaunay triangulation of the region inside the outer
+//    polyline and outside the closed holes, with the open polylines as constrained edges and
+//    the Steiner points inside.
+//
+// Output: `vertices` is a copy of every input point, in the order added, and each face holds
+// three indices into it. Degenerate input is handled as follows:
+//  - fewer than three points, or all points collinear: no face;
+//  - duplicate points: every copy stays in `vertices`; the faces use the first copy (lowest
+//    index) and the others have no face;
+//  - points with a non-finite coordinate are left out of the triangulation (no face);
+//  - among cocircular points any valid Delaunay diagonal may be chosen; the choice is the same
+//    from run to run for the same input.
+// Constrained edges that cross (which would need new vertices) are an error: the result is
+// empty and the error is logged.
+//
+// Triangulation never throws: failures are logged and give an empty result.
+
+#include "geometry/shapes/mesh.h"
+#include "geometry/shapes/primitives.h"
+#include "geometry/shapes/vect.h"
+#include "stdutils/log_fn.h"
+
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace delaunay {
+
+enum class TriangulationPolicy
+{
+    PointCloud = 0,   ///< all points, the whole convex hull
+    Constrained = 1,  ///< the region of the outer polyline minus the holes
+};
+
+template <typename F, typename I>
+class Interface
+{
+public:
+    using Point = shapes::Vect2d<F>;
+    using Path = shapes::PointPath<Point>;
+    using Cloud = shapes::PointCloud<Point>;
+    using Result = shapes::Triangles<Point, I>;
+
+    /// Keeps a copy of the log callback; an empty callback logs nothing.
+    explicit Interface(stdutils::io::LogFn log) : m_log(std::move(log)) {}
+    virtual ~Interface() = default;
+    Interface(const Interface&) = delete;
+    Interface& operator=(const Interface&) = delete;
+
+    virtual void add_path(const Path& path) = 0;
+    virtual void add_hole(const Path& path) = 0;
+    virtual void add_steiner(const Cloud& cloud) = 0;
+    virtual void clear_input() = 0;
+
+    /// Triangulates the current input (which stays in place). Exceptions of the triangulator
+    /// are logged with severity EXCPT and give an empty result.
+    Result triangulate(TriangulationPolicy policy) const
+    {
+        Result result;
+        try {
+            triangulate_impl(policy, result);
+        } catch (const std::exception& e) {
+            result.vertices.clear();
+            result.faces.clear();
+            stdutils::io::log_if(m_log, stdutils::io::Severity::EXCPT, e.what());
+        } catch (...) {
+            result.vertices.clear();
+            result.faces.clear();
+            stdutils::io::log_if(m_log, stdutils::io::Severity::EXCPT, "An unknown exception occured");
+        }
+        return result;
+    }
+
+protected:
+    virtual void triangulate_impl(TriangulationPolicy policy, Result& out) const = 0;
+
+    stdutils::io::LogFn m_log;
+};
+
+/// The implementation over CGAL's Delaunay and constrained Delaunay triangulations (exact
+/// predicates, inexact constructions). Each call builds a fresh triangulation: the points are
+/// spatially sorted and inserted with a hint, which costs O(n log n) in practice.
+template <typename F, typename I>
+class CgalDelaunayImpl final : public Interface<F, I>
+{
+public:
+    using typename Interface<F, I>::Point;
+    using typename Interface<F, I>::Path;
+    using typename Interface<F, I>::Cloud;
+    using typename Interface<F, I>::Result;
+    /// A half-open range [first, last) of indices into `points`.
+    using Range = std::pair<std::size_t, std::size_t>;
+
+    /// Copies the log callback when the pointer is not null.
+    explicit CgalDelaunayImpl(const stdutils::io::LogFn* log = nullptr);
+
+    /// Adds a polyline and makes it the outer one: the last path added is the outer polyline,
+    /// the earlier ones become holes (closed) or constrained polylines (open). A closed path
+    /// needs 3 vertices, an open one 2; shorter ones are ignored with an error.
+    void add_path(const Path& path) override;
+    /// Adds a hole (closed) or a constrained polyline (open), with the same size checks.
+    void add_hole(const Path& path) override;
+    void add_steiner(const Cloud& cloud) override;
+    void clear_input() override;
+
+    const std::vector<Point>& input_points() const noexcept { return points; }
+
+private:
+    void triangulate_impl(TriangulationPolicy policy, Result& out) const override;
+    bool accept_path(const Path& path, const char* caller) const;
+
+    std::vector<Point> points;
+    std::vector<Range> path_ranges;  ///< the outer path first
+    std::vector<bool> path_closed;   ///< parallel to path_ranges
+    std::vector<Range> steiner_ranges;
+    bool has_outer_path = false;
+};
+
+/// The triangulator the pipeline uses.
+template <typename F, typename I>
+std::unique_ptr<Interface<F, I>> get_hardcoded_ref_impl(const stdutils::io::LogFn* log);
+/// Kept for callers of the former name: the same implementation as get_hardcoded_ref_impl.
+template <typename F, typename I>
+std::unique_ptr<Interface<F, I>> get_poly2tri_impl(const stdutils::io::LogFn* log);
+
+extern template class CgalDelaunayImpl<double, unsigned int>;
+extern template std::unique_ptr<Interface<double, unsigned int>> get_hardcoded_ref_impl(const stdutils::io::LogFn*);
+extern template std::unique_ptr<Interface<double, unsigned int>> get_poly2tri_impl(const stdutils::io::LogFn*);
+
+}  // namespace delaunay
