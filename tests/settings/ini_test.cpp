@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -297,7 +299,7 @@ TEST(IniWriter, WritesHeaderUnnamedSettingsThenSections)
 
 TEST(IniFile, SaveAndParseFiles)
 {
-    const fs::path folder = fs::temp_directory_path() / "pelmora_ini_file_test";
+    const fs::path folder = fs::temp_directory_path() / ("pelmora_ini_file_test_" + std::to_string(::getpid()));
     fs::remove_all(folder);
     fs::create_directories(folder);
     const fs::path file = folder / "quillery.ini";

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -25,7 +27,7 @@ std::string cpu_block(int logical, int socket, const std::string& model)
 
 TEST(HwInfo, OneLinePerSocketFromTheSystemFiles)
 {
-    const fs::path root = fs::temp_directory_path() / "pelmora_hwinfo_test";
+    const fs::path root = fs::temp_directory_path() / ("pelmora_hwinfo_test_" + std::to_string(::getpid()));
     fs::remove_all(root);
     write(root / "etc/os-release", "PRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\nNAME=\"Debian GNU/Linux\"\n"
                                    "VERSION_ID=\"12\"\nVERSION='12 (bookworm)'\nID=debian\n");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -22,7 +24,7 @@ public:
     TempFolder()
     {
         path = fs::temp_directory_path()
-               / ("pelmora_io_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_"
+               / ("pelmora_io_test_" + std::to_string(::getpid()) + "_"
                   + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(path);
         fs::create_directories(path);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -218,7 +220,7 @@ protected:
     void SetUp() override
     {
         folder = fs::temp_directory_path()
-                 / (std::string("pelmora_logfiles_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                 / (std::string("pelmora_logfiles_") + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
