@@ -1,0 +1,238 @@
+#include "vectorization/vectorization.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+using State = Vectorization::State;
+using Source = Vectorization::SourceSelection;
+using ColorBundle = Vectorization::ColorImageBundle;
+
+/// A w x h white image with a black disc of radius r at its centre.
+ColorBundle disc_image(std::uint32_t w, std::uint32_t h, double r)
+{
+    bitmap::Image<bitmap::ColorPixel> img(w, h);
+    for (std::uint32_t y = 0; y < h; y++) {
+        for (std::uint32_t x = 0; x < w; x++) {
+            const bool in = std::hypot(x - (w - 1) / 2.0, y - (h - 1) / 2.0) <= r;
+            const std::uint8_t v = in ? 0 : 255;
+            img(x, y) = {v, v, v, 255};
+        }
+    }
+    ColorBundle b(std::move(img), {}, nullptr);
+    b.coordinates.size = {double(w), double(h)};
+    b.opaque = true;
+    b.source_info.filename = "disc.png";
+    b.source_info.format = bitmap::io::Format::PNG;
+    return b;
+}
+
+/// The states seen after each call that took a step, until VectorizationIsDone; waits for the
+/// worker instead of counting busy calls.
+std::vector<State> run_to_done(Vectorization& v)
+{
+    std::vector<State> seen;
+    for (int guard = 0; guard < 100; guard++) {
+        const State before = v.state();
+        const bool done = v.do_next_stage();
+        if (v.state() != before) { seen.push_back(v.state()); }
+        if (done) { break; }
+        v.wait_for_worker();
+    }
+    return seen;
+}
+
+void configure(Vectorization& v, Source source = Source::Original)
+{
+    v.set_source(source);
+    v.set_grayscale_image(false);
+    v.set_segmentation_color({0.f, 0.f, 0.f, 1.f});
+    v.set_color_tolerance(0.5f);
+    v.set_segmentation_selection_inversion(false);
+    v.set_curve_fitting_resolution_ratio(1.0);
+    v.set_curve_fitting_enable_corners(false);
+}
+
+TEST(Vectorization, TenCallsFromSourceImageToDone)
+{
+    Vectorization v({});
+    ASSERT_NE(v.load_image(disc_image(64, 48, 15)), nullptr);
+    EXPECT_EQ(v.state(), State::SourceImage);
+    configure(v);
+    const std::vector<State> expected = {
+        State::ColorDistancePending, State::ColorDistance, State::ColorSegmentation, State::PointCloudPending,
+        State::PointCloud, State::MeshCrustAndSkeletonPending, State::MeshCrustAndSkeleton, State::CurveFittingPending,
+        State::CurveFitting, State::VectorizationIsDone,
+    };
+    EXPECT_EQ(run_to_done(v), expected);
+    EXPECT_TRUE(v.do_next_stage());  // nothing left to do
+
+    // One closed curve around the disc.
+    const auto* paths = v.cubic_bezier_paths(CurvesSelection::All);
+    ASSERT_NE(paths, nullptr);
+    EXPECT_EQ(v.get_info(CurvesSelection::All).groups, 1u);
+    EXPECT_EQ(v.get_info(CurvesSelection::All).paths, 1u);
+    EXPECT_GT(v.get_info(CurvesSelection::All).nodes, 2);
+    EXPECT_TRUE(paths->elements[0].closed);
+    EXPECT_TRUE(v.err_handler().last_severe_error().empty()) << v.err_handler().last_severe_error();
+    EXPECT_EQ(v.parameters_summary(Vectorization::Params::ImageInfo), "name: disc.png; format:PNG; size:64x48");
+    EXPECT_EQ(v.parameters_summary(Vectorization::Params::Segmentation), "src: Original; gray:0; inv:0; rbg:#000000; tol:0.5");
+    EXPECT_EQ(v.parameters_summary(Vectorization::Params::Fitting), "l_ratio:0.0125; length:1; corners:0");  // diag 80
+    EXPECT_EQ(v.info_summary(CurvesSelection::All), "curves:All; groups:1; paths:1; nodes:" + std::to_string(v.get_info(CurvesSelection::All).nodes));
+}
+
+TEST(Vectorization, SettersRewindToTheFirstDependentStage)
+{
+    Vectorization v({});
+    ASSERT_NE(v.load_image(disc_image(64, 48, 15)), nullptr);
+    configure(v);
+    run_to_done(v);
+
+    // Same values: no rewind.
+    configure(v);
+    EXPECT_EQ(v.state(), State::VectorizationIsDone);
+
+    struct Case { const char* name; void (*change)(Vectorization&); State rewound; State first_step; };
+    const Case cases[] = {
+        {"tolerance", [](Vectorization& x) { x.set_color_tolerance(0.4f); }, State::ColorDistance, State::ColorSegmentation},
+        {"inversion", [](Vectorization& x) { x.set_segmentation_selection_inversion(true); }, State::ColorDistance, State::ColorSegmentation},
+        {"colour", [](Vectorization& x) { x.set_segmentation_color({0.f, 0.f, 0.1f, 1.f}); }, State::SourceImage, State::ColorDistancePending},
+        {"NaN colour", [](Vectorization& x) { x.set_segmentation_color({NAN, 0.f, 0.f, 1.f}); }, State::SourceImage, State::ColorDistancePending},
+        {"grayscale", [](Vectorization& x) { x.set_grayscale_image(true); }, State::SourceImage, State::ColorDistancePending},
+        {"corners", [](Vectorization& x) { x.set_curve_fitting_enable_corners(true); }, State::MeshCrustAndSkeleton, State::CurveFittingPending},
+        {"ratio", [](Vectorization& x) { x.set_curve_fitting_resolution_ratio(8.0); }, State::MeshCrustAndSkeleton, State::CurveFittingPending},
+    };
+    for (const auto& c : cases) {
+        configure(v);
+        run_to_done(v);
+        c.change(v);
+        EXPECT_EQ(v.state(), c.rewound) << c.name;
+        const auto steps = run_to_done(v);
+        ASSERT_FALSE(steps.empty()) << c.name;
+        EXPECT_EQ(steps.front(), c.first_step) << c.name;
+        EXPECT_EQ(steps.back(), State::VectorizationIsDone) << c.name;
+    }
+    EXPECT_EQ(v.parameters_summary(Vectorization::Params::Fitting).substr(0, 8), "l_ratio:");
+}
+
+TEST(Vectorization, RatioChangeKeepingTheClampedLengthDoesNotRewind)
+{
+    Vectorization v({});
+    ASSERT_NE(v.load_image(disc_image(40, 30, 10)), nullptr);  // diagonal 50: 0.004 x 50 x r < 1 for r < 5
+    configure(v);
+    run_to_done(v);
+    v.set_curve_fitting_resolution_ratio(2.0);
+    EXPECT_EQ(v.state(), State::VectorizationIsDone);
+    const auto& main = v.read_curve_fitting_latest_main_parameters();
+    EXPECT_EQ(main.resolution_length, 1.0);
+    EXPECT_EQ(main.image_diagonal, 50.0);
+    v.set_curve_fitting_resolution_ratio(10.0);  // length 2
+    EXPECT_EQ(v.state(), State::MeshCrustAndSkeleton);
+    EXPECT_EQ(v.read_curve_fitting_latest_main_parameters().resolution_length, 2.0);
+    EXPECT_EQ(v.read_curve_fitting_latest_main_parameters().resolution_ratio, 10.0);
+}
+
+TEST(Vectorization, UpscalesOncePerImage)
+{
+    Vectorization v({});
+    ASSERT_NE(v.load_image(disc_image(30, 20, 6)), nullptr);
+    configure(v, Source::Upscaled2x);
+    const auto steps = run_to_done(v);
+    ASSERT_GE(steps.size(), 2u);
+    EXPECT_EQ(steps[0], State::UpscaledImagePending);
+    EXPECT_EQ(steps[1], State::UpscaledImage);
+    const auto* up = v.get_color_image(Source::Upscaled2x);
+    ASSERT_NE(up, nullptr);
+    EXPECT_EQ(up->image.width(), 60u);
+    EXPECT_EQ(up->coordinates.scale, 0.5);
+    const auto* pixels = up->image.data();
+
+    v.set_source(Source::Original);
+    run_to_done(v);
+    v.set_source(Source::Upscaled2x);
+    run_to_done(v);
+    EXPECT_EQ(v.get_color_image(Source::Upscaled2x)->image.data(), pixels);  // not recomputed
+    EXPECT_EQ(v.get_current_color_image_or(Source::Original), v.get_color_image(Source::Upscaled2x));
+}
+
+TEST(Vectorization, NoRegionGivesAnEmptyResult)
+{
+    Vectorization v({});
+    ASSERT_NE(v.load_image(disc_image(40, 30, 10)), nullptr);
+    configure(v);
+    v.set_segmentation_color({1.f, 0.f, 0.f, 1.f});  // red: nowhere in the image
+    v.set_color_tolerance(0.1f);
+    run_to_done(v);
+    EXPECT_EQ(v.state(), State::VectorizationIsDone);
+    ASSERT_NE(v.cubic_bezier_paths(CurvesSelection::All), nullptr);
+    EXPECT_TRUE(v.cubic_bezier_paths(CurvesSelection::All)->empty());
+    EXPECT_EQ(v.info_summary(CurvesSelection::All), "curves:All; groups:0; paths:0; nodes:0");
+    EXPECT_TRUE(v.err_handler().last_severe_error().empty()) << v.err_handler().last_severe_error();
+}
+
+TEST(Vectorization, MisuseAndFailures)
+{
+    std::vector<std::string> warnings;
+    Vectorization v([&warnings](int code, std::string_view msg) { if (code <= 2) { warnings.emplace_back(msg); } });
+    EXPECT_TRUE(v.do_next_stage());  // Initial: nothing to do
+    EXPECT_EQ(v.parameters_summary(Vectorization::Params::ImageInfo), "");
+    EXPECT_EQ(v.cubic_bezier_paths(CurvesSelection::All), nullptr);
+
+    try {
+        v.set_source(static_cast<Source>(2));
+        ADD_FAILURE() << "no exception";
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "Out of range SourceSelection(2)");
+    }
+    EXPECT_EQ(vectorization_state_to_str(static_cast<State>(15)), "Unknonw");
+    EXPECT_EQ(vectorization_state_to_str(State::KilledWorker), "KilledWorker");
+
+    // A file that does not exist: null, the loader's message with code 10, no Context.
+    EXPECT_EQ(v.load_file("/nonexistent/none.png", {1, 1, 1, 1}), nullptr);
+    EXPECT_EQ(v.state(), State::Initial);
+    EXPECT_EQ(v.what().code, 10);
+    EXPECT_FALSE(v.what().message.empty());
+    EXPECT_EQ(v.get_source_image_info(), nullptr);
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings.back(), "Failed to load the image file");
+
+    // An empty image.
+    EXPECT_EQ(v.load_image(ColorBundle{}), nullptr);
+    EXPECT_EQ(v.err_handler().last_error(), "Empty image");
+
+    // After the worker is gone nothing loads and nothing moves.
+    ASSERT_NE(v.load_image(disc_image(20, 20, 5)), nullptr);
+    v.kill_worker();
+    EXPECT_EQ(v.state(), State::KilledWorker);
+    EXPECT_EQ(v.load_file("/nonexistent/none.png", {1, 1, 1, 1}), nullptr);
+    EXPECT_EQ(v.state(), State::KilledWorker);
+    v.set_color_tolerance(0.1f);
+    v.reset_context();
+    EXPECT_EQ(v.state(), State::KilledWorker);
+    EXPECT_TRUE(v.do_next_stage());
+}
+
+TEST(VectorizationRunner, ReportsChangesAndAdvances)
+{
+    Vectorization v({});
+    VectorizationRunner runner(v);
+    ASSERT_NE(v.load_image(disc_image(20, 20, 5)), nullptr);
+    configure(v);
+    runner.refresh_state();
+    EXPECT_TRUE(runner.changed());
+    EXPECT_TRUE(runner.advanced());
+    runner.refresh_state();
+    EXPECT_FALSE(runner.changed());
+    runner.do_next_stage();
+    EXPECT_EQ(runner.last_state(), static_cast<int>(State::ColorDistancePending));
+    v.wait_for_worker();
+    v.set_source(Source::Upscaled2x);  // back to SourceImage
+    runner.refresh_state();
+    EXPECT_TRUE(runner.changed());
+    EXPECT_FALSE(runner.advanced());
+}
+
+}  // namespace

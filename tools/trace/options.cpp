@@ -1,0 +1,201 @@
+#include "tools/trace/options.h"
+
+#include "app/identity.h"
+#include "stdutils/platform.h"
+
+#include <cxxopts.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <set>
+#include <sstream>
+
+namespace trace {
+
+namespace {
+
+constexpr const char* program = "pelmora-trace";
+
+struct UsageError
+{
+    std::string message;
+};
+
+/// "RRGGBB" or "#RRGGBB", exactly six hexadecimal digits.
+stdutils::RGBAColor parse_color(const std::string& option, const std::string& text)
+{
+    const std::string_view hex = (!text.empty() && text[0] == '#') ? std::string_view(text).substr(1) : std::string_view(text);
+    const bool ok = hex.size() == 6 && std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+    if (!ok) { throw UsageError{"--" + option + ": expected a colour RRGGBB, got \"" + text + "\""}; }
+    return stdutils::RGBAColor(hex);
+}
+
+std::optional<stdutils::RGBAColor> parse_color_or_none(const std::string& option, const std::string& text)
+{
+    if (text == "none") { return std::nullopt; }
+    return parse_color(option, text);
+}
+
+template <typename T>
+T parse_number(const std::string& option, const std::string& text, T min, T max)
+{
+    T value{};
+    const char* end = text.data() + text.size();
+    const auto res = std::from_chars(text.data(), end, value);
+    if (text.empty() || res.ec != std::errc() || res.ptr != end || !(value >= min && value <= max)) {
+        std::ostringstream msg;
+        msg << "--" << option << ": expected a number in " << min << ".." << max << ", got \"" << text << "\"";
+        throw UsageError{msg.str()};
+    }
+    return value;
+}
+
+std::string version_text()
+{
+    std::ostringstream out;
+    out << program << " (" << app::get_display_name() << ") " << project::get_version_string() << " ("
+        << project::get_version_combined() << ")\n";
+    namespace info = stdutils::platform::info;
+    stdutils::platform::stream_out_info(out, info::os | info::arch | info::compiler | info::compilation_date,
+                                        stdutils::platform::InfoStyle::MultiLine);
+    return out.str();
+}
+
+cxxopts::Options make_parser()
+{
+    cxxopts::Options parser(program, "Traces the region of one colour of each image into cubic Bézier paths and writes them as SVG.");
+    parser.custom_help("[options]");
+    parser.positional_help("INPUT...");
+    // Values are taken as text and checked here, so that every bad value is a usage error with
+    // a clear message.
+    const auto text = [] { return cxxopts::value<std::string>(); };
+    parser.add_options("Output files")
+        ("o,output", "Output file for a single input; \"-\" for the standard output", text(), "FILE")
+        ("out-dir", "Write STEM.svg for each input into DIR (default: beside the input)", text(), "DIR");
+    parser.add_options("Region")
+        ("color", "Segmentation colour", text()->default_value("000000"), "RRGGBB")
+        ("tolerance", "Colour tolerance, 0..1", text()->default_value("0.5"), "T")
+        ("invert", "Trace everything but the colour")
+        ("grayscale", "Segment the grayscale image (always on for grayscale images)")
+        ("upscale", "Trace the 2x upscaled image: auto (larger side below 1024), on, off", text()->default_value("auto"), "MODE")
+        ("precision", "Curve precision, 1..100", text()->default_value("50"), "P")
+        ("corners", "Allow sharp corners and straight segments")
+        ("silhouette", "Keep only the outermost curves")
+        ("background", "Colour under transparent pixels", text()->default_value("FFFFFF"), "RRGGBB");
+    parser.add_options("SVG")
+        ("fill", "Fill colour, or none (default: the segmentation colour)", text(), "RRGGBB|none")
+        ("stroke", "Stroke colour, or none", text()->default_value("none"), "RRGGBB|none")
+        ("stroke-width", "Stroke width in source pixels", text()->default_value("1"), "W")
+        ("svg-background", "Background rectangle colour, or none", text()->default_value("none"), "RRGGBB|none")
+        ("indent", "Indentation, 0..4 spaces", text()->default_value("2"), "N")
+        ("fp-precision", "Decimals of the coordinates, 0..2", text()->default_value("1"), "N")
+        ("title", "Document title", text(), "TEXT")
+        ("xml-declaration", "Start the file with an XML declaration")
+        ("metadata", "Add the vectorization parameters as metadata");
+    parser.add_options("Run")
+        ("stats", "One JSON line of statistics and stage times per input on the standard error")
+        ("v,verbose", "More log lines on the standard error (-v: INFO, -vv: TRACE)")
+        ("j,jobs", "Inputs traced in parallel", text()->default_value("1"), "N")
+        ("h,help", "Print this help and exit")
+        ("version", "Print the version and exit")
+        ("inputs", "Input images", cxxopts::value<std::vector<std::string>>());
+    parser.parse_positional({"inputs"});
+    return parser;
+}
+
+Options options_from(const cxxopts::ParseResult& r)
+{
+    Options o;
+    const auto str = [&r](const char* name) { return r[name].as<std::string>(); };
+    if (r.count("inputs")) { o.inputs = r["inputs"].as<std::vector<std::string>>(); }
+    if (r.count("output")) { o.output = str("output"); }
+    if (r.count("out-dir")) { o.out_dir = str("out-dir"); }
+
+    o.color = parse_color("color", str("color"));
+    o.tolerance = parse_number<float>("tolerance", str("tolerance"), 0.f, 1.f);
+    o.invert = r.count("invert") > 0;
+    o.grayscale = r.count("grayscale") > 0;
+    const std::string upscale = str("upscale");
+    if (upscale == "auto") { o.upscale = Upscale::Auto; }
+    else if (upscale == "on") { o.upscale = Upscale::On; }
+    else if (upscale == "off") { o.upscale = Upscale::Off; }
+    else { throw UsageError{"--upscale: expected auto, on or off, got \"" + upscale + "\""}; }
+    o.precision = parse_number<int>("precision", str("precision"), 1, 100);
+    o.corners = r.count("corners") > 0;
+    o.silhouette = r.count("silhouette") > 0;
+    o.background = parse_color("background", str("background"));
+
+    o.fill = r.count("fill") ? parse_color_or_none("fill", str("fill")) : std::optional(o.color);
+    o.stroke = parse_color_or_none("stroke", str("stroke"));
+    o.stroke_width = parse_number<float>("stroke-width", str("stroke-width"), 0.f, 1000.f);
+    o.svg_background = parse_color_or_none("svg-background", str("svg-background"));
+    o.indent = parse_number<int>("indent", str("indent"), 0, 4);
+    o.fp_precision = parse_number<int>("fp-precision", str("fp-precision"), 0, 2);
+    if (r.count("title")) { o.title = str("title"); }
+    o.xml_declaration = r.count("xml-declaration") > 0;
+    o.metadata = r.count("metadata") > 0;
+
+    o.stats = r.count("stats") > 0;
+    o.verbosity = static_cast<int>(std::min<std::size_t>(r.count("verbose"), 2));
+    o.jobs = parse_number<unsigned>("jobs", str("jobs"), 1u, 256u);
+
+    if (o.inputs.empty()) { throw UsageError{"no input image"}; }
+    if (!o.output.empty() && !o.out_dir.empty()) { throw UsageError{"-o/--output and --out-dir exclude each other"}; }
+    if (!o.output.empty() && o.inputs.size() > 1) { throw UsageError{"-o/--output takes a single input"}; }
+    // Two inputs must not write the same file (same stem in the output folder).
+    std::set<std::filesystem::path> outputs;
+    for (const auto& input : o.inputs) {
+        const auto out = output_path_for(input, o).lexically_normal();
+        if (!outputs.insert(out).second) {
+            throw UsageError{"two inputs would write the same file " + out.string() + " (same name without extension)"};
+        }
+    }
+    return o;
+}
+
+}  // namespace
+
+ParseOutcome parse_command_line(int argc, const char* const* argv)
+{
+    ParseOutcome outcome;
+    cxxopts::Options parser = make_parser();
+    try {
+        const cxxopts::ParseResult result = parser.parse(argc, argv);
+        if (result.count("help")) {
+            outcome.out_text = parser.help();
+            return outcome;
+        }
+        if (result.count("version")) {
+            outcome.out_text = version_text();
+            return outcome;
+        }
+        outcome.options = options_from(result);
+        return outcome;
+    } catch (const UsageError& e) {
+        outcome.err_text = std::string(program) + ": " + e.message + "\nTry '" + program + " --help'.\n";
+    } catch (const std::exception& e) {
+        outcome.err_text = std::string(program) + ": " + e.what() + "\nTry '" + program + " --help'.\n";
+    }
+    outcome.exit_code = 2;
+    return outcome;
+}
+
+double resolution_ratio_for_precision(int precision)
+{
+    const int i = 100 - std::clamp(precision, 1, 100);
+    return static_cast<double>(std::exp2(0.06f * static_cast<float>(i - 50)));
+}
+
+std::filesystem::path output_path_for(const std::string& input, const Options& options)
+{
+    if (!options.output.empty()) { return options.output; }
+    const std::filesystem::path in(input);
+    std::filesystem::path name = in.stem();
+    name += ".svg";
+    if (!options.out_dir.empty()) { return std::filesystem::path(options.out_dir) / name; }
+    return in.parent_path() / name;
+}
+
+}  // namespace trace

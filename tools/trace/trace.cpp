@@ -1,0 +1,182 @@
+#include "tools/trace/trace.h"
+
+#include "app/identity.h"
+#include "vectorization/svg_writer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+
+namespace trace {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start)
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+std::size_t nb_segments(const Vectorization::BezierPaths& paths)
+{
+    std::size_t n = 0;
+    for (const auto& p : paths.elements) { n += p.closed ? p.control_points.size() / 3 : (p.control_points.empty() ? 0 : (p.control_points.size() - 1) / 3); }
+    return n;
+}
+
+/// The application's configuration of a newly opened file: every parameter set explicitly,
+/// grayscale forced on for grayscale sources, the upscaled source for small images.
+void configure(Vectorization& v, const Vectorization::ColorImageBundle& source, const Options& o)
+{
+    const unsigned larger_side = std::max(source.image.width(), source.image.height());
+    const bool upscale = o.upscale == Upscale::On || (o.upscale == Upscale::Auto && larger_side < auto_upscale_threshold);
+    v.set_source(upscale ? Vectorization::SourceSelection::Upscaled2x : Vectorization::SourceSelection::Original);
+    v.set_grayscale_image(source.source_info.is_grayscale || o.grayscale);
+    v.set_segmentation_color(o.color.to_color_data());
+    v.set_color_tolerance(o.tolerance);
+    v.set_segmentation_selection_inversion(o.invert);
+    v.set_curve_fitting_resolution_ratio(resolution_ratio_for_precision(o.precision));
+    v.set_curve_fitting_enable_corners(o.corners);
+}
+
+SaveSVG::Input svg_request(const Vectorization::ColorImageBundle& source, const Options& o)
+{
+    SaveSVG::Input in;
+    in.width = source.coordinates.size.x;
+    in.height = source.coordinates.size.y;
+    in.origin_x = source.coordinates.origin.x;
+    in.origin_y = source.coordinates.origin.y;
+    in.scale = source.coordinates.scale;
+    in.title = o.title;
+    in.background = o.svg_background;
+    in.fill = o.fill;
+    in.stroke = o.stroke;
+    in.stroke_width = o.stroke_width;
+    in.indentation = o.indent;
+    in.fp_fixed_precision = o.fp_precision;
+    return in;
+}
+
+void append_ms(std::ostringstream& out, const char* name, double ms, bool first = false)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof(buf), "%s\"%s\":%.3f", first ? "" : ",", name, ms);
+    out << buf;
+}
+
+}  // namespace
+
+std::string json_escape(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() + 2);
+    const auto byte = [&text](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = byte(i);
+        if (c < 0x80) {
+            if (c == '"' || c == '\\') { out += '\\'; out += static_cast<char>(c); }
+            else if (c < 0x20 || c == 0x7F) {
+                char buf[8];
+                std::snprintf(buf, sizeof(buf), "\\u%04x", c);
+                out += buf;
+            } else { out += static_cast<char>(c); }
+            i++;
+            continue;
+        }
+        // A well-formed UTF-8 sequence is copied; anything else becomes U+FFFD.
+        std::size_t len = (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        char32_t cp = len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+        bool ok = len != 0 && i + len <= text.size();
+        for (std::size_t k = 1; ok && k < len; k++) {
+            ok = (byte(i + k) & 0xC0) == 0x80;
+            cp = (cp << 6) | (byte(i + k) & 0x3F);
+        }
+        const char32_t min_cp = len == 2 ? 0x80 : len == 3 ? 0x800 : 0x10000;
+        ok = ok && cp >= min_cp && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
+        if (ok) {
+            out.append(text.substr(i, len));
+            i += len;
+        } else {
+            out += "\\ufffd";
+            i++;
+        }
+    }
+    return out;
+}
+
+TraceResult trace_file(Vectorization& v, const std::string& input, const Options& o)
+{
+    TraceResult result;
+    const auto start = Clock::now();
+    std::ostringstream stats;
+    stats << "{\"file\":\"" << json_escape(input) << "\"";
+    try {
+        auto background = o.background.to_color_data();
+        background[3] = 1.f;
+        const Vectorization::ColorImageBundle* source = v.load_file(input, background);
+        if (!source) {
+            result.error = v.what().message.empty() ? "cannot load the image" : v.what().message;
+        } else {
+            configure(v, *source, o);
+            while (!v.do_next_stage()) { v.wait_for_worker(); }
+            const CurvesSelection curves = o.silhouette ? CurvesSelection::Silhouette : CurvesSelection::All;
+            const Vectorization::BezierPaths* paths = v.cubic_bezier_paths(curves);
+            if (v.state() != Vectorization::State::VectorizationIsDone || !paths) {
+                result.error = "the vectorization did not complete";
+            } else if (!v.err_handler().last_severe_error().empty()) {
+                result.error = v.err_handler().last_severe_error();
+            } else {
+                const auto svg_start = Clock::now();
+                SaveSVG::FileSettings settings;
+                settings.include_xml_declaration_header = o.xml_declaration;
+                settings.enable_extra_svg_metadata = o.metadata;
+                SaveSVG::Metadata metadata;
+                if (o.metadata) {
+                    std::string generator = "Generated by pelmora-trace (";
+                    generator += app::get_display_name();
+                    generator += ") ";
+                    generator += project::get_version_string();
+                    metadata.lines = {generator, v.parameters_summary(Vectorization::Params::ImageInfo),
+                                      v.parameters_summary(Vectorization::Params::Segmentation),
+                                      v.parameters_summary(Vectorization::Params::Fitting), v.info_summary(curves)};
+                }
+                result.svg = SaveSVG::to_svg_string(svg_request(*source, o), settings, *paths, &metadata);
+                result.ok = true;
+
+                const CurveStats info = v.get_info(curves);
+                const auto& t = v.stage_times();
+                stats << ",\"ok\":true,\"width\":" << source->image.width() << ",\"height\":" << source->image.height()
+                      << ",\"upscaled\":" << (v.get_color_image(Vectorization::SourceSelection::Upscaled2x) ? "true" : "false")
+                      << ",\"groups\":" << info.groups << ",\"paths\":" << info.paths << ",\"nodes\":" << info.nodes
+                      << ",\"segments\":" << nb_segments(*paths) << ",\"svg_bytes\":" << result.svg.size() << ",\"ms\":{";
+                append_ms(stats, "load", t.load_ms, true);
+                append_ms(stats, "upscale", t.upscale_ms);
+                append_ms(stats, "color_distance", t.color_distance_ms);
+                append_ms(stats, "point_cloud", t.point_cloud_ms);
+                append_ms(stats, "mesh", t.mesh_ms);
+                append_ms(stats, "fitting", t.fitting_ms);
+                append_ms(stats, "statistics", t.statistics_ms);
+                append_ms(stats, "svg", ms_since(svg_start));
+                append_ms(stats, "total", ms_since(start));
+                stats << "}}";
+            }
+        }
+    } catch (const std::exception& e) {
+        result.ok = false;
+        result.svg.clear();
+        result.error = std::string("internal error: ") + e.what();
+        stats.str("");
+        stats << "{\"file\":\"" << json_escape(input) << "\"";
+    }
+    if (!result.ok) {
+        stats << ",\"ok\":false,\"error\":\"" << json_escape(result.error) << "\"";
+        append_ms(stats, "total_ms", ms_since(start));
+        stats << "}";
+    }
+    result.stats_json = stats.str();
+    return result;
+}
+
+}  // namespace trace

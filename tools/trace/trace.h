@@ -1,0 +1,30 @@
+#pragma once
+// Tracing one input file: the same Vectorization and the same SVG writer as the application,
+// configured as the application configures a file it opens.
+
+#include "stdutils/log_fn.h"
+#include "tools/trace/options.h"
+#include "vectorization/vectorization.h"
+
+#include <string>
+
+namespace trace {
+
+struct TraceResult
+{
+    bool ok = false;
+    std::string error;       ///< why the input failed (when not ok)
+    std::string svg;         ///< the document (when ok)
+    std::string stats_json;  ///< one JSON object, without line feed
+};
+
+/// Loads, configures and runs every stage of `vectorization` on the input, then writes the SVG
+/// document in memory. Failures (the file cannot be loaded, a stage logged an error) are
+/// returned, never thrown. The vectorization is reused from one input to the next.
+TraceResult trace_file(Vectorization& vectorization, const std::string& input, const Options& options);
+
+/// Text made safe inside a JSON string (quotes, backslashes, control characters escaped; invalid
+/// UTF-8 replaced by U+FFFD).
+std::string json_escape(std::string_view text);
+
+}  // namespace trace
