@@ -1,0 +1,335 @@
+// Helper of bench/compare.sh.
+//
+//   pelmora-bench-tool images DIR
+//       Writes the comparison images into DIR: lineart.png (large line art), glyphs.png
+//       (text-like shapes) and gradient.png (a photo-like colour field), each with the mask of
+//       the region that the default tracing options select (colour 000000, tolerance 0.5) as
+//       NAME.mask.pbm (for tracers that read a ready 1-bit mask), NAME.mask.png, and
+//       NAME.mask.rgba (raw RGBA bytes, black on white) with its size in NAME.mask.size.
+//   pelmora-bench-tool measure SVG MASK.png
+//       Rasterises SVG at the mask's size with rsvg-convert and prints "SEGMENTS MISMATCH":
+//       the number of path segments (curves and lines) and the mismatched pixels per boundary
+//       pixel of the mask.
+
+#include <lodepng.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rgb
+{
+    std::uint8_t r = 255, g = 255, b = 255;
+};
+
+struct Canvas
+{
+    unsigned w, h;
+    std::vector<Rgb> px;
+    Canvas(unsigned w_, unsigned h_) : w(w_), h(h_), px(std::size_t(w_) * h_) {}
+    Rgb& at(unsigned x, unsigned y) { return px[std::size_t(y) * w + x]; }
+};
+
+/// A deterministic generator, so that every run makes the same images.
+struct Lcg
+{
+    std::uint64_t s = 0x9E3779B97F4A7C15ull;
+    double next()
+    {
+        s = s * 6364136223846793005ull + 1442695040888963407ull;
+        return double(s >> 11) / double(1ull << 53);
+    }
+    double range(double a, double b) { return a + (b - a) * next(); }
+};
+
+struct P
+{
+    double x, y;
+};
+
+double dist_to_segment(P p, P a, P b)
+{
+    const double vx = b.x - a.x, vy = b.y - a.y;
+    const double l2 = vx * vx + vy * vy;
+    double t = l2 > 0 ? ((p.x - a.x) * vx + (p.y - a.y) * vy) / l2 : 0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(p.x - (a.x + t * vx), p.y - (a.y + t * vy));
+}
+
+/// Paints a polyline of the given width (pixels whose centre lies within width / 2).
+void stroke(Canvas& c, const std::vector<P>& line, double width, Rgb color = {0, 0, 0})
+{
+    const double r = width / 2;
+    for (std::size_t i = 0; i + 1 < line.size(); i++) {
+        const P a = line[i], b = line[i + 1];
+        const int x0 = std::max(0, int(std::floor(std::min(a.x, b.x) - r)));
+        const int x1 = std::min(int(c.w) - 1, int(std::ceil(std::max(a.x, b.x) + r)));
+        const int y0 = std::max(0, int(std::floor(std::min(a.y, b.y) - r)));
+        const int y1 = std::min(int(c.h) - 1, int(std::ceil(std::max(a.y, b.y) + r)));
+        for (int y = y0; y <= y1; y++) {
+            for (int x = x0; x <= x1; x++) {
+                if (dist_to_segment({double(x), double(y)}, a, b) <= r) { c.at(x, y) = color; }
+            }
+        }
+    }
+}
+
+std::vector<P> quad_curve(P a, P ctrl, P b, int n = 24)
+{
+    std::vector<P> pts;
+    for (int i = 0; i <= n; i++) {
+        const double t = double(i) / n, u = 1 - t;
+        pts.push_back({u * u * a.x + 2 * u * t * ctrl.x + t * t * b.x, u * u * a.y + 2 * u * t * ctrl.y + t * t * b.y});
+    }
+    return pts;
+}
+
+std::vector<P> arc(P c, double rx, double ry, double a0, double a1, int n = 32)
+{
+    std::vector<P> pts;
+    for (int i = 0; i <= n; i++) {
+        const double a = a0 + (a1 - a0) * i / n;
+        pts.push_back({c.x + rx * std::cos(a), c.y + ry * std::sin(a)});
+    }
+    return pts;
+}
+
+/// Large line art: strokes of many widths, circles, filled blobs.
+Canvas line_art()
+{
+    Canvas c(2048, 2048);
+    Lcg rng;
+    for (int i = 0; i < 160; i++) {
+        const P a{rng.range(0, 2048), rng.range(0, 2048)};
+        const P b{a.x + rng.range(-500, 500), a.y + rng.range(-500, 500)};
+        const P m{(a.x + b.x) / 2 + rng.range(-200, 200), (a.y + b.y) / 2 + rng.range(-200, 200)};
+        stroke(c, quad_curve(a, m, b), rng.range(2, 9));
+    }
+    for (int i = 0; i < 40; i++) {
+        const P ctr{rng.range(100, 1948), rng.range(100, 1948)};
+        const double r = rng.range(15, 120);
+        stroke(c, arc(ctr, r, r * rng.range(0.5, 1.0), 0, 2 * M_PI, 64), rng.range(2, 6));
+    }
+    for (int i = 0; i < 25; i++) {
+        const P ctr{rng.range(50, 1998), rng.range(50, 1998)};
+        const double r = rng.range(8, 60);
+        for (int y = std::max(0, int(ctr.y - r)); y <= std::min(2047, int(ctr.y + r)); y++) {
+            for (int x = std::max(0, int(ctr.x - r)); x <= std::min(2047, int(ctr.x + r)); x++) {
+                if (std::hypot(x - ctr.x, (y - ctr.y) * 1.3) <= r) { c.at(x, y) = {0, 0, 0}; }
+            }
+        }
+    }
+    return c;
+}
+
+/// Letters as strokes in a unit box (x right, y down), a small stick font.
+std::vector<std::vector<P>> letter(char ch)
+{
+    using L = std::vector<std::vector<P>>;
+    constexpr double pi = M_PI;
+    switch (ch) {
+        case 'A': return L{{{0, 1}, {0.5, 0}, {1, 1}}, {{0.25, 0.55}, {0.75, 0.55}}};
+        case 'C': return L{arc({0.55, 0.5}, 0.5, 0.5, 0.25 * pi, 1.75 * pi)};
+        case 'E': return L{{{1, 0}, {0, 0}, {0, 1}, {1, 1}}, {{0, 0.5}, {0.8, 0.5}}};
+        case 'H': return L{{{0, 0}, {0, 1}}, {{1, 0}, {1, 1}}, {{0, 0.5}, {1, 0.5}}};
+        case 'I': return L{{{0.5, 0}, {0.5, 1}}};
+        case 'L': return L{{{0, 0}, {0, 1}, {1, 1}}};
+        case 'M': return L{{{0, 1}, {0, 0}, {0.5, 0.6}, {1, 0}, {1, 1}}};
+        case 'N': return L{{{0, 1}, {0, 0}, {1, 1}, {1, 0}}};
+        case 'O': return L{arc({0.5, 0.5}, 0.5, 0.5, 0, 2 * pi, 48)};
+        case 'P': { L l{{{0, 1}, {0, 0}, {0.5, 0}}, {{0, 0.5}, {0.5, 0.5}}}; l.push_back(arc({0.5, 0.25}, 0.4, 0.25, -0.5 * pi, 0.5 * pi)); return l; }
+        case 'R': { L l = letter('P'); l.push_back({{0.45, 0.5}, {1, 1}}); return l; }
+        case 'S': { L l{arc({0.5, 0.25}, 0.45, 0.25, 0.1 * pi, 1.5 * pi)}; l.push_back(arc({0.5, 0.75}, 0.45, 0.25, -0.5 * pi, 0.9 * pi)); return l; }
+        case 'T': return L{{{0, 0}, {1, 0}}, {{0.5, 0}, {0.5, 1}}};
+        case 'U': return L{{{0, 0}, {0, 0.6}}, arc({0.5, 0.6}, 0.5, 0.4, pi, 0), {{1, 0.6}, {1, 0}}};
+        case 'V': return L{{{0, 0}, {0.5, 1}, {1, 0}}};
+        case 'W': return L{{{0, 0}, {0.25, 1}, {0.5, 0.4}, {0.75, 1}, {1, 0}}};
+        case 'X': return L{{{0, 0}, {1, 1}}, {{1, 0}, {0, 1}}};
+        default: return {};
+    }
+}
+
+/// Text-like shapes: lines of capital letters at several sizes.
+Canvas glyphs()
+{
+    Canvas c(1600, 900);
+    const char* lines[] = {"VECTOR TRACES", "PELMORA SMOOTH CURVES", "HAIRLINE MIX", "WAVES LIMIT TEXT OR ART", "SIMPLE SHAPES IN X"};
+    const double sizes[] = {120, 80, 60, 40, 24};
+    double y = 30;
+    for (int i = 0; i < 5; i++) {
+        const double s = sizes[i];
+        double x = 30;
+        for (const char* p = lines[i]; *p; p++) {
+            for (auto line : letter(*p)) {
+                for (auto& q : line) { q = {x + q.x * s * 0.6, y + q.y * s}; }
+                stroke(c, line, std::max(2.0, s * 0.12));
+            }
+            x += s * 0.85;
+        }
+        y += s * 1.45;
+    }
+    return c;
+}
+
+/// A photo-like field: smooth colour blobs and waves with a little deterministic noise.
+Canvas gradient()
+{
+    Canvas c(1024, 768);
+    Lcg rng;
+    struct Blob { double x, y, r, a; };
+    std::vector<Blob> blobs;
+    for (int i = 0; i < 14; i++) { blobs.push_back({rng.range(0, 1024), rng.range(0, 768), rng.range(40, 220), rng.range(-0.8, 0.8)}); }
+    for (unsigned y = 0; y < c.h; y++) {
+        for (unsigned x = 0; x < c.w; x++) {
+            double v = 0.55 + 0.18 * std::sin(x / 57.0) * std::cos(y / 43.0);
+            for (const auto& b : blobs) { v += b.a * std::exp(-((x - b.x) * (x - b.x) + (y - b.y) * (y - b.y)) / (2 * b.r * b.r)); }
+            v += rng.range(-0.005, 0.005);
+            const auto byte = [](double t) { return std::uint8_t(std::clamp(t, 0.0, 1.0) * 255.0); };
+            c.at(x, y) = {byte(v * 1.1), byte(v * 0.9 + 0.05), byte(v * 0.7 + 0.1)};
+        }
+    }
+    return c;
+}
+
+/// The region of the default options: distance to black sqrt((r² + g² + b²) / 3) at most 0.5.
+std::vector<bool> mask_of(const Canvas& c)
+{
+    std::vector<bool> m(c.px.size());
+    for (std::size_t i = 0; i < c.px.size(); i++) {
+        const double r = c.px[i].r / 255.0, g = c.px[i].g / 255.0, b = c.px[i].b / 255.0;
+        m[i] = std::sqrt((r * r + g * g + b * b) / 3.0) <= 0.5;
+    }
+    return m;
+}
+
+bool write_outputs(const fs::path& dir, const std::string& name, const Canvas& c)
+{
+    std::vector<unsigned char> rgb;
+    rgb.reserve(c.px.size() * 3);
+    for (const auto& p : c.px) { rgb.insert(rgb.end(), {p.r, p.g, p.b}); }
+    if (lodepng::encode((dir / (name + ".png")).string(), rgb, c.w, c.h, LCT_RGB, 8) != 0) { return false; }
+
+    const auto m = mask_of(c);
+    std::vector<unsigned char> gray(m.size());
+    for (std::size_t i = 0; i < m.size(); i++) { gray[i] = m[i] ? 0 : 255; }
+    if (lodepng::encode((dir / (name + ".mask.png")).string(), gray, c.w, c.h, LCT_GREY, 8) != 0) { return false; }
+
+    std::ofstream rgba(dir / (name + ".mask.rgba"), std::ios::binary);
+    for (const bool in : m) {
+        const char v = in ? 0 : char(255);
+        const char px[4] = {v, v, v, char(255)};
+        rgba.write(px, 4);
+    }
+    std::ofstream(dir / (name + ".mask.size")) << c.w << " " << c.h << "\n";
+
+    std::ofstream pbm(dir / (name + ".mask.pbm"), std::ios::binary);
+    pbm << "P4\n" << c.w << " " << c.h << "\n";
+    for (unsigned y = 0; y < c.h; y++) {
+        std::vector<unsigned char> row((c.w + 7) / 8, 0);
+        for (unsigned x = 0; x < c.w; x++) {
+            if (m[std::size_t(y) * c.w + x]) { row[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8)); }
+        }
+        pbm.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size()));
+    }
+    return bool(pbm) && bool(rgba);
+}
+
+/// Path segments of every d attribute: curves and lines, implicit repetitions included.
+std::size_t count_segments(const std::string& svg)
+{
+    std::size_t total = 0;
+    for (std::size_t pos = svg.find(" d=\""); pos != std::string::npos; pos = svg.find(" d=\"", pos + 1)) {
+        const std::size_t end = svg.find('"', pos + 4);
+        const std::string d = svg.substr(pos + 4, end - pos - 4);
+        char cmd = 0;
+        std::size_t numbers = 0;
+        const auto flush = [&] {
+            const char c = char(std::toupper(static_cast<unsigned char>(cmd)));
+            const std::size_t per = c == 'C' ? 6 : (c == 'S' || c == 'Q') ? 4 : (c == 'L' || c == 'T') ? 2 : (c == 'H' || c == 'V') ? 1 : c == 'A' ? 7 : 0;
+            if (per) { total += numbers / per; }
+            if (c == 'M' && numbers > 2) { total += (numbers - 2) / 2; }  // implicit line-to
+            numbers = 0;
+        };
+        for (std::size_t i = 0; i < d.size();) {
+            const char ch = d[i];
+            if (std::isalpha(static_cast<unsigned char>(ch)) && ch != 'e' && ch != 'E') {
+                flush();
+                cmd = ch;
+                i++;
+            } else if (std::isdigit(static_cast<unsigned char>(ch)) || ch == '-' || ch == '+' || ch == '.') {
+                char* stop = nullptr;
+                std::strtod(d.c_str() + i, &stop);
+                const std::size_t len = std::size_t(stop - (d.c_str() + i));
+                i += len ? len : 1;
+                numbers++;
+            } else {
+                i++;
+            }
+        }
+        flush();
+    }
+    return total;
+}
+
+int measure(const fs::path& svg, const fs::path& mask_png)
+{
+    std::vector<unsigned char> mask;
+    unsigned w = 0, h = 0;
+    if (lodepng::decode(mask, w, h, mask_png.string(), LCT_GREY, 8) != 0) {
+        std::cerr << "cannot read " << mask_png << "\n";
+        return 1;
+    }
+    const fs::path png = fs::path(svg.string() + ".measure.png");
+    const std::string cmd = "rsvg-convert -w " + std::to_string(w) + " -h " + std::to_string(h) + " -b white -o '" + png.string() + "' '" + svg.string() + "'";
+    std::vector<unsigned char> render;
+    unsigned rw = 0, rh = 0;
+    if (std::system(cmd.c_str()) != 0 || lodepng::decode(render, rw, rh, png.string(), LCT_GREY, 8) != 0 || rw != w || rh != h) {
+        std::cerr << "cannot rasterise " << svg << "\n";
+        return 1;
+    }
+    fs::remove(png);
+    const auto in = [&](int x, int y) { return x >= 0 && y >= 0 && x < int(w) && y < int(h) && mask[std::size_t(y) * w + x] < 128; };
+    std::size_t mismatched = 0, boundary = 0;
+    for (int y = 0; y < int(h); y++) {
+        for (int x = 0; x < int(w); x++) {
+            const bool dark = render[std::size_t(y) * w + x] < 128;
+            if (dark != in(x, y)) { mismatched++; }
+            if (in(x, y) && (!in(x - 1, y) || !in(x + 1, y) || !in(x, y - 1) || !in(x, y + 1))) { boundary++; }
+        }
+    }
+    std::ifstream f(svg, std::ios::binary);
+    std::stringstream text;
+    text << f.rdbuf();
+    std::printf("%zu %.4f\n", count_segments(text.str()), boundary ? double(mismatched) / double(boundary) : 0.0);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string usage = "usage: pelmora-bench-tool images DIR | measure SVG MASK.png\n";
+    if (argc == 3 && std::string(argv[1]) == "images") {
+        const fs::path dir = argv[2];
+        fs::create_directories(dir);
+        const bool ok = write_outputs(dir, "lineart", line_art()) && write_outputs(dir, "glyphs", glyphs()) && write_outputs(dir, "gradient", gradient());
+        return ok ? 0 : 1;
+    }
+    if (argc == 4 && std::string(argv[1]) == "measure") { return measure(argv[2], argv[3]); }
+    std::cerr << usage;
+    return 2;
+}
