@@ -248,7 +248,7 @@ TEST(IniParser, NeverThrowsOnArbitraryBytes)
     const std::string steering = "[]=#;\n\n\r \tab.9-_";
     const ini::Settings hints = make_hints();
     std::size_t nb_settings = 0;
-    for (int round = 0; round < 1500; ++round)
+    for (int round = 0; round < 4000; ++round)
     {
         std::string text(std::uniform_int_distribution<std::size_t>(0, 600)(rng), '\0');
         for (char& c : text)
