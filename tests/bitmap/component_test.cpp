@@ -146,12 +146,12 @@ TEST(Component, CopyOfACroppedComponentStaysInsideTheBuffer)
 {
     // The last row of a component cropped at x > 0 has fewer than `stride` floats left.
     Component c = ramp(10, 10);
-    c.crop(7, 8, 3, 2);
+    c.crop(8, 8, 2, 2);
     EXPECT_LT(c.row_extent(), c.stride());
     EXPECT_GE(c.row_extent(), c.width());
     const Component d = c.copy();
     EXPECT_EQ(d, c);
-    EXPECT_EQ(d.pixel(2, 1), 909.f);
+    EXPECT_EQ(d.pixel(1, 1), 909.f);
     EXPECT_EQ(d.row_extent(), d.stride());
 }
 

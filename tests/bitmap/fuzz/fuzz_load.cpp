@@ -1,0 +1,23 @@
+// Fuzz target: content sniffing and the loader, through a temporary file (the loader reads
+// paths). Reaches every reader: BMP, JPEG, PNG, TGA and TIFF.
+#include "bitmap/image_loader.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("pelmora-fuzz-load-" + std::to_string(::getpid()) + ".img");
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+    }
+    const stdutils::io::LogFn log = [](int, std::string_view) {};
+    const auto bundle = bitmap::io::loader::load<double>(path, log);
+    return bundle.image.buffer_length() > 0 ? 0 : 0;
+}
