@@ -3,17 +3,35 @@
 // its face colours, the nested curves as paths, statistics of the sample spacing along the
 // curves, and one domain per region between curves with its cleaned skeleton.
 
+#include "bitmap/component.h"
+#include "bitmap/image_bundle.h"
+#include "geometry/crust/crust.h"
+#include "geometry/delaunay/triangulation.h"
 #include "geometry/geom/domain.h"
+#include "geometry/geom/haircut.h"
 #include "geometry/geom/stats.h"
 #include "geometry/graphs/paths.h"
 #include "geometry/shapes/delaunay_dual_mesh.h"
+#include "stdutils/log_fn.h"
 #include "stdutils/nested_set.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 namespace geom {
+
+/// The geometry algorithms of the curve fitting. Either may be null.
+template <typename F, typename I>
+struct Algos
+{
+    std::unique_ptr<delaunay::Interface<F, I>> dt;
+    std::unique_ptr<crust::Interface<F>> contour;
+};
+
+/// The Delaunay triangulator and the colour-based contour algorithm.
+Algos<double, unsigned> get_geometry_algos_for_curve_fitting(const stdutils::io::LogFn* log);
 
 template <typename F>
 struct MeshCrustAndDomainsOptions
@@ -47,5 +65,36 @@ struct MeshCrustAndDomains
     std::uint32_t nb_input_points = 0;        ///< set only when border vertices were added
     std::uint32_t nb_points_with_border = 0;  ///< idem
 };
+
+/// Colours every face of the mesh from the image under its circumcentre: 1 where the pixel
+/// is at or above `threshold`, else 0. Faces that are degenerate or whose circumcentre lies
+/// outside the image (pixel edges -0.5 .. size - 0.5, bounds included) take the colour of the
+/// image's background level, which is returned.
+template <typename F>
+std::uint8_t populate_face_color(shapes::DelaunayDualMesh2d<F, unsigned>& mesh, const bitmap::ImageBundle<F, bitmap::Component>& image, float threshold);
+
+/// Triangulates the cloud (with four far border points when asked), runs the contour
+/// algorithm, measures the sample spacing along the first curves and cleans each domain's
+/// skeleton with the haircut. Domains of area at most `min_area` keep no skeleton.
+/// A cloud of fewer than 2 points logs the error "Not enough vertices in geometry" and goes on.
+/// \throws std::bad_variant_access when the contour algorithm returns no mesh; the mesh and
+/// graph validation errors reach the caller.
+template <typename F, typename I>
+MeshCrustAndDomains<F, I> mesh_crust_and_domains(const shapes::PointCloud<shapes::Vect2d<F>>& cloud, const Algos<F, I>& algos,
+                                                 const MeshCrustAndDomainsOptions<F>& options, const crust::FaceColorFn<F>& face_color_fn,
+                                                 const stdutils::io::LogFn* log);
+
+namespace haircut {
+/// The haircut of a domain's skeleton, each node weighted by its face's area.
+template <typename F, typename I>
+Output<F, I> compute(const graphs::TernaryGraph<I>& graph, const shapes::DelaunayDualMesh2d<F, I>& mesh, const Parameters<F>& params);
+}  // namespace haircut
+
+extern template std::uint8_t populate_face_color(shapes::DelaunayDualMesh2d<double, unsigned>&, const bitmap::ImageBundle<double, bitmap::Component>&, float);
+extern template MeshCrustAndDomains<double, unsigned> mesh_crust_and_domains(const shapes::PointCloud<shapes::Vect2d<double>>&, const Algos<double, unsigned>&,
+                                                                             const MeshCrustAndDomainsOptions<double>&, const crust::FaceColorFn<double>&,
+                                                                             const stdutils::io::LogFn*);
+extern template haircut::Output<double, unsigned> haircut::compute(const graphs::TernaryGraph<unsigned>&, const shapes::DelaunayDualMesh2d<double, unsigned>&,
+                                                                   const haircut::Parameters<double>&);
 
 }  // namespace geom

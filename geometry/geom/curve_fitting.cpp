@@ -1,0 +1,461 @@
+// The curve fitting driver.
+//
+// Sections:
+//   [construction]  mesh, crust and domains, once per point cloud
+//   [quality]       the per-fit record and its accumulation
+//   [sections]      CurveFittingAlgorithm: fitting one section between two control points
+//   [fit]           control points, the section walk with its splits, assembly, nesting
+
+#include "geometry/geom/curve_fitting.h"
+
+#include "geometry/geom/domain.h"
+#include "geometry/shapes/delaunay_dual_mesh.h"
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <list>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <tuple>
+
+namespace geom {
+
+// =============================================================================================
+// [construction]
+// =============================================================================================
+
+template <typename F>
+CurveFitting<F>::CurveFitting(const shapes::PointCloud<Vect>& cloud, const Algos<F, unsigned>& algos, const bitmap::ImageBundle<F, bitmap::Component>* image,
+                              const CurveFittingInitialParameters<F>& init, const stdutils::io::LogFn* log)
+    : m_log(log)
+{
+    using namespace stdutils::io;
+    if (cloud.points.size() < 2) {
+        log_if(m_log, Severity::WARN, "Null curve fitting on a point cloud of size " + std::to_string(cloud.points.size()));
+        return;
+    }
+    crust::FaceColorFn<F> face_color_fn;
+    if (init.use_source_image_color) {
+        if (!image) {
+            log_if(m_log, Severity::ERR, "A source image required by the curve fitting algorithm but not provided");
+            return;
+        }
+        if (algos.contour && !algos.contour->color_based()) {
+            log_if(m_log, Severity::ERR, "The contour algorithm is incompatible with use_source_image_color=true");
+            return;
+        }
+        // Level 0.5 of the segmented, smoothed image separates the colour from the rest.
+        face_color_fn = [image](shapes::DelaunayDualMesh2d<F, unsigned>& mesh) { return populate_face_color(mesh, *image, 0.5f); };
+    }
+    const F hbwrt = std::isnan(init.hbwrt) ? F(0) : std::clamp(init.hbwrt, F(0), F(1));
+    if (!(hbwrt == init.hbwrt)) {
+        std::ostringstream msg;
+        msg << "Clamped hbwrt to " << hbwrt;
+        log_if(m_log, Severity::WARN, msg.str());
+    }
+    const MeshCrustAndDomainsOptions<F> options{hbwrt, init.min_area_factor > F(0) ? init.min_area_factor : F(0), init.add_border_vertices};
+    m_mcd = geom::mesh_crust_and_domains(cloud, algos, options, face_color_fn, m_log);
+}
+
+// =============================================================================================
+// [quality]
+// =============================================================================================
+
+std::ostream& operator<<(std::ostream& out, SkippedCurve reason)
+{
+    switch (reason) {
+        case SkippedCurve::IsOpen: return out << "IsOpen";
+        case SkippedCurve::TooShort: return out << "TooShort";
+        case SkippedCurve::TooFewCPs: return out << "TooFewCPs";
+    }
+    return out << "SkippedCurve(" << static_cast<int>(reason) << ")";
+}
+
+template <typename F>
+const std::vector<F>& histogram_rmse_boundaries_generic()
+{
+    static const std::vector<F> boundaries{F(1e-6), F(1e-5), F(1e-4), F(1e-3), F(0.01), F(0.1), F(1), F(10), F(100)};
+    return boundaries;
+}
+
+template <typename F>
+void CurveFittingQuality<F>::accumulate(const CurveFittingQuality& other)
+{
+    nb_vertices += other.nb_vertices;
+    nb_groups += other.nb_groups;
+    nb_curves += other.nb_curves;
+    nb_segments += other.nb_segments;
+    nb_reversed_tangents += other.nb_reversed_tangents;
+    nb_replaced_tangents += other.nb_replaced_tangents;
+    nb_corners += other.nb_corners;
+    nb_straight_segments += other.nb_straight_segments;
+    nb_null_tangents += other.nb_null_tangents;
+    nb_unresolved_sections += other.nb_unresolved_sections;
+    nb_splits += other.nb_splits;
+    nb_forced_straight += other.nb_forced_straight;
+    samples_distance.merge(other.samples_distance);
+    rmse.merge(other.rmse);
+    rmse_histogram.merge(other.rmse_histogram);
+    bezier_types.merge(other.bezier_types);
+    skipped_curves.merge(other.skipped_curves);
+}
+
+// =============================================================================================
+// [sections]
+// =============================================================================================
+
+namespace {
+
+using I = unsigned;
+
+/// v / |v| when |v| is positive and finite, else v unchanged.
+template <typename F>
+shapes::Vect2d<F> unit(const shapes::Vect2d<F>& v) noexcept
+{
+    const F len = std::hypot(v.x, v.y);
+    return (len > F(0) && std::isfinite(len)) ? v / len : v;
+}
+
+/// The neutral quality of a section made straight on purpose.
+template <typename F>
+shapes::CubicBezierFittingQuality<F> neutral_quality() { return {}; }
+
+/// Fits the section between two control points; owns the segment fitter and its buffers.
+template <typename F>
+class CurveFittingAlgorithm
+{
+public:
+    using Vect = shapes::Vect2d<F>;
+    using CP = ControlPoint<F, I>;
+    using Segment = shapes::CubicBezierPath<Vect>;
+
+    /// Counters of one handled section; added to the curve's record only when it is accepted.
+    struct StepCounters
+    {
+        std::size_t corners = 0;
+        std::size_t straight = 0;
+    };
+
+    CurveFittingAlgorithm(const CurveFittingParameters<F>& params, const shapes::DelaunayDualMesh2d<F, I>& mesh,
+                          shapes::CubicBezierFittingSchneiderDebugTrace<F>* trace)
+        : m_fitter(settings_of(params), trace)
+        , m_resolution_length(params.resolution_length)
+        , m_enable_corners(params.enable_corners)
+        , m_straightness(params.straightness)
+        , m_min_end_radius(params.min_end_radius * params.resolution_length)
+        , m_mesh(&mesh)
+        , m_trace(trace)
+    {}
+
+    /// Makes the section a - b straight: both ends become corners along the chord.
+    Segment make_straight(CP& a, CP& b, StepCounters& counters) const
+    {
+        const Vect u = unit(b.position - a.position);
+        a.tangent_out = u;
+        b.tangent_in = u;
+        for (CP* cp : {&a, &b}) {
+            if (!cp->is_corner) {
+                cp->is_corner = true;
+                counters.corners++;
+            }
+        }
+        counters.straight++;
+        return shapes::trivial_cbp(a.position, b.position);
+    }
+
+    /// Fits the samples with the current end tangents of a and b. Returns the segment and, in
+    /// t0, t1, alpha0 and alpha1, the fitter's normalised tangents and handle lengths.
+    Segment fit_section(const shapes::PointPath<Vect>& samples, const CP& a, const CP& b, Vect& t0, Vect& t1, F& alpha0, F& alpha1,
+                        lin::stats::CumulSamples<F>* nb_passes)
+    {
+        m_fitter.input(samples, a.tangent_out, b.tangent_in);
+        m_fitter.fit();
+        if (m_trace && nb_passes) { nb_passes->add_sample(static_cast<F>(m_trace->nb_passes)); }
+        t0 = m_fitter.t0();
+        t1 = m_fitter.t1();
+        std::tie(alpha0, alpha1) = m_fitter.output_alphas();
+        return m_fitter.output_cbp();
+    }
+
+    /// Steps 1 to 5 of a section: the segment (straight, or fitted with the end curvature
+    /// bounded) and its quality in resolution lengths. `accepted` is set when the section was
+    /// made straight as an almost straight run. a and b may get new tangents and corner flags.
+    Segment process(const shapes::PointPath<Vect>& samples, CP& a, CP& b, shapes::CubicBezierFittingQuality<F>& q, bool& accepted,
+                    StepCounters& counters, lin::stats::CumulSamples<F>* nb_passes)
+    {
+        accepted = false;
+        if (m_enable_corners && shapes::is_almost_straight(samples, m_straightness, m_resolution_length)) {
+            accepted = true;
+            q = neutral_quality<F>();
+            return make_straight(a, b, counters);
+        }
+        Vect t0, t1;
+        F alpha0 = F(0), alpha1 = F(0);
+        Segment seg = fit_section(samples, a, b, t0, t1, alpha0, alpha1, nb_passes);
+
+        // End curvature: a handle of length alpha whose far inner control point lies at distance
+        // d from the end's tangent line gives a radius of curvature 3 alpha^2 / (2 d) there;
+        // m is the handle length that makes it rho, capped at a third of the chord.
+        auto& p = seg.control_points;
+        const F third = (b.position - a.position).norm() / F(3);
+        const F rho = m_min_end_radius;
+        const F m0 = std::min(third, std::sqrt(F(2) / F(3) * rho * std::abs(cross(t0, p[2] - p[0]))));
+        const F m1 = std::min(third, std::sqrt(F(2) / F(3) * rho * std::abs(cross(t1, p[1] - p[3]))));
+        if (!m_enable_corners) {
+            p[1] = p[0] + t0 * std::max(alpha0, m0);
+            p[2] = p[3] - t1 * std::max(alpha1, m1);
+        } else if (m0 > alpha0 && m1 > alpha1) {
+            seg = make_straight(a, b, counters);
+        } else if (m0 > alpha0) {
+            a.tangent_out = unit(p[2] - p[0]);
+            if (!a.is_corner) {
+                a.is_corner = true;
+                counters.corners++;
+            }
+            seg = fit_section(samples, a, b, t0, t1, alpha0, alpha1, nb_passes);
+        } else if (m1 > alpha1) {
+            b.tangent_in = unit(p[3] - p[1]);
+            if (!b.is_corner) {
+                b.is_corner = true;
+                counters.corners++;
+            }
+            seg = fit_section(samples, a, b, t0, t1, alpha0, alpha1, nb_passes);
+        }
+        q = shapes::evaluate_fitting_quality(samples, seg).normalize_to(m_resolution_length);
+        return seg;
+    }
+
+private:
+    static shapes::CubicBezierFittingSchneiderSettings<F> settings_of(const CurveFittingParameters<F>& params)
+    {
+        auto s = params.fitting;
+        s.unit = params.resolution_length;
+        return s;
+    }
+
+    shapes::CubicBezierFittingSchneiderNewton<F, shapes::Point2d> m_fitter;
+    F m_resolution_length;
+    bool m_enable_corners;
+    shapes::ErrorThreshold<F> m_straightness;
+    F m_min_end_radius;
+    const shapes::DelaunayDualMesh2d<F, I>* m_mesh;
+    shapes::CubicBezierFittingSchneiderDebugTrace<F>* m_trace;
+};
+
+/// Extent of the samples along the chord Va -> Vb, in chord lengths, from a's index up to the
+/// vertex before b's: [min(0, u), max(1, u)].
+template <typename F>
+shapes::Interval<F> samples_extent(const shapes::PointPath<shapes::Vect2d<F>>& samples)
+{
+    shapes::Interval<F> extent{F(0), F(1)};
+    const auto& v = samples.vertices;
+    if (v.size() < 2) { return extent; }
+    const shapes::Vect2d<F> va = v.front();
+    const shapes::Vect2d<F> d = v.back() - va;
+    const F d2 = d.sq_norm();
+    if (d2 == F(0) || !std::isfinite(d2)) { return extent; }
+    for (std::size_t i = 0; i + 1 < v.size(); i++) {
+        const F u = dot(v[i] - va, d) / d2;
+        extent.min = std::min(extent.min, u);
+        extent.max = std::max(extent.max, u);
+    }
+    return extent;
+}
+
+}  // namespace
+
+// =============================================================================================
+// [fit]
+// =============================================================================================
+
+/// The minimum control point spacing, in path vertices: ceil(spacing_factor x r), 4 when that
+/// is below 5 (and without adaptive spacing).
+int details::compute_min_cp_spacing(bool adaptive, float spacing_factor, double r)
+{
+    if (!adaptive) { return 4; }
+    const double v = std::ceil(static_cast<double>(spacing_factor) * r);
+    if (!(v >= 5.0)) { return 4; }  // NaN too
+    return v >= double(INT_MAX / 4) ? INT_MAX / 4 : static_cast<int>(v);
+}
+
+/// The tangent half window, in path vertices: (tangent_window_factor x 0.5 in single
+/// precision) x r, rounded half away from zero, within 1 .. 10.
+unsigned details::compute_tangent_half_window(float tangent_window_factor, double r)
+{
+    const float half = tangent_window_factor * 0.5f;
+    const double v = std::round(static_cast<double>(half) * r);
+    if (!(v >= 1.0)) { return 1; }  // 0 and NaN
+    return v > 10.0 ? 10u : static_cast<unsigned>(v);
+}
+
+template <typename F>
+typename CurveFitting<F>::Result CurveFitting<F>::fit(const CurveFittingParameters<F>& params, CurveFittingQuality<F>* quality,
+                                                       CurveFittingIntermediateSteps<F, unsigned>* steps)
+{
+    using CP = ControlPoint<F, I>;
+    Result result;
+    const auto& mesh = m_mcd.mesh;
+    const auto& vertices = mesh.vertices;
+
+    // Preparation.
+    const auto& spacing = m_mcd.samples_distance.complete_summary();
+    if (quality) {
+        quality->nb_closed_paths = m_mcd.nb_closed_paths;
+        quality->nb_open_paths = m_mcd.nb_open_paths;
+        quality->nb_domains = m_mcd.domains.size();
+        quality->samples_distance = m_mcd.samples_distance;
+    }
+    const F rl = params.resolution_length;
+    std::unique_ptr<shapes::CubicBezierFittingSchneiderDebugTrace<F>> trace;
+    if (steps) {
+        steps->circumcenters = shapes::dual_mesh::extract_circumcenters(mesh);
+        for (const auto& d : m_mcd.domains) {
+            if (!d.nodes.empty()) { steps->skeletons.push_back({trim(d, rl * rl).nodes}); }
+        }
+        trace = std::make_unique<shapes::CubicBezierFittingSchneiderDebugTrace<F>>();
+    }
+    CurveFittingAlgorithm<F> algo(params, mesh, trace.get());
+    const details::ControlPointGenerator<F, I> generator(mesh, m_mcd.paths);
+    const double r = static_cast<double>(rl) / static_cast<double>(spacing.mean);
+    const int min_cp_spacing = details::compute_min_cp_spacing(params.adaptive_spacing, params.spacing_factor, r);
+    const unsigned tangent_half_window = details::compute_tangent_half_window(params.tangent_window_factor, r);
+    if (quality) {
+        quality->min_cp_spacing = min_cp_spacing;
+        quality->tangent_half_window = tangent_half_window;
+    }
+    const F min_weight = rl * rl;
+    const auto& boundaries = histogram_rmse_boundaries_generic<F>();
+
+    for (std::size_t k = 0; k < m_mcd.paths.elements.size(); k++) {
+        auto& out_path = result.elements.emplace_back();
+        const auto& curve = m_mcd.paths.elements[k].path;
+        const std::size_t n = path_vertex_count(curve);
+
+        // Eligibility.
+        if (!curve.closed) {
+            if (quality) { quality->skipped_curves.add(SkippedCurve::IsOpen); }
+            continue;
+        }
+        if (n < 2 * static_cast<std::size_t>(min_cp_spacing)) {
+            if (quality) { quality->skipped_curves.add(SkippedCurve::TooShort); }
+            continue;
+        }
+
+        // Control points.
+        auto placement = generator.place(m_mcd, k, min_weight, min_cp_spacing, tangent_half_window, params.keep_circle_tangents);
+        std::list<CP>& cps = placement.control_points;
+        if (cps.size() < 2) {
+            if (quality) { quality->skipped_curves.add(SkippedCurve::TooFewCPs); }
+            continue;
+        }
+        CurveFittingQuality<F> record;
+        record.nb_replaced_tangents = placement.nb_replaced_tangents;
+        typename CurveFittingIntermediateSteps<F, I>::Curve* step_curve = nullptr;
+        if (steps) {
+            step_curve = &steps->curves.emplace_back();
+            step_curve->closed = curve.closed;
+            step_curve->min_cp_spacing = min_cp_spacing;
+        }
+
+        // Sections: walk the control points as a cyclic list; a failed section gets a control
+        // point at its middle and the walk goes on with the first half. The walk ends after the
+        // pair (last, first), or after (n + 2)^2 steps.
+        std::vector<shapes::CubicBezierPath<Vect>> segments;
+        const std::size_t max_steps = (n + 2) * (n + 2);
+        std::size_t nb_steps = 0;
+        auto it_a = cps.begin();
+        shapes::PointPath<Vect> samples;
+        while (nb_steps++ < max_steps) {
+            auto it_b = std::next(it_a);
+            const bool last_pair = it_b == cps.end();
+            if (last_pair) { it_b = cps.begin(); }
+            CP a = *it_a;  // working copies: the list keeps the values from before this step
+            CP b = *it_b;
+
+            // 1. The curve vertices from a to b, both included.
+            const int span = signed_distance(a, b);
+            samples.closed = false;
+            samples.vertices.clear();
+            graphs::PathIndex<I, int> pos = a.index;
+            for (int s = 0; s <= span; s++, ++pos) { samples.vertices.push_back(vertices[path_vertex(curve, pos.get())]); }
+
+            // 2 - 5. The segment and its quality.
+            shapes::CubicBezierFittingQuality<F> q;
+            bool accepted = false;
+            typename CurveFittingAlgorithm<F>::StepCounters counters;
+            auto segment = algo.process(samples, a, b, q, accepted, counters, step_curve ? &step_curve->nb_passes : nullptr);
+
+            // 6. Extent of the segment along its chord relative to the samples'.
+            const auto extent = a.index.index == b.index.index ? shapes::Interval<F>{F(0), F(1)} : samples_extent(samples);
+            const F range_ratio = q.range.along.length() / extent.length();
+
+            // 7. Thresholds (a NaN passes).
+            if (!accepted) {
+                const bool fails = q.rmse >= params.rmse_threshold || q.max_error >= params.max_error_threshold || range_ratio >= params.range_ratio_threshold;
+                if (fails) {
+                    if (span >= 9) {
+                        CP m = mid_control_point(vertices, curve, *it_a, *it_b, tangent_half_window);
+                        if (is_valid(m)) {
+                            cps.insert(last_pair ? cps.end() : it_b, m);
+                            record.nb_splits++;
+                            continue;  // the pair (a, m); this step's segment and edits are dropped
+                        }
+                        record.nb_unresolved_sections++;
+                    } else if (range_ratio >= params.range_ratio_threshold) {
+                        segment = algo.make_straight(a, b, counters);
+                        q = neutral_quality<F>();
+                        record.nb_forced_straight++;
+                    } else {
+                        record.nb_unresolved_sections++;
+                    }
+                }
+            }
+
+            // 8. Accept.
+            segments.push_back(std::move(segment));
+            record.nb_corners += counters.corners;
+            record.nb_straight_segments += counters.straight;
+            for (int t : {q.start_tangent, q.end_tangent}) {
+                if (t == 1) { record.nb_null_tangents++; }
+                if (t == 2) { record.nb_reversed_tangents++; }
+            }
+            record.rmse.add_sample(q.rmse);
+            record.rmse_histogram.add(stdutils::stats::interval_key(q.rmse, boundaries));
+            record.bezier_types.add(static_cast<shapes::BezierType>(q.type));
+            *it_a = a;
+            *it_b = b;
+            if (last_pair) { break; }
+            it_a = std::next(it_a);
+        }
+
+        // Assembly.
+        out_path = shapes::merge_cbps(segments.begin(), segments.end());
+        record.nb_vertices = n;
+        record.nb_curves = 1;
+        record.nb_segments = out_path.nb_segments();
+        if (quality) { quality->accumulate(record); }
+        if (step_curve) {
+            step_curve->control_points.assign(cps.begin(), cps.end());
+            step_curve->quality = record;
+        }
+    }
+
+    // Nesting: that of the curves; skipped curves leave their children one level up.
+    result.ends = m_mcd.paths.ends;
+    result.erase_if([](const shapes::CubicBezierPath<Vect>& p) { return p.control_points.empty(); });
+    if (quality) {
+        std::size_t roots = 0;
+        result.for_each_root([&roots](std::size_t) { roots++; });
+        quality->nb_groups = roots;
+        quality->nb_curves = result.size();
+    }
+    return result;
+}
+
+template class CurveFitting<double>;
+template struct CurveFittingQuality<double>;
+template const std::vector<double>& histogram_rmse_boundaries_generic<double>();
+
+}  // namespace geom

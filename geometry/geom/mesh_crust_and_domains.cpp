@@ -1,0 +1,172 @@
+#include "geometry/geom/mesh_crust_and_domains.h"
+
+#include "geometry/geom/border_vertices.h"
+#include "geometry/shapes/bounding_box.h"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <variant>
+
+namespace geom {
+
+Algos<double, unsigned> get_geometry_algos_for_curve_fitting(const stdutils::io::LogFn* log)
+{
+    Algos<double, unsigned> algos;
+    algos.dt = delaunay::get_hardcoded_ref_impl<double, unsigned>(log);
+    algos.contour = crust::get_hardcoded_impl<double>(1, log);
+    return algos;
+}
+
+// =============================================================================================
+// Face colours
+// =============================================================================================
+
+template <typename F>
+std::uint8_t populate_face_color(shapes::DelaunayDualMesh2d<F, unsigned>& mesh, const bitmap::ImageBundle<F, bitmap::Component>& image, float threshold)
+{
+    const bitmap::Component& plane = image.image;
+    const std::uint8_t background = plane.get_background_level() >= threshold ? 1 : 0;
+    const auto& co = image.coordinates;
+    // The image covers the pixel edges -0.5 .. size - 0.5 on each axis.
+    const F x0 = (F(-0.5) - co.origin.x) * co.scale;
+    const F x1 = (co.size.x - F(0.5) - co.origin.x) * co.scale;
+    const F y0 = (F(-0.5) - co.origin.y) * co.scale;
+    const F y1 = (co.size.y - F(0.5) - co.origin.y) * co.scale;
+    const F max_x = std::min<F>(co.size.x, F(plane.width())) - F(1);
+    const F max_y = std::min<F>(co.size.y, F(plane.height())) - F(1);
+    const auto to_pixel = [](F v, F max) {
+        v = std::min(v, max);
+        const F r = std::round(v);  // halves away from zero
+        return r > F(0) ? static_cast<std::uint32_t>(r) : 0u;
+    };
+    for (auto& fd : mesh.face_data) {
+        const auto& c = fd.circumcenter;
+        if (fd.is_degenerate || plane.empty() || !(c.x >= std::min(x0, x1) && c.x <= std::max(x0, x1) && c.y >= std::min(y0, y1) && c.y <= std::max(y0, y1))) {
+            fd.color = background;
+            continue;
+        }
+        const std::uint32_t px = to_pixel(c.x / co.scale + co.origin.x, max_x);
+        const std::uint32_t py = to_pixel(c.y / co.scale + co.origin.y, max_y);
+        fd.color = plane.pixel(px, py) >= threshold ? 1 : 0;
+    }
+    return background;
+}
+
+// =============================================================================================
+// Mesh, crust and domains
+// =============================================================================================
+
+namespace haircut {
+template <typename F, typename I>
+Output<F, I> compute(const graphs::TernaryGraph<I>& graph, const shapes::DelaunayDualMesh2d<F, I>& mesh, const Parameters<F>& params)
+{
+    std::vector<NodeWeight<F>> weights;
+    weights.reserve(graph.nodes.size());
+    for (const auto& node : graph.nodes) {
+        const auto& fd = mesh.face_data[node.index];
+        weights.push_back({fd.area, fd.circumradius, 1});
+    }
+    return compute_weighted(graph, weights, params);
+}
+}  // namespace haircut
+
+namespace {
+
+/// Distances between consecutive vertices along the curves, in curve order, up to the end of
+/// the first curve at which 101 distances have been gathered: enough for a robust mean.
+template <typename F, typename I>
+void get_stats_on_samples_distance(const MeshCrustAndDomains<F, I>& mcd, lin::stats::CumulSamples<F>& stats)
+{
+    const auto& v = mcd.mesh.vertices;
+    for (const auto& curve : mcd.paths.elements) {
+        for (const auto& elt : curve.path.elts) { stats.add_sample((v[elt.edge.target] - v[elt.edge.source]).norm()); }
+        if (stats.count() >= 101) { break; }
+    }
+}
+
+/// Kahan-compensated total area of the domain's faces.
+template <typename F, typename I>
+F domain_area(const graphs::TernaryGraph<I>& skeleton, const shapes::DelaunayDualMesh2d<F, I>& mesh)
+{
+    F sum = F(0);
+    F compensation = F(0);
+    for (const auto& node : skeleton.nodes) {
+        const F y = mesh.face_data[node.index].area - compensation;
+        const F t = sum + y;
+        compensation = (t - sum) - y;
+        sum = t;
+    }
+    return sum;
+}
+
+}  // namespace
+
+template <typename F, typename I>
+MeshCrustAndDomains<F, I> mesh_crust_and_domains(const shapes::PointCloud<shapes::Vect2d<F>>& cloud, const Algos<F, I>& algos,
+                                                 const MeshCrustAndDomainsOptions<F>& options, const crust::FaceColorFn<F>& face_color_fn,
+                                                 const stdutils::io::LogFn* log)
+{
+    MeshCrustAndDomains<F, I> out;
+    if (cloud.points.size() < 2) { stdutils::io::log_if(log, stdutils::io::Severity::ERR, "Not enough vertices in geometry"); }
+
+    // 1. The cloud, with the border points if asked.
+    shapes::PointCloud<shapes::Vect2d<F>> with_border;
+    const shapes::PointCloud<shapes::Vect2d<F>>* used = &cloud;
+    if (options.add_border_vertices) {
+        const BorderVertices<F> border = additional_border_vertices(cloud);
+        with_border.points.reserve(cloud.points.size() + border.vertices.size());
+        with_border.points = cloud.points;
+        with_border.points.insert(with_border.points.end(), border.vertices.begin(), border.vertices.end());
+        used = &with_border;
+        out.diagonal = border.diagonal;
+        out.nb_input_points = static_cast<std::uint32_t>(cloud.points.size());
+        out.nb_points_with_border = static_cast<std::uint32_t>(with_border.points.size());
+    } else if (!cloud.points.empty()) {
+        const auto box = shapes::bounding_box<F>(cloud.points);
+        out.diagonal = std::hypot(box.x_max - box.x_min, box.y_max - box.y_min);
+    }
+    if (!algos.contour) { return out; }
+
+    // 2. Mesh, curves and domains.
+    algos.contour->setup(algos.dt.get(), face_color_fn);
+    auto contour = algos.contour->run(*used, nullptr);
+    out.mesh = std::move(std::get<typename MeshCrustAndDomains<F, I>::Mesh>(contour.geometry));
+    out.paths.elements.reserve(contour.curves.elements.size());
+    for (auto& curve : contour.curves.elements) {
+        (curve.path.closed ? out.nb_closed_paths : out.nb_open_paths)++;
+        out.paths.elements.push_back({std::move(curve.path), std::move(curve.domains)});
+    }
+    out.paths.ends = std::move(contour.curves.ends);
+
+    // 3. Sample spacing and the haircut's minimum area.
+    get_stats_on_samples_distance(out, out.samples_distance);
+    const F mean = out.samples_distance.empty() ? F(0) : out.samples_distance.sum / static_cast<F>(out.samples_distance.count());
+    out.min_area = options.min_area_factor * mean * mean;
+
+    // 4. One cleaned skeleton per domain.
+    out.domains.resize(contour.domains.size());
+    const haircut::Parameters<F> params{out.min_area, options.hbwrt};
+    for (std::size_t i = 0; i < contour.domains.size(); i++) {
+        const auto& cd = contour.domains[i];
+        auto& d = out.domains[i];
+        d.is_outer = cd.is_outer;
+        const F area = domain_area(cd.skeleton, out.mesh);
+        if (!(area > out.min_area)) { continue; }
+        auto cleaned = haircut::compute(cd.skeleton, out.mesh, params);
+        if (cleaned.nodes.empty()) { continue; }
+        d.nodes = std::move(cleaned.nodes);
+        d.branches = std::move(cleaned.branches);
+        d.area = area;
+    }
+    return out;
+}
+
+template std::uint8_t populate_face_color(shapes::DelaunayDualMesh2d<double, unsigned>&, const bitmap::ImageBundle<double, bitmap::Component>&, float);
+template MeshCrustAndDomains<double, unsigned> mesh_crust_and_domains(const shapes::PointCloud<shapes::Vect2d<double>>&, const Algos<double, unsigned>&,
+                                                                      const MeshCrustAndDomainsOptions<double>&, const crust::FaceColorFn<double>&,
+                                                                      const stdutils::io::LogFn*);
+template haircut::Output<double, unsigned> haircut::compute(const graphs::TernaryGraph<unsigned>&, const shapes::DelaunayDualMesh2d<double, unsigned>&,
+                                                            const haircut::Parameters<double>&);
+
+}  // namespace geom
