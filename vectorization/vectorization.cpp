@@ -163,7 +163,7 @@ struct Vectorization::Impl
     {
         Context(std::string name_, const stdutils::io::LogFn& log)
             : name(std::move(name_))
-            , algos(geom::get_geometry_algos_for_curve_fitting(log))
+            , algos(geom::get_geometry_algos_for_curve_fitting(&log))
         {}
 
         std::string name;

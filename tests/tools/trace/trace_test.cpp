@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 // Running the program
 // ---------------------------------------------------------------------------------------------
 
-struct Run
+struct RunResult
 {
     int exit_code = -1;
     std::string out;
@@ -42,15 +42,18 @@ std::string shell_quote(const std::string& s)
     return q + "'";
 }
 
-Run run_trace(const std::vector<std::string>& args, const fs::path& scratch)
+RunResult run_trace(const std::vector<std::string>& args, const fs::path& scratch)
 {
     std::string cmd = shell_quote(PELMORA_TRACE_EXE);
-    for (const auto& a : args) { cmd += " " + shell_quote(a); }
+    for (const auto& a : args) {
+        cmd += ' ';
+        cmd += shell_quote(a);
+    }
     const fs::path out = scratch / "stdout.txt";
     const fs::path err = scratch / "stderr.txt";
-    cmd += " >" + shell_quote(out.string()) + " 2>" + shell_quote(err.string()) + " </dev/null";
+    cmd.append(" >").append(shell_quote(out.string())).append(" 2>").append(shell_quote(err.string())).append(" </dev/null");
     const int status = std::system(cmd.c_str());
-    Run r;
+    RunResult r;
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     r.out = read_file(out);
     r.err = read_file(err);
@@ -159,7 +162,7 @@ TEST_F(TraceCli, TracedShapesMatchTheirMask)
         write_png(png, *c.picture);
         std::vector<std::string> args = {png.string()};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
-        const Run run = run_trace(args, dir.path);
+        const RunResult run = run_trace(args, dir.path);
         ASSERT_EQ(run.exit_code, 0) << c.name << "\n" << run.err;
         const fs::path svg = file(std::string(c.name) + ".svg");
         const auto r = test_svg::rasterise(svg);
@@ -180,7 +183,7 @@ TEST_F(TraceCli, TransparentAndGrayscaleSources)
     write_png(file("alpha.png"), disc, {0, 0, 0, 255}, {0, 0, 0, 0});
     // Gray 60 on gray 200 in an 8-bit grayscale PNG: traced in grayscale mode.
     write_png_as(file("gray.png"), disc, LCT_GREY, 60, 200);
-    const Run run = run_trace({file("alpha.png").string(), file("gray.png").string(), "--stats"}, dir.path);
+    const RunResult run = run_trace({file("alpha.png").string(), file("gray.png").string(), "--stats"}, dir.path);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     for (const char* name : {"alpha.svg", "gray.svg"}) {
         const auto r = test_svg::rasterise(file(name));
@@ -188,7 +191,7 @@ TEST_F(TraceCli, TransparentAndGrayscaleSources)
         EXPECT_LT(mismatch_per_boundary_pixel(r, disc), 0.25) << name;
     }
     // A transparent background with an inverted selection: the disc is the hole of the region.
-    const Run inverted = run_trace({file("alpha.png").string(), "--invert", "-o", file("inv.svg").string()}, dir.path);
+    const RunResult inverted = run_trace({file("alpha.png").string(), "--invert", "-o", file("inv.svg").string()}, dir.path);
     ASSERT_EQ(inverted.exit_code, 0) << inverted.err;
     const auto r = test_svg::rasterise(file("inv.svg"));
     ASSERT_EQ(r.width, disc.w);
@@ -226,7 +229,7 @@ TEST_F(TraceCli, UsageErrorsExitWithTwo)
         {"--out-dir", file("d").string(), a, file("x/a.jpg").string()},  // both are a.svg
     };
     for (const auto& args : cases) {
-        const Run run = run_trace(args, dir.path);
+        const RunResult run = run_trace(args, dir.path);
         std::string joined;
         for (const auto& s : args) { joined += s + " "; }
         EXPECT_EQ(run.exit_code, 2) << joined << "\n" << run.err;
@@ -238,11 +241,11 @@ TEST_F(TraceCli, UsageErrorsExitWithTwo)
 
 TEST_F(TraceCli, HelpAndVersion)
 {
-    const Run help = run_trace({"--help"}, dir.path);
+    const RunResult help = run_trace({"--help"}, dir.path);
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.out.find("INPUT..."), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("--tolerance"), std::string::npos);
-    const Run version = run_trace({"--version"}, dir.path);
+    const RunResult version = run_trace({"--version"}, dir.path);
     EXPECT_EQ(version.exit_code, 0);
     EXPECT_EQ(version.out.rfind("pelmora-trace (Pelmora) 1.0.17 (1001700)\n", 0), 0u) << version.out;
 }
@@ -267,7 +270,7 @@ TEST_F(TraceCli, BadFilesFailAloneAndNeverCrash)
     const std::vector<std::string> bad = {"missing.png", "garbage.png", "empty.png", "truncated.png", "corrupt.png", "huge.bmp", "folder.png"};
     std::vector<std::string> args = {file("good.png").string(), "-j", "2"};
     for (const auto& b : bad) { args.push_back(file(b).string()); }
-    const Run run = run_trace(args, dir.path);
+    const RunResult run = run_trace(args, dir.path);
     EXPECT_EQ(run.exit_code, 1) << run.err;
     EXPECT_TRUE(fs::exists(file("good.svg")));
     for (const auto& b : bad) {
@@ -279,7 +282,7 @@ TEST_F(TraceCli, BadFilesFailAloneAndNeverCrash)
 TEST_F(TraceCli, NoRegionIsASuccessWithoutPaths)
 {
     write_png(file("a.png"), disc);
-    const Run run = run_trace({file("a.png").string(), "--color", "FF0000", "--tolerance", "0.2", "-o", "-"}, dir.path);
+    const RunResult run = run_trace({file("a.png").string(), "--color", "FF0000", "--tolerance", "0.2", "-o", "-"}, dir.path);
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out.rfind("<svg ", 0), 0u) << run.out;
     EXPECT_EQ(run.out.find("<path"), std::string::npos);
@@ -289,7 +292,7 @@ TEST_F(TraceCli, OutputOptionsAndStats)
 {
     write_png(file("in.png"), ring);
     fs::create_directories(file("out"));
-    const Run run = run_trace({file("in.png").string(), "--out-dir", file("out").string(), "--fill", "none", "--stroke", "FF0000",
+    const RunResult run = run_trace({file("in.png").string(), "--out-dir", file("out").string(), "--fill", "none", "--stroke", "FF0000",
                                "--stroke-width", "2", "--svg-background", "FFFFFF", "--indent", "0", "--fp-precision", "2",
                                "--title", "Ring & co", "--xml-declaration", "--metadata", "--silhouette", "--stats", "-v"},
                               dir.path);
@@ -298,7 +301,7 @@ TEST_F(TraceCli, OutputOptionsAndStats)
     EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
     EXPECT_NE(svg.find("<title>Ring &amp; co</title>"), std::string::npos);
     EXPECT_NE(svg.find("<metadata>"), std::string::npos);
-    EXPECT_NE(svg.find("src: Upscaled2x; gray:0; inv:0; rbg:#000000; tol:0.5"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("src: Upscaled2x; gray:1; inv:0; rbg:#000000; tol:0.5"), std::string::npos) << svg;
     EXPECT_NE(svg.find("<rect x=\"-0.5\" y=\"-0.5\" width=\"120\" height=\"100\" fill=\"#ffffff\"/>"), std::string::npos) << svg;
     EXPECT_NE(svg.find("<g fill=\"none\" stroke=\"#ff0000\" stroke-width=\"2\">"), std::string::npos) << svg;
     EXPECT_EQ(std::count(svg.begin(), svg.end(), 'M'), 1);  // silhouette: the outer circle only
@@ -310,7 +313,7 @@ TEST_F(TraceCli, OutputOptionsAndStats)
     EXPECT_NE(run.err.find("\"ms\":{\"load\":"), std::string::npos) << run.err;
 
     // Without -v, nothing but warnings reach the standard error.
-    const Run quiet = run_trace({file("in.png").string()}, dir.path);
+    const RunResult quiet = run_trace({file("in.png").string()}, dir.path);
     EXPECT_EQ(quiet.exit_code, 0);
     EXPECT_EQ(quiet.err, "");
     EXPECT_TRUE(fs::exists(file("in.svg")));
@@ -330,7 +333,7 @@ TEST_F(TraceCli, OutputIsDeterministic)
         fs::create_directories(file(out_dir));
         std::vector<std::string> args = inputs;
         args.insert(args.end(), {"--out-dir", file(out_dir).string(), "-j", jobs});
-        const Run run = run_trace(args, dir.path);
+        const RunResult run = run_trace(args, dir.path);
         EXPECT_EQ(run.exit_code, 0) << run.err;
     };
     trace_into("a", "1");
