@@ -1,0 +1,318 @@
+#include "geometry/geom/curve_fitting.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using I = unsigned;
+using V = shapes::Vect2d<double>;
+using Cloud = shapes::PointCloud<V>;
+using Mesh = shapes::DelaunayDualMesh2d<double, I>;
+using Cbp = shapes::CubicBezierPath<V>;
+using Params = geom::CurveFittingParameters<double>;
+using Quality = geom::CurveFittingQuality<double>;
+
+struct LogRecorder
+{
+    std::vector<std::pair<int, std::string>> lines;
+    stdutils::io::LogFn fn = [this](int code, std::string_view msg) { lines.emplace_back(code, std::string(msg)); };
+};
+
+// ---------------------------------------------------------------------------------------------
+// A contour algorithm that returns prepared curves, to drive the fit on hand-made outlines.
+// ---------------------------------------------------------------------------------------------
+
+class PreparedContour final : public crust::Interface<double>
+{
+public:
+    PreparedContour(std::vector<V> vertices, stdutils::NestedSet<crust::Output<double, I>::Curve> curves, bool color_based = true)
+        : m_vertices(std::move(vertices)), m_curves(std::move(curves)), m_color_based(color_based)
+    {}
+    unsigned id() const override { return 99; }
+    bool support_skeleton() const override { return true; }
+    bool color_based() const override { return m_color_based; }
+    void setup(delaunay::Interface<double, unsigned>*, crust::FaceColorFn<double>) override {}
+    crust::Output<double, I> run(const Cloud&, crust::IntermediateSteps<double, I>*) const override
+    {
+        crust::Output<double, I> out;
+        shapes::Triangles<V, I> tri;
+        tri.vertices = m_vertices;
+        tri.faces = {{0, 1, 2}};
+        out.geometry = Mesh(tri);
+        out.curves = m_curves;
+        return out;
+    }
+
+private:
+    std::vector<V> m_vertices;
+    stdutils::NestedSet<crust::Output<double, I>::Curve> m_curves;
+    bool m_color_based;
+};
+
+/// Appends the polygon's vertices and returns the curve through them.
+crust::Output<double, I>::Curve polygon_curve(std::vector<V>& vertices, const std::vector<V>& polygon, bool closed)
+{
+    crust::Output<double, I>::Curve curve;
+    curve.path.closed = closed;
+    const I base = static_cast<I>(vertices.size());
+    vertices.insert(vertices.end(), polygon.begin(), polygon.end());
+    const I n = static_cast<I>(polygon.size());
+    for (I k = 0; k < (closed ? n : n - 1); k++) { curve.path.elts.push_back({{base + k, base + (k + 1) % n, k}, false}); }
+    return curve;
+}
+
+std::vector<V> regular_polygon(int n, double radius, V centre = V(0, 0))
+{
+    std::vector<V> v;
+    for (int k = 0; k < n; k++) {
+        const double a = 2 * std::numbers::pi * k / n;
+        v.emplace_back(centre.x + radius * std::cos(a), centre.y + radius * std::sin(a));
+    }
+    return v;
+}
+
+geom::Algos<double, I> prepared(std::vector<V> vertices, stdutils::NestedSet<crust::Output<double, I>::Curve> curves, bool color_based = true)
+{
+    geom::Algos<double, I> algos;
+    algos.contour = std::make_unique<PreparedContour>(std::move(vertices), std::move(curves), color_based);
+    return algos;
+}
+
+geom::CurveFittingInitialParameters<double> without_image()
+{
+    geom::CurveFittingInitialParameters<double> init;
+    init.use_source_image_color = false;
+    init.add_border_vertices = false;
+    return init;
+}
+
+const Cloud some_cloud{{V(0, 0), V(1, 0), V(0, 1)}};
+
+TEST(CurveFitting, ConstructionReports)
+{
+    const auto algos = geom::get_geometry_algos_for_curve_fitting(nullptr);
+    {
+        LogRecorder log;
+        geom::CurveFitting<double> cf(Cloud{{V(1, 2)}}, algos, nullptr, {}, &log.fn);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0], std::make_pair(2, std::string("Null curve fitting on a point cloud of size 1")));
+        Params p;
+        p.resolution_length = 1;
+        EXPECT_TRUE(cf.fit(p, nullptr, nullptr).empty());
+    }
+    {
+        LogRecorder log;
+        geom::CurveFitting<double> cf(some_cloud, algos, nullptr, {}, &log.fn);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0], std::make_pair(1, std::string("A source image required by the curve fitting algorithm but not provided")));
+    }
+    {
+        LogRecorder log;
+        const bitmap::ImageBundle<double, bitmap::Component> image(bitmap::Component(4, 4, 1.0f), {}, nullptr);
+        const auto not_color = prepared({V(0, 0), V(1, 0), V(0, 1)}, {}, false);
+        geom::CurveFitting<double> cf(some_cloud, not_color, &image, {}, &log.fn);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0], std::make_pair(1, std::string("The contour algorithm is incompatible with use_source_image_color=true")));
+    }
+    for (const auto& [hbwrt, text] : {std::make_pair(1.5, "Clamped hbwrt to 1"), std::make_pair(-0.5, "Clamped hbwrt to 0"),
+                                      std::make_pair(std::numeric_limits<double>::quiet_NaN(), "Clamped hbwrt to 0")}) {
+        LogRecorder log;
+        auto init = without_image();
+        init.hbwrt = hbwrt;
+        geom::CurveFitting<double> cf(some_cloud, prepared({V(0, 0), V(1, 0), V(0, 1)}, {}), nullptr, init, &log.fn);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_EQ(log.lines[0], std::make_pair(2, std::string(text)));
+    }
+}
+
+TEST(CurveFitting, DerivedSpacingAndWindow)
+{
+    struct Case
+    {
+        bool adaptive;
+        double r;
+        int spacing;
+        unsigned window;
+    };
+    const Case cases[] = {
+        {true, 10.0, 20, 8},   // 0.75 x 10 = 7.5 rounds to 8
+        {true, 100.0, 200, 10},
+        {true, 1.0, 4, 1},     // 2 is below 5: 4
+        {true, 2.4, 5, 2},     // ceil(4.8) = 5; 1.8 rounds to 2
+        {true, 0.5, 4, 1},     // 0.375 rounds to 0: 1
+        {false, 10.0, 4, 8},
+        {true, std::numeric_limits<double>::quiet_NaN(), 4, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(geom::details::compute_min_cp_spacing(c.adaptive, 2.0f, c.r), c.spacing) << c.r;
+        EXPECT_EQ(geom::details::compute_tangent_half_window(1.5f, c.r), c.window) << c.r;
+    }
+}
+
+TEST(MergeCbps, JoinsEndToEnd)
+{
+    const V a(0, 0), b(3, 0), c(3, 3);
+    const Cbp ab{false, {a, V(1, 0), V(2, 0), b}};
+    const Cbp bc{false, {b, V(3, 1), V(3, 2), c}};
+    const Cbp ca{false, {c, V(2, 2), V(1, 1), a}};
+    const std::vector<Cbp> loop{ab, bc, ca};
+    const Cbp closed = shapes::merge_cbps(loop.begin(), loop.end());
+    EXPECT_TRUE(closed.closed);
+    EXPECT_EQ(closed.control_points.size(), 9u);
+    EXPECT_EQ(closed.control_points.front(), a);
+
+    const std::vector<Cbp> two{ab, bc};
+    const Cbp open = shapes::merge_cbps(two.begin(), two.end());
+    EXPECT_FALSE(open.closed);
+    EXPECT_EQ(open.control_points.size(), 7u);
+    EXPECT_EQ(open.control_points.back(), c);
+
+    const std::vector<Cbp> none;
+    EXPECT_TRUE(shapes::merge_cbps(none.begin(), none.end()).closed);
+    const std::vector<Cbp> points{Cbp{false, {a}}, Cbp{}};
+    const Cbp single = shapes::merge_cbps(points.begin(), points.end());
+    EXPECT_TRUE(single.closed);
+    EXPECT_TRUE(single.control_points.empty());
+}
+
+TEST(CurveFitting, SkippedCurvesAndNesting)
+{
+    // Curve 0: open. Curve 1: closed, 7 vertices (too short for a spacing of 4). Curve 2: a
+    // closed 12-gon nested in curve 1: it moves up to the root.
+    std::vector<V> vertices;
+    stdutils::NestedSet<crust::Output<double, I>::Curve> curves;
+    curves.push_back(polygon_curve(vertices, {V(100, 0), V(101, 0), V(102, 1)}, false));
+    curves.push_back(polygon_curve(vertices, regular_polygon(7, 30.0), true));
+    curves.push_back(polygon_curve(vertices, regular_polygon(12, 10.0), true));
+    curves.ends = {1, 3, 3};
+    geom::CurveFitting<double> cf(some_cloud, prepared(vertices, curves), nullptr, without_image(), nullptr);
+
+    Params p;
+    p.resolution_length = 100.0;
+    p.adaptive_spacing = false;
+    Quality q;
+    geom::CurveFittingIntermediateSteps<double, I> steps;
+    const auto result = cf.fit(p, &q, &steps);
+    ASSERT_EQ(result.size(), 1u);
+    EXPECT_EQ(result.ends, (std::vector<std::size_t>{1}));
+    EXPECT_TRUE(result.elements[0].closed);
+    EXPECT_EQ(result.elements[0].control_points.size(), 6u);  // two segments between 0 and 6
+    EXPECT_EQ(result.elements[0].control_points[0], vertices[10]);
+    EXPECT_EQ(result.elements[0].control_points[3], vertices[16]);
+
+    EXPECT_EQ(q.skipped_curves.count(geom::SkippedCurve::IsOpen), 1u);
+    EXPECT_EQ(q.skipped_curves.count(geom::SkippedCurve::TooShort), 1u);
+    EXPECT_EQ(q.skipped_curves.total, 2u);
+    EXPECT_EQ(q.nb_groups, 1u);
+    EXPECT_EQ(q.nb_curves, 1u);
+    EXPECT_EQ(q.nb_vertices, 12u);
+    EXPECT_EQ(q.nb_segments, 2u);
+    EXPECT_EQ(q.min_cp_spacing, 4);
+    EXPECT_EQ(q.nb_closed_paths, 2u);
+    EXPECT_EQ(q.nb_open_paths, 1u);
+    EXPECT_EQ(q.rmse.count(), 2u);
+    EXPECT_EQ(q.bezier_types.total, 2u);
+    EXPECT_EQ(q.rmse_histogram.total, 2u);
+    ASSERT_EQ(steps.curves.size(), 1u);
+    EXPECT_EQ(steps.curves[0].control_points.size(), 2u);
+    EXPECT_EQ(steps.curves[0].control_points[0].kind, 0);
+    EXPECT_EQ(steps.curves[0].control_points[1].kind, 2);
+    EXPECT_EQ(steps.curves[0].nb_passes.count(), 2u);
+
+    std::ostringstream names;
+    names << geom::SkippedCurve::IsOpen << ' ' << geom::SkippedCurve::TooShort << ' ' << geom::SkippedCurve::TooFewCPs;
+    EXPECT_EQ(names.str(), "IsOpen TooShort TooFewCPs");
+}
+
+TEST(CurveFitting, FailedSectionsAreSplitAtTheirMiddle)
+{
+    // A 24-gon with control points at 0 and 12. A tiny resolution length fails every section:
+    // both halves (12 positions apart) are split at 6 and 18, whose sections (6 apart) are
+    // accepted as unresolved. A large one accepts both halves at once.
+    std::vector<V> vertices;
+    stdutils::NestedSet<crust::Output<double, I>::Curve> curves;
+    curves.push_back(polygon_curve(vertices, regular_polygon(24, 10.0), true));
+    geom::CurveFitting<double> cf(some_cloud, prepared(vertices, curves), nullptr, without_image(), nullptr);
+    struct Case
+    {
+        double resolution_length;
+        std::size_t splits, unresolved, segments;
+    };
+    for (const Case c : {Case{0.001, 2, 4, 4}, Case{100.0, 0, 0, 2}}) {
+        Params p;
+        p.resolution_length = c.resolution_length;
+        p.adaptive_spacing = false;
+        Quality q;
+        const auto result = cf.fit(p, &q, nullptr);
+        ASSERT_EQ(result.size(), 1u);
+        EXPECT_TRUE(result.elements[0].closed);
+        EXPECT_EQ(q.nb_splits, c.splits) << c.resolution_length;
+        EXPECT_EQ(q.nb_unresolved_sections, c.unresolved) << c.resolution_length;
+        EXPECT_EQ(q.nb_segments, c.segments) << c.resolution_length;
+        EXPECT_EQ(result.elements[0].control_points.size(), 3 * c.segments);
+    }
+}
+
+TEST(CurveFitting, CornersAndStraightRuns)
+{
+    // A square of side 10 with 10 vertices per side, starting at a corner. The control points
+    // 0 and 20 are split at 10 and 30: every side becomes a straight segment between corners.
+    std::vector<V> square;
+    for (int k = 0; k < 10; k++) { square.emplace_back(k, 0); }
+    for (int k = 0; k < 10; k++) { square.emplace_back(10, k); }
+    for (int k = 0; k < 10; k++) { square.emplace_back(10 - k, 10); }
+    for (int k = 0; k < 10; k++) { square.emplace_back(0, 10 - k); }
+    std::vector<V> vertices;
+    stdutils::NestedSet<crust::Output<double, I>::Curve> curves;
+    curves.push_back(polygon_curve(vertices, square, true));
+    geom::CurveFitting<double> cf(some_cloud, prepared(vertices, curves), nullptr, without_image(), nullptr);
+
+    Params p;
+    p.resolution_length = 1.0;
+    p.adaptive_spacing = false;
+    p.enable_corners = true;
+    Quality q;
+    geom::CurveFittingIntermediateSteps<double, I> steps;
+    const auto result = cf.fit(p, &q, &steps);
+    ASSERT_EQ(result.size(), 1u);
+    const Cbp& path = result.elements[0];
+    EXPECT_TRUE(path.closed);
+    ASSERT_EQ(path.control_points.size(), 12u);
+    const std::vector<V> corners{V(0, 0), V(10, 0), V(10, 10), V(0, 10)};
+    for (std::size_t k = 0; k < 4; k++) {
+        const V a = corners[k];
+        const V b = corners[(k + 1) % 4];
+        EXPECT_EQ(path.control_points[3 * k], a);
+        EXPECT_EQ(path.control_points[3 * k + 1], a + (b - a) * (1.0 / 3.0));
+        EXPECT_EQ(path.control_points[3 * k + 2], a + (b - a) * (2.0 / 3.0));
+    }
+    EXPECT_EQ(q.nb_straight_segments, 4u);
+    EXPECT_EQ(q.nb_corners, 4u);
+    EXPECT_EQ(q.nb_splits, 2u);
+    ASSERT_EQ(steps.curves.size(), 1u);
+    for (const auto& cp : steps.curves[0].control_points) {
+        EXPECT_TRUE(cp.is_corner);
+        EXPECT_EQ(cp.tangent_in.norm(), 1.0);
+    }
+    EXPECT_EQ(steps.curves[0].control_points[1].tangent_in, V(1, 0));
+    EXPECT_EQ(steps.curves[0].control_points[1].tangent_out, V(0, 1));
+}
+
+TEST(CurveFitting, ResolutionLengthMustBeSet)
+{
+    std::vector<V> vertices;
+    stdutils::NestedSet<crust::Output<double, I>::Curve> curves;
+    curves.push_back(polygon_curve(vertices, regular_polygon(24, 10.0), true));
+    geom::CurveFitting<double> cf(some_cloud, prepared(vertices, curves), nullptr, without_image(), nullptr);
+    Params p;  // resolution_length 0
+    EXPECT_THROW(cf.fit(p, nullptr, nullptr), std::invalid_argument);
+}
+
+}  // namespace
