@@ -16,8 +16,8 @@ packages=(
   libcxxopts-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
-  # SVG rasterisation for the end-to-end tests; reference tracer for the comparison bench
-  librsvg2-bin potrace
+  # SVG rasterisation for the end-to-end tests
+  librsvg2-bin
 )
 
 missing=()
