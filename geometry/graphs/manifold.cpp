@@ -26,17 +26,18 @@ template <typename I>
 
 }  // namespace
 
-// Construction, in four steps:
-//  1. Walk the faces, validate each corner and give every corner its face.
+// Construction, in five steps:
+//  1. Walk the faces and validate each corner.
 //  2. Group the corners by undirected edge {min(u, t), max(u, t)} with a counting sort on the
 //     smaller vertex and an insertion sort on the larger one inside each bucket. Both sorts are
 //     stable, so the two corners of a shared edge come in face order: the lower face is face0.
 //  3. Walk the groups: the first corner creates the edge, a second one closes it (face1), a
 //     third one makes the edge non-manifold.
-//  4. List the incident edges of each vertex (counting sort by vertex, edge order inside), then
-//     reorder each list into fan order by walking from face to face around the vertex.
-// Time O(corners + vertices) for bounded vertex degrees; no hashing, so the result depends on
-// the input order only.
+//  4. Group the corners by vertex: each links the two edges of its face that meet there.
+//  5. Chain each vertex's links into its fan.
+// Time O(corners + vertices) for bounded vertex degrees (O(d log d) for a vertex of degree d);
+// no hashing, so the result depends on the input order only. The passes read their inputs
+// sequentially, which matters when the vertex indices are in random order.
 template <typename I, template <typename...> class Container>
 Manifold<I, Container>::Manifold(Container<I>&& face_vertices, std::size_t nb_faces_hint, const FaceBoundaryFn& next_boundary)
 {
@@ -49,14 +50,12 @@ Manifold<I, Container>::Manifold(Container<I>&& face_vertices, std::size_t nb_fa
     faces.reserve(nb_faces_hint);
 
     // Step 1
-    Container<I> corner_face(nb_corners, I{0});
     I max_vertex = 0;
     for (std::size_t begin = 0; begin < nb_corners;) {
         const std::size_t end = next_boundary(begin);
         if (end == begin) { throw_ctor_error<I>("Empty face"); }
         if (end < begin || end > nb_corners) { throw_ctor_error<I>(concat("Face past the end of the corner list (face_begin=", begin, ")")); }
         if (faces.size() == static_cast<std::size_t>(null)) { throw_ctor_error<I>("Number of faces greater than the maximum index"); }
-        const I face = static_cast<I>(faces.size());
         faces.push_back(MFace{begin, 0});
         for (std::size_t c = begin; c < end; c++) {
             const I u = fv[c];
@@ -65,7 +64,6 @@ Manifold<I, Container>::Manifold(Container<I>&& face_vertices, std::size_t nb_fa
                 throw_ctor_error<I>(concat("Invalid face with repeated vertex index (", u, ")"));
             }
             if (u == null || t == null || u == t) { throw_ctor_error<I>(concat("Invalid edge (", u, ", ", t, ")")); }
-            corner_face[c] = face;
             max_vertex = std::max(max_vertex, u);
             faces.back().size++;
         }
@@ -75,127 +73,168 @@ Manifold<I, Container>::Manifold(Container<I>&& face_vertices, std::size_t nb_fa
     const std::size_t nb_vertex_slots = nb_corners == 0 ? 0 : static_cast<std::size_t>(max_vertex) + 1;
     vertices.assign(nb_vertex_slots, MVertex{});
 
-    auto next_corner = [&](std::size_t c) {
-        const MFace& f = faces[corner_face[c]];
-        return c + 1 == f.first + f.size ? f.first : c + 1;
-    };
-    auto prev_corner = [&](std::size_t c) {
-        const MFace& f = faces[corner_face[c]];
-        return c == f.first ? f.first + f.size - 1 : c - 1;
-    };
-    auto lo_of = [&](std::size_t c) { return std::min(fv[c], fv[next_corner(c)]); };
-    auto hi_of = [&](std::size_t c) { return std::max(fv[c], fv[next_corner(c)]); };
-
-    // Step 2
-    std::vector<std::size_t> bucket_start(nb_vertex_slots + 1, 0);
-    for (std::size_t c = 0; c < nb_corners; c++) { bucket_start[lo_of(c) + 1]++; }
-    for (std::size_t v = 0; v < nb_vertex_slots; v++) { bucket_start[v + 1] += bucket_start[v]; }
-    std::vector<std::size_t> sorted(nb_corners);
+    // Step 2. One sequential pass computes each corner's undirected edge; the records are then
+    // placed in buckets by smaller vertex and sorted on the larger one inside each bucket, so
+    // the later passes read contiguous memory instead of chasing corners.
+    struct CornerRecord
     {
-        std::vector<std::size_t> fill(bucket_start.begin(), bucket_start.end() - (nb_vertex_slots ? 1 : 0));
-        for (std::size_t c = 0; c < nb_corners; c++) { sorted[fill[lo_of(c)]++] = c; }
+        I hi;                ///< the larger vertex of the corner's edge
+        bool flipped;        ///< the corner goes from the larger vertex to the smaller one
+        I face;
+        std::size_t corner;
+    };
+    std::vector<std::size_t> bucket_start(nb_vertex_slots + 1, 0);
+    for (const MFace& f : faces) {
+        for (std::size_t k = 0; k < f.size; k++) {
+            const I u = fv[f.first + k];
+            const I t = fv[f.first + (k + 1 == f.size ? 0 : k + 1)];
+            bucket_start[std::min(u, t) + 1]++;
+        }
+    }
+    for (std::size_t v = 0; v < nb_vertex_slots; v++) { bucket_start[v + 1] += bucket_start[v]; }
+    std::vector<CornerRecord> records(nb_corners);
+    {
+        std::vector<std::size_t> fill(bucket_start.begin(), bucket_start.begin() + static_cast<std::ptrdiff_t>(nb_vertex_slots));
+        for (std::size_t fi = 0; fi < faces.size(); fi++) {
+            const MFace& f = faces[fi];
+            for (std::size_t k = 0; k < f.size; k++) {
+                const I u = fv[f.first + k];
+                const I t = fv[f.first + (k + 1 == f.size ? 0 : k + 1)];
+                records[fill[std::min(u, t)]++] = {std::max(u, t), u > t, static_cast<I>(fi), f.first + k};
+            }
+        }
     }
     for (std::size_t v = 0; v < nb_vertex_slots; v++) {
-        // Stable insertion sort on the larger vertex; buckets hold a handful of corners.
+        // Stable insertion sort on the larger vertex; buckets hold a handful of records.
         for (std::size_t k = bucket_start[v] + 1; k < bucket_start[v + 1]; k++) {
-            const std::size_t c = sorted[k];
-            const I key = hi_of(c);
+            const CornerRecord rec = records[k];
             std::size_t j = k;
-            for (; j > bucket_start[v] && hi_of(sorted[j - 1]) > key; j--) { sorted[j] = sorted[j - 1]; }
-            sorted[j] = c;
+            for (; j > bucket_start[v] && records[j - 1].hi > rec.hi; j--) { records[j] = records[j - 1]; }
+            records[j] = rec;
         }
     }
 
     // Step 3
     edges.reserve(nb_corners / 2 + 1);
-    for (std::size_t k = 0; k < nb_corners; k++) {
-        const std::size_t c = sorted[k];
-        const I u = fv[c];
-        const I t = fv[next_corner(c)];
-        const bool same_pair = k > 0 && lo_of(sorted[k - 1]) == std::min(u, t) && hi_of(sorted[k - 1]) == std::max(u, t);
-        if (!same_pair) {
-            edges.push_back(MEdge{u, t, corner_face[c], null});
-            storage.face_edges[c] = static_cast<I>(edges.size() - 1);
-            storage.face_edge_dir[c] = 1;
-        } else {
-            MEdge& e = edges.back();
-            if (e.source == u && e.target == t) { is_oriented = false; }
-            if (e.face1 != null) { throw_ctor_error<I>(concat("Non-manifold edge (", u, ", ", t, ")")); }
-            e.face1 = corner_face[c];
-            storage.face_edges[c] = static_cast<I>(edges.size() - 1);
-            storage.face_edge_dir[c] = 0;
+    for (std::size_t v = 0; v < nb_vertex_slots; v++) {
+        const I lo = static_cast<I>(v);
+        for (std::size_t k = bucket_start[v]; k < bucket_start[v + 1]; k++) {
+            const CornerRecord& rec = records[k];
+            const I u = rec.flipped ? rec.hi : lo;
+            const I t = rec.flipped ? lo : rec.hi;
+            if (k == bucket_start[v] || records[k - 1].hi != rec.hi) {
+                edges.push_back(MEdge{u, t, rec.face, null});
+                storage.face_edge_dir[rec.corner] = 1;
+            } else {
+                MEdge& e = edges.back();
+                if (e.source == u && e.target == t) { is_oriented = false; }
+                if (e.face1 != null) { throw_ctor_error<I>(concat("Non-manifold edge (", u, ", ", t, ")")); }
+                e.face1 = rec.face;
+                storage.face_edge_dir[rec.corner] = 0;
+            }
+            storage.face_edges[rec.corner] = static_cast<I>(edges.size() - 1);
         }
     }
+    records.clear();
+    records.shrink_to_fit();
     is_closed = !faces.empty() && 2 * edges.size() == nb_corners;
 
-    // Step 4: incidences grouped by vertex, in edge order.
-    for (const MEdge& e : edges) {
-        vertices[e.source].count++;
-        vertices[e.target].count++;
-    }
-    std::size_t offset = 0;
-    for (MVertex& mv : vertices) {
-        mv.first = offset;
-        offset += mv.count;
-        if (mv.count > 0) { nb_used_vertices++; }
-    }
-    storage.vertex_edges.assign(offset, I{0});
-    storage.vertex_edge_dir.assign(offset, std::uint8_t{0});
+    // Step 4: the corners around each vertex, grouped by vertex (counting sort, corner order).
+    // A corner at v links the two edges of its face that meet at v: the one entering v and the
+    // one leaving it. A vertex's fan is the chain of these links; it is built from the vertex's
+    // own links only, so no face or edge is looked up again.
+    struct Link
     {
-        std::vector<std::size_t> fill(vertices.size());
-        for (std::size_t v = 0; v < vertices.size(); v++) { fill[v] = vertices[v].first; }
-        for (std::size_t ei = 0; ei < edges.size(); ei++) {
-            storage.vertex_edges[fill[edges[ei].source]++] = static_cast<I>(ei);
-            storage.vertex_edges[fill[edges[ei].target]++] = static_cast<I>(ei);
+        I in;    ///< the face's edge ending at v
+        I out;   ///< the face's edge starting at v
+        I face;
+    };
+    std::vector<std::size_t> link_start(nb_vertex_slots + 1, 0);
+    for (std::size_t c = 0; c < nb_corners; c++) { link_start[fv[c] + 1]++; }
+    for (std::size_t v = 0; v < nb_vertex_slots; v++) { link_start[v + 1] += link_start[v]; }
+    std::vector<Link> links(nb_corners);
+    {
+        std::vector<std::size_t> fill(link_start.begin(), link_start.begin() + static_cast<std::ptrdiff_t>(nb_vertex_slots));
+        for (std::size_t fi = 0; fi < faces.size(); fi++) {
+            const MFace& f = faces[fi];
+            for (std::size_t k = 0; k < f.size; k++) {
+                const std::size_t c = f.first + k;
+                const std::size_t prev = k == 0 ? f.first + f.size - 1 : c - 1;
+                links[fill[fv[c]]++] = {storage.face_edges[prev], storage.face_edges[c], static_cast<I>(fi)};
+            }
         }
     }
 
-    // Fan order. From the current edge `cur` at v, inside face f, the next edge is the other
-    // edge of f incident to v; the walk then crosses that edge into its other face.
-    auto other_edge_in_face = [&](I v, I cur, I f) -> I {
-        const MFace& face = faces[f];
-        for (std::size_t c = face.first; c < face.first + face.size; c++) {
-            if (fv[c] != v) { continue; }
-            const I leaving = storage.face_edges[c];
-            return leaving == cur ? storage.face_edges[prev_corner(c)] : leaving;
-        }
-        assert(false);
-        return null;
-    };
-    auto other_face = [&](I e, I f) -> I { return edges[e].face0 == f ? edges[e].face1 : edges[e].face0; };
+    // Step 5: fans. For vertex v, start at its incident edge of lowest index e0. Walk forward
+    // into the face where e0 leaves v (face0 when v is e0's source, else face1): in that face
+    // the next edge is the other edge at v; continue into that edge's other face, until a
+    // boundary or back at e0. If the ring is not full, walk backward from e0 through its other
+    // face. Fewer edges placed than incident means two fans meet at v.
+    storage.vertex_edges.assign(2 * edges.size(), I{0});
+    storage.vertex_edge_dir.assign(2 * edges.size(), std::uint8_t{0});
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::vector<std::pair<I, std::size_t>> ends;  // (edge, link) for the links of one vertex
     std::vector<I> forward, backward;
-    for (std::size_t vi = 0; vi < vertices.size(); vi++) {
-        const MVertex& mv = vertices[vi];
-        if (mv.count == 0) { continue; }
+    std::size_t offset = 0;
+    for (std::size_t vi = 0; vi < nb_vertex_slots; vi++) {
+        MVertex& mv = vertices[vi];
+        mv.first = offset;
+        const std::size_t nb_links = link_start[vi + 1] - link_start[vi];
+        if (nb_links == 0) { continue; }
         const I v = static_cast<I>(vi);
-        const I e0 = storage.vertex_edges[mv.first];
-        const MEdge& first_edge = edges[e0];
-        const I leave_face = first_edge.source == v ? first_edge.face0 : first_edge.face1;
-        const I back_face = first_edge.source == v ? first_edge.face1 : first_edge.face0;
-        auto walk = [&](I f, std::vector<I>& out, std::size_t room) {
+        const Link* vlinks = links.data() + link_start[vi];
+        ends.clear();
+        for (std::size_t j = 0; j < nb_links; j++) {
+            ends.emplace_back(vlinks[j].in, j);
+            ends.emplace_back(vlinks[j].out, j);
+        }
+        std::sort(ends.begin(), ends.end());
+        std::size_t count = 0;
+        for (std::size_t j = 0; j < ends.size(); j++) { count += (j == 0 || ends[j].first != ends[j - 1].first) ? 1 : 0; }
+        // The one or two links of edge e at v (the second is `none` on a boundary edge).
+        auto links_of = [&](I e) {
+            const auto it = std::lower_bound(ends.begin(), ends.end(), std::pair<I, std::size_t>(e, 0));
+            const std::size_t a = it->second;
+            const std::size_t b = (it + 1 != ends.end() && (it + 1)->first == e) ? (it + 1)->second : none;
+            return std::pair<std::size_t, std::size_t>(a, b);
+        };
+        // The link of e's first face (face0, the lower face index): there e runs source -> target.
+        auto face0_link = [&](I e) {
+            const auto [a, b] = links_of(e);
+            return (b == none || vlinks[a].face < vlinks[b].face) ? a : b;
+        };
+        auto is_source = [&](I e) { return vlinks[face0_link(e)].out == e; };
+        auto walk = [&](I e0, std::size_t link, std::vector<I>& out, std::size_t room) {
             out.clear();
             I cur = e0;
-            while (f != null && out.size() < room) {
-                const I next = other_edge_in_face(v, cur, f);
+            while (link != none && out.size() < room) {
+                const I next = vlinks[link].out == cur ? vlinks[link].in : vlinks[link].out;
                 if (next == e0) { break; }  // full cycle around an interior vertex
                 out.push_back(next);
-                f = other_face(next, f);
+                const auto [a, b] = links_of(next);
+                link = a == link ? b : a;
                 cur = next;
             }
         };
-        walk(leave_face, forward, mv.count - 1);
+        const I e0 = ends.front().first;
+        const auto [la, lb] = links_of(e0);
+        const std::size_t first_link = face0_link(e0);
+        const std::size_t other_link = first_link == la ? lb : la;
+        const bool source = vlinks[first_link].out == e0;
+        walk(e0, source ? first_link : other_link, forward, count - 1);
         backward.clear();
-        if (forward.size() + 1 < mv.count) { walk(back_face, backward, mv.count - 1 - forward.size()); }
-        if (1 + forward.size() + backward.size() < mv.count) {
+        if (forward.size() + 1 < count) { walk(e0, source ? other_link : first_link, backward, count - 1 - forward.size()); }
+        if (1 + forward.size() + backward.size() < count) {
             throw_ctor_error<I>(concat("Found a non-manifold vertex (index=", v, ")"));
         }
-        std::size_t w = mv.first;
+        std::size_t w = offset;
         for (auto it = backward.rbegin(); it != backward.rend(); ++it) { storage.vertex_edges[w++] = *it; }
         storage.vertex_edges[w++] = e0;
         for (const I e : forward) { storage.vertex_edges[w++] = e; }
-        for (std::size_t k = mv.first; k < mv.first + mv.count; k++) {
-            storage.vertex_edge_dir[k] = edges[storage.vertex_edges[k]].source == v ? 1 : 0;
-        }
+        for (std::size_t k = offset; k < offset + count; k++) { storage.vertex_edge_dir[k] = is_source(storage.vertex_edges[k]) ? 1 : 0; }
+        mv.count = count;
+        offset += count;
+        nb_used_vertices++;
     }
 }
 
