@@ -287,6 +287,19 @@ TEST(Crust, DegenerateClouds)
     EXPECT_TRUE(run.out.domains.empty());
     EXPECT_EQ(run.logs, (std::vector<std::string>{"2 Not enough points to triangulate. The output will be empty."}));
 
+    // Every sample given twice: the second copies get no face, the curve visits each sample
+    // once through its first copy.
+    auto twice = sample(80, 13, circle({0, 0}, 2));
+    const std::size_t n = twice.size();
+    twice.insert(twice.end(), twice.begin(), twice.end());
+    run = run_crust({{twice}, [](const V& p) { return in_circle(p, {0, 0}, 2); }});
+    expect_consistent(run);
+    ASSERT_EQ(run.out.curves.size(), 1u);
+    auto seq = cycle_vertices(run.out.curves.elements[0]);
+    std::sort(seq.begin(), seq.end());
+    ASSERT_EQ(seq.size(), n);
+    for (unsigned k = 0; k < n; k++) { EXPECT_EQ(seq[k], k); }
+
     // No triangulator: the output stays empty.
     crust::CrustFromColor<double> algo;
     EXPECT_TRUE(algo.run({{V(0, 0), V(1, 0), V(0, 1)}}, nullptr).domains.empty());

@@ -136,6 +136,23 @@ TEST(Manifold, GeneralFacesAreValidated)
     EXPECT_EQ(m.nb_edges(), 6u);
 }
 
+TEST(Manifold, ValidityCheckerCatchesCorruption)
+{
+    const auto good = make_triangular_manifold<I>({0, 1, 2, 2, 1, 3, 0, 2, 4});
+    ASSERT_TRUE(good.is_valid());
+    auto broken_fan = good;
+    auto& ve = broken_fan.storage.vertex_edges;
+    const auto first = broken_fan.vertices[2].first;
+    std::swap(ve[first], ve[first + 1]);  // vertex 2's fan no longer starts at a boundary edge
+    EXPECT_FALSE(broken_fan.is_valid());
+    auto broken_edge = good;
+    broken_edge.storage.face_edges[0] = broken_edge.storage.face_edges[1];
+    EXPECT_FALSE(broken_edge.is_valid());
+    auto broken_face = good;
+    std::swap(broken_face.edges[0].face0, broken_face.edges[0].face1);
+    EXPECT_FALSE(broken_face.is_valid());
+}
+
 TEST(Manifold, EdgeSoupIsSortedAndUnique)
 {
     const std::vector<graphs::Triangle<I>> tris{{2, 1, 0}, {1, 2, 3}};
