@@ -29,7 +29,7 @@ TEST(FileFormat, NamesAndTransparency)
         EXPECT_EQ(out.str(), t.name);
         EXPECT_EQ(io::supports_transparency(t.format), t.transparency) << t.name;
         EXPECT_EQ(io::main_file_extension(t.format), t.extension) << t.name;
-        if (static_cast<int>(t.format) <= 6) EXPECT_EQ(io::format_from_str(t.name), t.format);
+        if (static_cast<int>(t.format) <= 6) { EXPECT_EQ(io::format_from_str(t.name), t.format); }
     }
     EXPECT_EQ(io::format_from_str("png"), Format::Unknown);
     ASSERT_EQ(io::file_extensions(Format::TIFF).size(), 2u);
@@ -105,7 +105,7 @@ TEST_F(SniffFiles, SaveDispatch)
         const auto path = dir / ("c" + std::string(io::format_to_str(f)));
         EXPECT_TRUE(io::save(f, path, color, log.fn)) << f;
         bool failed = false;
-        if (f != Format::RAW) EXPECT_EQ(io::guess_file_format(path, failed, log.fn), f);
+        if (f != Format::RAW) { EXPECT_EQ(io::guess_file_format(path, failed, log.fn), f); }
     }
     EXPECT_TRUE(io::save(Format::BMP, dir / "g.bmp", gray, log.fn));
     EXPECT_TRUE(io::save(Format::TGA, dir / "g.tga", gray, log.fn));

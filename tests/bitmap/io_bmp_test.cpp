@@ -200,7 +200,7 @@ TEST(ReadBmp, TruncatedFileKeepsTheRowsNeverReadBlack)
 {
     // Bottom-up 1x3 with only the first stored (bottom) row present.
     Bytes bytes = build_bmp({.width = 1, .height = 3, .rows = {{1, 2, 3}, {4, 5, 6}, {7, 8, 9}}});
-    bytes.resize(bytes.size() - 6);
+    bytes.erase(bytes.end() - 6, bytes.end());
     LogRecorder log;
     expect_pixels(decode(bytes, log), 1, 3, {black, black, ColorPixel{3, 2, 1, 255}});
 }
