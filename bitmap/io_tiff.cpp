@@ -17,6 +17,7 @@
 
 #include <tiffio.h>
 
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -69,15 +70,6 @@ struct TiffFile
     }
 };
 
-struct TiffRaster
-{
-    std::uint32_t* ptr = nullptr;
-    ~TiffRaster()
-    {
-        if (ptr) { _TIFFfree(ptr); }
-    }
-};
-
 /// True when the RGBA raster of this file holds premultiplied colour (see the banner).
 bool raster_is_premultiplied(TIFF* tif)
 {
@@ -121,22 +113,24 @@ Image<ColorPixel> read_tiff(const std::filesystem::path& path, const LogFn& log,
         if (width == 0 || height == 0) { return fail(); }
         if (!check_image_size(width, height, log)) { return fail(); }
 
-        TiffRaster raster;
-        raster.ptr = static_cast<std::uint32_t*>(_TIFFmalloc(static_cast<tmsize_t>(std::size_t{width} * height * sizeof(std::uint32_t))));
-        if (!raster.ptr) { return fail(); }
-        // stop_on_error = 0: strips that fail to decode are skipped, the others are kept.
-        if (!TIFFReadRGBAImageOriented(file.tif, width, height, raster.ptr, ORIENTATION_TOPLEFT, 0)) { return fail(); }
-        if (info && info->verbose) { log_if(log, Severity::TRACE, description()); }
-
-        // Each 32-bit word holds red in its lowest byte, then green, blue, alpha: the
-        // ColorPixel byte order on little-endian machines; unpacked explicitly for any.
+        // The raster is decoded straight into the image: each 32-bit word holds red in its
+        // lowest byte, then green, blue and alpha, which is the ColorPixel byte order on a
+        // little-endian machine (a big-endian one reorders the bytes in place below).
         Image<ColorPixel> image(width, height);
-        ColorPixel* out = image.data();
-        for (std::size_t i = 0; i < image.buffer_length(); i++)
+        static_assert(sizeof(ColorPixel) == sizeof(std::uint32_t) && alignof(ColorPixel) <= alignof(std::uint32_t));
+        auto* raster = reinterpret_cast<std::uint32_t*>(image.data());
+        // stop_on_error = 0: strips that fail to decode are skipped, the others are kept.
+        if (!TIFFReadRGBAImageOriented(file.tif, width, height, raster, ORIENTATION_TOPLEFT, 0)) { return fail(); }
+        if (info && info->verbose) { log_if(log, Severity::TRACE, description()); }
+        if constexpr (std::endian::native == std::endian::big)
         {
-            const std::uint32_t v = raster.ptr[i];
-            out[i] = ColorPixel{static_cast<std::uint8_t>(TIFFGetR(v)), static_cast<std::uint8_t>(TIFFGetG(v)),
-                                static_cast<std::uint8_t>(TIFFGetB(v)), static_cast<std::uint8_t>(TIFFGetA(v))};
+            ColorPixel* out = image.data();
+            for (std::size_t i = 0; i < image.buffer_length(); i++)
+            {
+                const std::uint32_t v = raster[i];
+                out[i] = ColorPixel{static_cast<std::uint8_t>(TIFFGetR(v)), static_cast<std::uint8_t>(TIFFGetG(v)),
+                                    static_cast<std::uint8_t>(TIFFGetB(v)), static_cast<std::uint8_t>(TIFFGetA(v))};
+            }
         }
         if (raster_is_premultiplied(file.tif)) { filter().premultiplied_alpha_to_straight_alpha_in_place(image); }
         return image;

@@ -102,7 +102,9 @@ TEST_F(SniffFiles, SaveDispatch)
     Image<BWPixel> gray(2, 2, BWPixel{9});
     for (const Format f : {Format::BMP, Format::PNG, Format::TGA, Format::RAW})
     {
-        const auto path = dir / ("c" + std::string(io::format_to_str(f)));
+        std::string name(io::format_to_str(f));
+        name += ".img";
+        const auto path = dir / name;
         EXPECT_TRUE(io::save(f, path, color, log.fn)) << f;
         bool failed = false;
         if (f != Format::RAW) { EXPECT_EQ(io::guess_file_format(path, failed, log.fn), f); }
