@@ -1,6 +1,7 @@
 // PNG, JPEG and TIFF through their libraries: what the readers ask for, the pixel conversions,
 // the alpha handling of TIFF, and the failure messages.
 #include "bitmap/image_io.h"
+#include "bitmap/image_loader.h"
 #include "io_test_utils.h"
 
 #include <gtest/gtest.h>
@@ -243,6 +244,20 @@ TEST_F(Codecs, TiffOpaqueAndTransparent)
         EXPECT_NEAR(p.b, t.expected.b, 1);
         EXPECT_EQ(p.a, t.expected.a);
     }
+}
+
+TEST_F(Codecs, TransparentTiffLoadsForBlending)
+{
+    // A logo on a transparent background: the bundle is not opaque, so the pipeline blends it
+    // over its background colour instead of tracing black where it is transparent.
+    LogRecorder log;
+    const auto path = tiff_file("logo.tif", {0, 0, 0, 0, 255, 0, 0, 255}, 2, 1, 4, PHOTOMETRIC_RGB, EXTRASAMPLE_UNASSALPHA);
+    const auto bundle = io::loader::load<double>(path, log.fn);
+    ASSERT_EQ(bundle.image.width(), 2u) << log.dump();
+    EXPECT_EQ(bundle.source_info.format, io::Format::TIFF);
+    EXPECT_FALSE(bundle.opaque);
+    EXPECT_EQ(bundle.image(0, 0).a, 0);
+    EXPECT_EQ(bundle.image(1, 0), (ColorPixel{255, 0, 0, 255}));
 }
 
 TEST_F(Codecs, TiffRowsAreTopFirstAndDescribed)
