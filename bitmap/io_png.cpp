@@ -53,6 +53,11 @@ const char* color_type_name(LodePNGColorType type)
 // more scanline bytes than that, whatever size its header declares.
 constexpr std::uint64_t max_deflate_ratio = 1032;
 
+// LodePNG holds the inflated scanlines and the decoded image at once, each of the file's own
+// bit depth: beyond 4 bytes per pixel of the largest image (16-bit RGB and RGBA above 2^25 and
+// 2^25.4 pixels) that working set passes 512 MB, so such images are refused.
+constexpr std::uint64_t max_scanline_bytes = 4 * max_image_pixels + 2 * max_image_dimension;
+
 }  // namespace
 
 Image<ColorPixel> read_png(const std::byte* data, std::size_t size, const LogFn& log, ExtraInfo* info, std::string_view name)
@@ -97,6 +102,14 @@ Image<ColorPixel> read_png(const std::byte* data, std::size_t size, const LogFn&
         }
         if (!check_image_size(width, height, log)) { return {}; }
         const std::uint64_t scanline_bytes = (std::uint64_t{width} * lodepng_get_bpp(&color) + 7u) / 8u + 1u;
+        if (scanline_bytes * height > max_scanline_bytes)
+        {
+            std::ostringstream msg;
+            msg << "Failed to decode PNG image " << png_name << ";" << " its size " << width << "x" << height << " at "
+                << lodepng_get_bpp(&color) << " bits per pixel is too large;";
+            log_if(log, Severity::ERR, msg.str());
+            return {};
+        }
         if (scanline_bytes * height > max_deflate_ratio * size + 4096u)
         {
             std::ostringstream msg;

@@ -141,16 +141,18 @@ TEST_F(Codecs, PngFailures)
     EXPECT_EQ(log.lines[0].first, Severity::ERR);
     EXPECT_TRUE(log.has_prefix("Failed to decode PNG image bad.png; lodepng error code: ")) << log.dump();
 
-    // Headers declaring what cannot be: beyond the size limits, or more pixels than the file
-    // could hold compressed.
-    struct Case { unsigned w, h; std::string message; };
+    // Headers declaring what cannot be: beyond the size limits, more than the decoder's working
+    // set allows at the file's bit depth, or more pixels than the file could hold compressed.
+    const Bytes good16 = read(png_file("g16.png", Bytes(128, 7), 4, 4, LCT_RGBA, 16));
+    struct Case { const Bytes& file; unsigned w, h; std::string message; };
     const Case cases[] = {
-        {40000, 1, "Image size 40000x1 is too large (at most 32767 pixels per side and 67108864 pixels in all)"},
-        {8000, 8000, "Failed to decode PNG image noname; its size 8000x8000 cannot be stored in " + std::to_string(good.size()) + " bytes;"},
+        {good, 40000, 1, "Image size 40000x1 is too large (at most 32767 pixels per side and 67108864 pixels in all)"},
+        {good, 8000, 8000, "Failed to decode PNG image noname; its size 8000x8000 cannot be stored in " + std::to_string(good.size()) + " bytes;"},
+        {good16, 8192, 8192, "Failed to decode PNG image noname; its size 8192x8192 at 64 bits per pixel is too large;"},
     };
     for (const Case& t : cases)
     {
-        Bytes forged = good;
+        Bytes forged = t.file;
         for (unsigned i = 0; i < 4; i++)
         {
             forged[16 + i] = static_cast<std::uint8_t>(t.w >> (24 - 8 * i));
