@@ -327,6 +327,42 @@ TEST(Crust, RunsAreReproducibleAndFillIntermediateSteps)
     EXPECT_TRUE(steps.edges->edges.empty());  // no colour function: every face has colour 0
 }
 
+// Random clouds with random face colours give arbitrary curve graphs (junctions of any degree,
+// dead ends at the hull): the output stays consistent and uses every curve edge once.
+TEST(Crust, RandomColoursGiveConsistentOutput)
+{
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-5.0, 5.0);
+    for (int round = 0; round < 20; round++) {
+        std::vector<V> pts(200 + rng() % 300);
+        for (auto& p : pts) { p = {u(rng), u(rng)}; }
+        CrustRun run;
+        run.points = pts;
+        auto dt = delaunay::get_hardcoded_ref_impl<double, unsigned>(nullptr);
+        crust::CrustFromColor<double> algo;
+        std::size_t nb_crust_edges = 0;
+        algo.setup(dt.get(), [&](Mesh& mesh) -> unsigned char {
+            for (auto& fd : mesh.face_data) { fd.color = static_cast<unsigned char>(rng() % 2); }
+            const auto background = static_cast<unsigned char>(rng() % 2);
+            for (const auto& e : mesh.manifold.edges) {
+                const auto c1 = e.face1 == graphs::null_index<unsigned> ? background : mesh.face_data[e.face1].color;
+                nb_crust_edges += mesh.face_data[e.face0].color != c1 ? 1 : 0;
+            }
+            return background;
+        });
+        run.out = algo.run({pts}, nullptr);
+        SCOPED_TRACE(round);
+        expect_consistent(run);
+        std::size_t in_curves = 0;
+        for (const auto& c : run.out.curves.elements) { in_curves += c.path.elts.size(); }
+        EXPECT_LE(in_curves, nb_crust_edges);  // dropped curves (no adjacent domain) are logged
+        std::set<unsigned> edge_ids;
+        for (const auto& c : run.out.curves.elements) {
+            for (const auto& e : c.path.elts) { EXPECT_TRUE(edge_ids.insert(e.edge.index).second); }
+        }
+    }
+}
+
 TEST(CrustHierarchy, CurvesHangUnderTheFirstCurveSharingADomain)
 {
     // Curve 0 is the root (domains 0, 1); 1 and 2 share domain 1 with it; 3 shares domain 2

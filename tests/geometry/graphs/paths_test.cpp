@@ -169,6 +169,28 @@ TEST(ExtractPathsMaximizeCycles, EulerianGraphsDecomposeIntoCycles)
     }
 }
 
+// Random sparse graphs with junctions and dead ends: every edge ends up in exactly one path.
+TEST(ExtractPathsMaximizeCycles, RandomGraphsArePartitioned)
+{
+    std::mt19937 rng(3);
+    for (int round = 0; round < 200; round++) {
+        const I nb_vertices = 4 + rng() % 30;
+        const std::size_t nb_edges = rng() % (2 * nb_vertices);
+        std::set<std::pair<I, I>> seen;
+        std::vector<std::pair<I, I>> pairs;
+        for (std::size_t k = 0; k < nb_edges; k++) {
+            const I a = rng() % nb_vertices;
+            const I b = rng() % nb_vertices;
+            if (a == b || !seen.insert(std::minmax(a, b)).second) { continue; }
+            pairs.emplace_back(a, b);
+        }
+        const auto edges = indexed(pairs);
+        const auto paths = graphs::extract_paths_maximize_cycles(edges);
+        SCOPED_TRACE(round);
+        expect_partition(paths, edges.size());
+    }
+}
+
 TEST(Paths, StitchAndDuplicateFilter)
 {
     Path a{false, {{{0, 1, 0}, false}}};
