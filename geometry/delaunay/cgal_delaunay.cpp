@@ -206,7 +206,12 @@ void CgalDelaunayImpl<F, I>::triangulate_impl(TriangulationPolicy policy, Result
             }
         }
         std::sort(borders.begin(), borders.end());
+        // Without open polylines every constrained edge is a border: that also covers the
+        // pieces of a segment that CGAL split at an input point lying on it. With open
+        // polylines the borders are looked up by their end points.
+        const bool any_open = std::find(path_closed.begin(), path_closed.end(), false) != path_closed.end();
         auto is_border = [&](const Cdt::Face_handle& f, int i) {
+            if (!any_open) { return f->is_constrained(i); }
             const std::pair<std::size_t, std::size_t> key = std::minmax(f->vertex(Cdt::cw(i))->info().index, f->vertex(Cdt::ccw(i))->info().index);
             return std::binary_search(borders.begin(), borders.end(), key);
         };

@@ -188,6 +188,10 @@ TEST(Triangulation, ConstrainedSquareWithAHole)
     const auto all = impl.triangulate(Policy::PointCloud);
     EXPECT_NEAR(total_area(all), 9.0, 1e-12);
 
+    // A Steiner point exactly on a side of the hole splits that side; the hole stays empty.
+    impl.add_steiner({{{1.5, 1}}});
+    EXPECT_NEAR(total_area(impl.triangulate(Policy::Constrained)), 8.0, 1e-12);
+
     // An island inside the hole is triangulated again.
     impl.add_hole({true, {{1.25, 1.25}, {1.75, 1.25}, {1.75, 1.75}, {1.25, 1.75}}});
     EXPECT_NEAR(total_area(impl.triangulate(Policy::Constrained)), 8.0 + 0.25, 1e-12);
