@@ -18,7 +18,10 @@
 //  - among cocircular points any valid Delaunay diagonal may be chosen; the choice is the same
 //    from run to run for the same input.
 // Constrained edges that cross (which would need new vertices) are an error: the result is
-// empty and the error is logged.
+// empty and the error is logged. Constraints may share input points, and a point lying on a
+// constraint splits it. (When open polylines are present as well, the region is bounded by the
+// closed polylines' segments taken between consecutive vertices, so an input point lying
+// exactly on such a segment must be avoided there.)
 //
 // Triangulation never throws: failures are logged and give an empty result.
 
