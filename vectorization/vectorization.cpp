@@ -231,6 +231,7 @@ struct Vectorization::Impl
     double resolution_ratio = 0.0;
     bool enable_corners = false;
 
+    std::uint64_t max_image_pixels = 0;  ///< 0: no limit
     std::array<CurveStats, 2> curve_stats{};
     CurveFittingMainParameters main_params;
     FailureReport failure;
@@ -391,6 +392,11 @@ const Vectorization::ColorImageBundle* Vectorization::load_file(const std::files
     ColorImageBundle& color = impl.context->image_sets[0].color;
     color = bitmap::io::loader::load<double>(path, impl.relay.log_fn(), bitmap::io::Format::Unknown,
                                              shapes::ImageCoordinatesPolicy::TopLeft);
+    const std::uint64_t nb_pixels = std::uint64_t(color.image.width()) * color.image.height();
+    if (impl.max_image_pixels != 0 && nb_pixels > impl.max_image_pixels) {
+        impl.log(WARN, "Image too large: " + std::to_string(color.image.width()) + "x" + std::to_string(color.image.height()));
+        color = ColorImageBundle{};
+    }
     if (color.image.width() != 0 && color.image.height() != 0) {
         if (!color.opaque) {
             bitmap::blend_with_solid_color_background(color.image, bitmap::to_color_pixel(background_color));
@@ -438,6 +444,11 @@ void Vectorization::reset_context()
     if (impl.state != State::KilledWorker) { impl.state = State::Initial; }
     impl.relay.clear();
     impl.failure = {};
+}
+
+void Vectorization::set_max_image_pixels(std::uint64_t max_pixels) noexcept
+{
+    p_impl->max_image_pixels = max_pixels;
 }
 
 void Vectorization::kill_worker()

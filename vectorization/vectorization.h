@@ -165,6 +165,9 @@ public:
     void reset_context();
     /// Destroys the worker (waiting for a running stage) and enters KilledWorker.
     void kill_worker();
+    /// Largest image (width x height) that load_file() accepts; larger images fail to load
+    /// with "Image too large: WxH" before any plane is computed. 0 (the default): no limit.
+    void set_max_image_pixels(std::uint64_t max_pixels) noexcept;
 
     State state() const noexcept;
     /// Advances at most one step. False when the worker is busy or a step was taken before the

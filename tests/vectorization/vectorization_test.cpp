@@ -1,6 +1,10 @@
 #include "vectorization/vectorization.h"
 
 #include <gtest/gtest.h>
+#include <lodepng.h>
+
+#include <filesystem>
+#include <unistd.h>
 
 #include <cmath>
 #include <vector>
@@ -213,6 +217,32 @@ TEST(Vectorization, MisuseAndFailures)
     v.reset_context();
     EXPECT_EQ(v.state(), State::KilledWorker);
     EXPECT_TRUE(v.do_next_stage());
+}
+
+TEST(Vectorization, LoadFileBlendsTransparentPixelsAndLimitsTheSize)
+{
+    const auto file = std::filesystem::temp_directory_path() / ("pelmora_vectorization_test_" + std::to_string(::getpid()) + ".png");
+    // 20 x 10: the left half opaque red, the right half fully transparent.
+    std::vector<unsigned char> rgba;
+    for (int y = 0; y < 10; y++) {
+        for (int x = 0; x < 20; x++) { rgba.insert(rgba.end(), {200, 10, 20, static_cast<unsigned char>(x < 10 ? 255 : 0)}); }
+    }
+    ASSERT_EQ(lodepng::encode(file.string(), rgba, 20, 10), 0u);
+
+    Vectorization v({});
+    const auto* img = v.load_file(file, {0.f, 1.f, 0.f, 1.f});
+    ASSERT_NE(img, nullptr);
+    EXPECT_TRUE(img->opaque);
+    EXPECT_EQ(img->image(3, 5), (bitmap::ColorPixel{200, 10, 20, 255}));
+    EXPECT_EQ(img->image(15, 5), (bitmap::ColorPixel{0, 255, 0, 255}));
+    EXPECT_EQ(v.parameters_summary(Vectorization::Params::ImageInfo), "name: " + file.filename().string() + "; format:PNG; size:20x10");
+
+    v.set_max_image_pixels(199);
+    EXPECT_EQ(v.load_file(file, {1.f, 1.f, 1.f, 1.f}), nullptr);
+    EXPECT_EQ(v.what().message, "Image too large: 20x10");
+    v.set_max_image_pixels(200);
+    EXPECT_NE(v.load_file(file, {1.f, 1.f, 1.f, 1.f}), nullptr);
+    std::filesystem::remove(file);
 }
 
 TEST(VectorizationRunner, ReportsChangesAndAdvances)

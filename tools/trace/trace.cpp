@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <sstream>
 
@@ -13,6 +14,8 @@ namespace trace {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr std::uint64_t max_pixels = std::uint64_t(1) << 27;  // 134 megapixels, e.g. 11585 x 11585
 
 double ms_since(Clock::time_point start)
 {
@@ -115,6 +118,9 @@ TraceResult trace_file(Vectorization& v, const std::string& input, const Options
     try {
         auto background = o.background.to_color_data();
         background[3] = 1.f;
+        // The pipeline holds a dozen float planes of the image at once: refuse sizes that would
+        // exhaust the memory rather than be killed halfway.
+        v.set_max_image_pixels(max_pixels);
         const Vectorization::ColorImageBundle* source = v.load_file(input, background);
         if (!source) {
             result.error = v.what().message.empty() ? "cannot load the image" : v.what().message;
