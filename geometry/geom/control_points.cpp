@@ -4,6 +4,9 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <limits>
+#include <map>
+#include <utility>
 #include <stdexcept>
 
 namespace geom {
@@ -158,30 +161,24 @@ unsigned ControlPointGenerator<F, I>::shared_edge(I f, I g) const noexcept
 // =============================================================================================
 
 template <typename F, typename I>
-bool ControlPointGenerator<F, I>::emit_corner(I face, I v, std::size_t path, F weight, std::vector<CP>& out) const
+void ControlPointGenerator<F, I>::emit_candidate(I face, I v, I position, I n, bool closed, F weight, std::vector<CP>& out) const
 {
-    const I position = position_on_path(v, path);
-    if (position == graphs::null_index<I>) { return false; }
-    const auto& curve = m_paths.elements[path].path;
     const auto& fd = m_mesh.face_data[face];
     const shapes::Vect2d<F>& p = m_mesh.vertices[v];
     const shapes::Vect2d<F>& c = fd.circumcenter;
     // The circumcircle's unit tangent at v: the radius vector turned a quarter turn.
     const shapes::Vect2d<F> tangent = shapes::Vect2d<F>(-(p.y - c.y), p.x - c.x) / fd.circumradius;
-    out.push_back(CP{graphs::PathIndex<I, int>(path_vertex_count(curve), curve.closed, position), v, tangent, weight});
-    return true;
+    out.push_back(CP{graphs::PathIndex<I, int>(n, closed, position), v, tangent, weight});
 }
 
 template <typename F, typename I>
-std::size_t ControlPointGenerator<F, I>::extract_control_points_on_path(const std::vector<Node>& nodes, I node, std::size_t path, F weight,
-                                                                         std::vector<CP>& out) const
+std::array<bool, 3> ControlPointGenerator<F, I>::marked_corners(const std::vector<Node>& nodes, I node) const
 {
+    std::array<bool, 3> marked{false, false, false};
     const I f = nodes[node].index;
     const auto& fd = m_mesh.face_data[f];
-    if (fd.is_degenerate || !std::isfinite(fd.circumradius)) { return 0; }
-
+    if (fd.is_degenerate || !std::isfinite(fd.circumradius)) { return marked; }
     // Corner i sits between edges i - 1 and i; edge i (corner i to i + 1) is opposite i + 2.
-    std::array<bool, 3> marked{false, false, false};
     const auto& slots = nodes[node].neighbours;
     const int h = nb_filled(slots);
     if (h == 3) {
@@ -197,37 +194,80 @@ std::size_t ControlPointGenerator<F, I>::extract_control_points_on_path(const st
             }
         }
     }
+    return marked;
+}
+
+template <typename F, typename I>
+std::size_t ControlPointGenerator<F, I>::extract_control_points_on_path(const std::vector<Node>& nodes, I node, std::size_t path, F weight,
+                                                                         std::vector<CP>& out) const
+{
+    const std::array<bool, 3> marked = marked_corners(nodes, node);
+    const I f = nodes[node].index;
     const auto corners = m_mesh.manifold.face_vertices(f);
+    const auto& curve = m_paths.elements[path].path;
     std::size_t count = 0;
     for (unsigned i = 0; i < 3; i++) {
-        if (marked[i] && emit_corner(f, corners[i], path, weight, out)) { count++; }
+        if (!marked[i]) { continue; }
+        const I position = position_on_path(corners[i], path);
+        if (position == graphs::null_index<I>) { continue; }
+        emit_candidate(f, corners[i], position, path_vertex_count(curve), curve.closed, weight, out);
+        count++;
     }
     return count;
 }
 
 template <typename F, typename I>
-std::vector<typename ControlPointGenerator<F, I>::CP> ControlPointGenerator<F, I>::candidates(const MeshCrustAndDomains<F, I>& mcd, std::size_t path,
-                                                                                               F min_weight, unsigned tangent_half_window,
-                                                                                               bool keep_circle_tangents) const
+std::array<bool, 3> ControlPointGenerator<F, I>::branch_tip_corners(const Domain<F, I>& d, std::size_t j, I cut_off) const
+{
+    const auto& nodes = d.nodes;
+    const I e = static_cast<I>(d.branches[j + 1].first - 1);  // the branch's last node
+    const auto& slots = nodes[e].neighbours;
+    if (nb_filled(slots) == 1) { return marked_corners(nodes, e); }
+    // A node whose children are trimmed away is a tip too: the corner opposite its link to
+    // its parent.
+    const I f = nodes[e].index;
+    const auto& fd = m_mesh.face_data[f];
+    std::array<bool, 3> marked{false, false, false};
+    if (slots[1] >= cut_off && !fd.is_degenerate && std::isfinite(fd.circumradius)) {
+        const auto parent = std::find_if(slots.begin(), slots.end(), [e](I s) { return s < e; });
+        if (parent == slots.end()) { return marked; }
+        const unsigned edge = shared_edge(f, nodes[*parent].index);
+        if (edge < 3) { marked[(edge + 2) % 3] = true; }
+    }
+    return marked;
+}
+
+template <typename F, typename I>
+void ControlPointGenerator<F, I>::index_skeleton_tips(const MeshCrustAndDomains<F, I>& mcd, F min_weight) const
 {
     constexpr I null = graphs::null_index<I>;
-    const auto& curve = m_paths.elements[path];
-    std::vector<CP> heavy;     // L
-    std::vector<CP> fallback;  // G
-    for (const I d_index : curve.domains) {
-        const auto& d = mcd.domains[d_index];
+    m_tips.assign(mcd.domains.size(), {});
+    m_first_core_node.assign(mcd.domains.size(), {});
+    std::vector<std::size_t> stamp(m_paths.elements.size(), 0);
+    for (std::size_t di = 0; di < mcd.domains.size(); di++) {
+        const auto& d = mcd.domains[di];
         if (min_weight > d.area || d.nodes.empty() || d.branches.empty()) { continue; }
-        const auto& nodes = d.nodes;
         const auto& br = d.branches;
         const std::uint32_t nb_core = br[0].first;
         const std::size_t nb_branches = br.size() - 1;  // without the closing entry
-        std::vector<CP> local;                          // C_d
-
+        auto& tips = m_tips[di];
+        // Every curve through a marked corner gets a candidate there (the corner's first
+        // position on that curve).
+        const auto add = [&](int order, I node, const std::array<bool, 3>& marked, F weight) {
+            const auto corners = m_mesh.manifold.face_vertices(d.nodes[node].index);
+            for (unsigned i = 0; i < 3; i++) {
+                if (!marked[i]) { continue; }
+                const I v = corners[i];
+                std::size_t previous = std::numeric_limits<std::size_t>::max();
+                for (std::size_t e = m_offsets[v]; e < m_offsets[v + 1]; e++) {
+                    if (m_entries[e].path == previous) { continue; }
+                    previous = m_entries[e].path;
+                    tips.push_back(Tip{previous, order, node, v, m_entries[e].position, weight});
+                }
+            }
+        };
         // A tree rooted at a leaf: the root's own tip.
-        if (nb_core == 1 && nb_filled(nodes[0].neighbours) == 1) {
-            extract_control_points_on_path(nodes, 0, path, br[0].weight, local);
-        }
-
+        if (nb_core == 1 && nb_filled(d.nodes[0].neighbours) == 1) { add(-1, 0, marked_corners(d.nodes, 0), br[0].weight); }
         // The first node of the first branch lighter than min_weight: nodes from there on are
         // what a trim at min_weight would drop.
         I cut_off = null;
@@ -237,42 +277,75 @@ std::vector<typename ControlPointGenerator<F, I>::CP> ControlPointGenerator<F, I
                 break;
             }
         }
-
-        // The tip of each branch, heaviest first.
         for (std::size_t j = 0; j < nb_branches; j++) {
-            if (local.size() >= 2 && br[j].weight < min_weight) { break; }
-            const I e = static_cast<I>(br[j + 1].first - 1);
-            const auto& slots = nodes[e].neighbours;
-            if (nb_filled(slots) == 1) {
-                extract_control_points_on_path(nodes, e, path, br[j].weight, local);
-                continue;
+            add(static_cast<int>(j), static_cast<I>(br[j + 1].first - 1), branch_tip_corners(d, j, cut_off), br[j].weight);
+        }
+        std::stable_sort(tips.begin(), tips.end(), [](const Tip& a, const Tip& b) { return a.path < b.path; });
+
+        // For a domain with a core: the first core node with a corner on each curve.
+        if (nb_core >= 2) {
+            auto& first = m_first_core_node[di];
+            for (std::uint32_t c = 0; c < nb_core; c++) {
+                for (const I v : m_mesh.manifold.face_vertices(d.nodes[c].index)) {
+                    for (std::size_t e = m_offsets[v]; e < m_offsets[v + 1]; e++) {
+                        const std::size_t path = m_entries[e].path;
+                        if (stamp[path] == di + 1) { continue; }
+                        stamp[path] = di + 1;
+                        first.emplace_back(path, static_cast<I>(c));
+                    }
+                }
             }
-            // A node whose children are trimmed away is a tip too: the corner opposite its
-            // link to its parent.
-            const auto& fd = m_mesh.face_data[nodes[e].index];
-            if (slots[1] >= cut_off && !fd.is_degenerate && std::isfinite(fd.circumradius)) {
-                const auto parent = std::find_if(slots.begin(), slots.end(), [e](I s) { return s < e; });
-                if (parent == slots.end()) { continue; }
-                const I f = nodes[e].index;
-                const unsigned edge = shared_edge(f, nodes[*parent].index);
-                if (edge < 3) { emit_corner(f, m_mesh.manifold.face_vertices(f)[(edge + 2) % 3], path, br[j].weight, local); }
+            std::sort(first.begin(), first.end());
+        }
+    }
+    m_indexed_mcd = &mcd;
+    m_indexed_min_weight = min_weight;
+}
+
+template <typename F, typename I>
+std::vector<typename ControlPointGenerator<F, I>::CP> ControlPointGenerator<F, I>::candidates(const MeshCrustAndDomains<F, I>& mcd, std::size_t path,
+                                                                                               F min_weight, unsigned tangent_half_window,
+                                                                                               bool keep_circle_tangents) const
+{
+    if (m_indexed_mcd != &mcd || !(m_indexed_min_weight == min_weight)) { index_skeleton_tips(mcd, min_weight); }
+    const auto& curve = m_paths.elements[path];
+    const I n = path_vertex_count(curve.path);
+    std::vector<CP> heavy;     // L
+    std::vector<CP> fallback;  // G
+    std::vector<CP> local;     // C_d
+    for (const I d_index : curve.domains) {
+        const auto& d = mcd.domains[d_index];
+        if (min_weight > d.area || d.nodes.empty() || d.branches.empty()) { continue; }
+        const auto& br = d.branches;
+        const std::uint32_t nb_core = br[0].first;
+
+        // The tips of the branches on this curve, heaviest first, down to min_weight and
+        // further while fewer than two were found.
+        local.clear();
+        const auto& tips = m_tips[d_index];
+        const auto range = std::equal_range(tips.begin(), tips.end(), Tip{path, 0, 0, 0, 0, F(0)},
+                                            [](const Tip& a, const Tip& b) { return a.path < b.path; });
+        int checked = -2;
+        for (auto it = range.first; it != range.second; ++it) {
+            if (it->order >= 0 && it->order != checked) {
+                if (local.size() >= 2 && br[static_cast<std::size_t>(it->order)].weight < min_weight) { break; }
+                checked = it->order;
             }
+            emit_candidate(d.nodes[it->node].index, it->vertex, it->position, n, curve.path.closed, it->weight, local);
         }
         merge_by_weight(heavy, local);
 
         // A domain with a core but (almost) no branch, e.g. a ring: a point from the core.
         if (nb_core >= 2 && local.size() <= 1) {
-            for (std::uint32_t c = 0; c < nb_core; c++) {
-                const auto corners = m_mesh.manifold.face_vertices(nodes[c].index);
-                const bool on_curve = std::any_of(corners.begin(), corners.end(), [&](I v) { return position_on_path(v, path) != null; });
-                if (!on_curve) { continue; }
+            const auto& first = m_first_core_node[d_index];
+            const auto found = std::lower_bound(first.begin(), first.end(), std::make_pair(path, I(0)));
+            if (found != first.end() && found->first == path) {
                 std::vector<CP> core_points;  // F_d
-                extract_control_points_on_path(nodes, static_cast<I>(c), path, d.area, core_points);
+                extract_control_points_on_path(d.nodes, found->second, path, d.area, core_points);
                 if (!keep_circle_tangents) {
                     for (auto& cp : core_points) { cp.tangent = curve_tangent_at(m_mesh.vertices, curve.path, cp.index, curve.path.closed, tangent_half_window); }
                 }
                 merge_by_weight(fallback, core_points);
-                break;
             }
         }
     }
@@ -285,20 +358,23 @@ std::vector<typename ControlPointGenerator<F, I>::CP> select_candidates(const st
                                                                         int min_cp_spacing)
 {
     using CP = typename ControlPointGenerator<F, I>::CP;
-    std::vector<CP> chosen;
-    if (candidates.empty()) { return chosen; }
-    chosen.push_back(candidates.front());
+    std::vector<CP> result;
+    if (candidates.empty()) { return result; }
+    // The chosen ones by index (a tree keeps the insertions logarithmic on long curves).
+    std::multimap<I, CP> chosen;
+    chosen.emplace(candidates.front().index.get(), candidates.front());
     for (std::size_t k = 1; k < candidates.size(); k++) {
         const CP& c = candidates[k];
-        const I ci = c.index.get();
-        const auto pos = std::upper_bound(chosen.begin(), chosen.end(), ci, [](I v, const CP& x) { return v < x.index.get(); });
-        const CP& prev = pos == chosen.begin() ? chosen.back() : *std::prev(pos);
-        const CP& next = pos == chosen.end() ? chosen.front() : *pos;
+        const auto pos = chosen.upper_bound(c.index.get());  // after the last index not above c's
+        const CP& prev = pos == chosen.begin() ? std::prev(chosen.end())->second : std::prev(pos)->second;
+        const CP& next = pos == chosen.end() ? chosen.begin()->second : pos->second;
         if (graphs::signed_distance(prev.index, c.index) >= min_cp_spacing && graphs::signed_distance(c.index, next.index) >= min_cp_spacing) {
-            chosen.insert(pos, c);
+            chosen.emplace_hint(pos, c.index.get(), c);
         }
     }
-    return chosen;
+    result.reserve(chosen.size());
+    for (const auto& [index, cp] : chosen) { result.push_back(cp); }
+    return result;
 }
 
 // =============================================================================================

@@ -15,7 +15,9 @@
 #include "geometry/shapes/vect.h"
 
 #include <cstddef>
+#include <array>
 #include <list>
+#include <utility>
 #include <vector>
 
 namespace geom {
@@ -132,16 +134,39 @@ public:
                     unsigned tangent_half_window, bool keep_circle_tangents) const;
 
 private:
+    /// A skeleton tip on a curve: a candidate before its tangent is computed. `order` is the
+    /// branch it ends (-1 for the root of a tree rooted at a leaf).
+    struct Tip
+    {
+        std::size_t path;
+        int order;
+        I node;
+        I vertex;
+        I position;
+        F weight;
+    };
+
     /// The position of vertex v on curve `path`, or the null index.
     I position_on_path(I v, std::size_t path) const noexcept;
-    bool emit_corner(I face, I v, std::size_t path, F weight, std::vector<CP>& out) const;
     /// Which edge (0, 1 or 2: from corner i to corner i + 1) of face f borders face g; 3 if none.
     unsigned shared_edge(I f, I g) const noexcept;
+    /// The corners of node's triangle that its links designate (none for a degenerate face).
+    std::array<bool, 3> marked_corners(const std::vector<Node>& nodes, I node) const;
+    /// The corners marking the tip of branch j of domain d (see candidates()).
+    std::array<bool, 3> branch_tip_corners(const Domain<F, I>& d, std::size_t j, I cut_off) const;
+    void emit_candidate(I face, I v, I position, I n, bool closed, F weight, std::vector<CP>& out) const;
+    /// For each domain, the branch tips grouped by curve, and the first core node touching each
+    /// curve: one pass over all skeletons instead of one per curve.
+    void index_skeleton_tips(const MeshCrustAndDomains<F, I>& mcd, F min_weight) const;
 
     const Mesh& m_mesh;
     const Paths& m_paths;
     std::vector<std::size_t> m_offsets;
     std::vector<Entry> m_entries;
+    mutable std::vector<std::vector<Tip>> m_tips;
+    mutable std::vector<std::vector<std::pair<std::size_t, I>>> m_first_core_node;
+    mutable const MeshCrustAndDomains<F, I>* m_indexed_mcd = nullptr;
+    mutable F m_indexed_min_weight = F(0);
 };
 
 /// Keeps the candidates (heaviest first) that stay at least min_cp_spacing positions away, in
