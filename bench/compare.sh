@@ -3,6 +3,7 @@
 # art, glyphs and a photo-like gradient. For each image and tracer it prints the median wall
 # time of three runs, the number of path segments, the SVG size and the raster mismatch
 # (mismatched pixels per boundary pixel of the mask, rasterised with rsvg-convert).
+# pelmora-trace runs with its default options, and again at --precision 100 ("p100").
 #
 # potrace and vtracer read the ready 1-bit mask of the region that pelmora-trace selects with
 # its default options (colour 000000, tolerance 0.5); pelmora-trace decodes the real image file.
@@ -85,6 +86,9 @@ for name in lineart glyphs gradient; do
   t=$(run_timed "$trace" "$img" -o "$out.pelmora.svg")
   row "$name" "pelmora-trace" "$t" "$out.pelmora.svg" "$mask_png"
   profiles+=("$("$trace" "$img" -o "$out.pelmora.svg" --stats 2>&1 >/dev/null | grep '^{' || true)")
+  # The precision slider at its finest: closer to the pixels, more segments.
+  t=$(run_timed "$trace" "$img" --precision 100 -o "$out.pelmora-p100.svg")
+  row "$name" "pelmora p100" "$t" "$out.pelmora-p100.svg" "$mask_png"
   if [ $have_potrace = 1 ]; then
     t=$(run_timed potrace -s -o "$out.potrace.svg" "$work/images/$name.mask.pbm")
     row "$name" "potrace" "$t" "$out.potrace.svg" "$mask_png"
