@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -70,6 +71,15 @@ int main(int argc, char** argv)
         const trace::Options& options = *outcome.options;
         const StderrLog sink{2 + options.verbosity};
         const stdutils::io::LogFn log = [&sink](int code, std::string_view message) { sink(code, message); };
+
+        if (!options.out_dir.empty()) {
+            std::error_code ec;
+            std::filesystem::create_directories(options.out_dir, ec);
+            if (ec) {
+                std::fprintf(stderr, "pelmora-trace: cannot create the folder %s: %s\n", options.out_dir.c_str(), ec.message().c_str());
+                return 1;
+            }
+        }
 
         const std::size_t nb_inputs = options.inputs.size();
         std::atomic<std::size_t> next{0};

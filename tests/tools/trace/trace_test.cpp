@@ -290,8 +290,7 @@ TEST_F(TraceCli, NoRegionIsASuccessWithoutPaths)
 
 TEST_F(TraceCli, OutputOptionsAndStats)
 {
-    write_png(file("in.png"), ring);
-    fs::create_directories(file("out"));
+    write_png(file("in.png"), ring);  // --out-dir creates its folder
     const RunResult run = run_trace({file("in.png").string(), "--out-dir", file("out").string(), "--fill", "none", "--stroke", "FF0000",
                                "--stroke-width", "2", "--svg-background", "FFFFFF", "--indent", "0", "--fp-precision", "2",
                                "--title", "Ring & co", "--xml-declaration", "--metadata", "--silhouette", "--stats", "-v"},
