@@ -17,7 +17,7 @@ constexpr ColorPixel black{0, 0, 0, 255};
 constexpr ColorPixel red{255, 0, 0, 255};
 constexpr ColorPixel white{255, 255, 255, 255};
 
-struct BmpSpec
+struct BmpLayout
 {
     std::int32_t width = 1;
     std::int32_t height = 1;
@@ -31,7 +31,7 @@ struct BmpSpec
     std::int64_t offset = -1;        ///< pixel data offset; -1: right after the palette
 };
 
-Bytes build_bmp(const BmpSpec& s)
+Bytes build_bmp(const BmpLayout& s)
 {
     Bytes pixels;
     for (Bytes row : s.rows)
@@ -95,7 +95,7 @@ TEST(ReadBmp, Variants)
     struct Case
     {
         const char* name;
-        BmpSpec spec;
+        BmpLayout layout;
         std::uint32_t w, h;
         std::vector<ColorPixel> expected;
     };
@@ -129,7 +129,7 @@ TEST(ReadBmp, Variants)
     {
         SCOPED_TRACE(t.name);
         LogRecorder log;
-        expect_pixels(decode(build_bmp(t.spec), log), t.w, t.h, t.expected);
+        expect_pixels(decode(build_bmp(t.layout), log), t.w, t.h, t.expected);
         EXPECT_TRUE(log.lines.empty()) << log.dump();
     }
 }
@@ -146,7 +146,7 @@ TEST(ReadBmp, Refusals)
         b[at] = value;
         return b;
     };
-    const BmpSpec plain{.width = 1, .height = 1, .rows = {{1, 2, 3}}};
+    const BmpLayout plain{.width = 1, .height = 1, .rows = {{1, 2, 3}}};
     const Case cases[] = {
         {"signature", patched(build_bmp(plain), 0, 'X'), "Invalid BMP file signature [XM]"},
         {"unprintable signature", patched(patched(build_bmp(plain), 0, 0), 1, 0x1B), "Invalid BMP file signature [\\x00\\x1B]"},

@@ -11,7 +11,7 @@ namespace {
 using namespace bitmap::test;
 namespace Severity = stdutils::io::Severity;
 
-struct TgaSpec
+struct TgaLayout
 {
     std::uint8_t image_type = 2;
     std::uint16_t width = 1;
@@ -25,7 +25,7 @@ struct TgaSpec
     Bytes body = {};
 };
 
-Bytes build_tga(const TgaSpec& s)
+Bytes build_tga(const TgaLayout& s)
 {
     Bytes b = {s.id_length, std::uint8_t(s.map_length ? 1 : 0), s.image_type};
     put16(b, 0);
@@ -57,7 +57,7 @@ TEST_F(TgaFiles, Variants)
     struct Case
     {
         const char* name;
-        TgaSpec spec;
+        TgaLayout layout;
         std::uint32_t w, h;
         std::vector<ColorPixel> expected;  ///< top row first
         bool gray_type = false;
@@ -92,7 +92,7 @@ TEST_F(TgaFiles, Variants)
         LogRecorder log;
         io::ExtraInfo info;
         info.has_alpha = true;
-        const Image<ColorPixel> img = load(build_tga(t.spec), log, &info);
+        const Image<ColorPixel> img = load(build_tga(t.layout), log, &info);
         ASSERT_EQ(img.width(), t.w) << log.dump();
         ASSERT_EQ(img.height(), t.h);
         for (std::size_t i = 0; i < t.expected.size(); i++)
