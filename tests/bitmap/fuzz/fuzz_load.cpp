@@ -11,8 +11,19 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("pelmora-fuzz-load-" + std::to_string(::getpid()) + ".img");
+    // One scratch file per process, removed at exit.
+    struct ScratchFile
+    {
+        std::filesystem::path path =
+            std::filesystem::temp_directory_path() / ("pelmora-fuzz-load-" + std::to_string(::getpid()) + ".img");
+        ~ScratchFile()
+        {
+            std::error_code ec;
+            std::filesystem::remove(path, ec);
+        }
+    };
+    static const ScratchFile scratch;
+    const std::filesystem::path& path = scratch.path;
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
