@@ -1,14 +1,111 @@
 #include "vectorization/point_cloud.h"
 
-#include "bitmap/filters.h"
-
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <thread>
 #include <vector>
 
 namespace geom {
 
 namespace {
+
+/// A pixel moved onto the level line: its column, its point (world units) and its weight.
+template <typename F>
+struct Candidate
+{
+    std::uint32_t x = 0;
+    float weight = 0.f;
+    shapes::Vect2d<F> point;
+};
+
+/// The candidates of a band of rows, in scan order, with the end of each row in `list`.
+template <typename F>
+struct CandidateRows
+{
+    std::vector<Candidate<F>> list;
+    std::vector<std::size_t> row_end;  ///< one entry per row of the band
+};
+
+struct SamplingFrame
+{
+    float level = 0.5f;
+    float max_distance = 0.8f;
+};
+
+/// Step 1 for the interior rows [y_begin, y_end): the gradient (gx, gy) of each interior pixel
+/// and its Newton step onto the level.
+///
+/// The gradient is the one of the separable normalised Sobel filter: gx is the vertical
+/// smoothing (0.25, 0.5, 0.25) of the horizontal difference (0.5, 0, -0.5), gy the vertical
+/// difference of the horizontal smoothing. The difference kernel gives in[x - 1] - in[x + 1],
+/// the negated derivative. It is computed here over a three-row window, with the filter's own
+/// products and order of additions, so that the points are exactly those of the full-plane
+/// filter without its four temporary planes.
+template <typename F>
+void compute_candidates(const bitmap::Component& v, std::uint32_t y_begin, std::uint32_t y_end, const SamplingFrame& frame,
+                        const shapes::ImageCoordinates<F, unsigned int>& coordinates, CandidateRows<F>& out)
+{
+    const std::uint32_t W = v.width();
+    const F ox = coordinates.origin.x;
+    const F oy = coordinates.origin.y;
+    const F s = coordinates.scale;
+    const auto diff = [](const float* r, std::uint32_t x) { return 0.5f * r[x - 1] + 0.f * r[x] + -0.5f * r[x + 1]; };
+    const auto smooth = [](const float* r, std::uint32_t x) { return 0.25f * r[x - 1] + 0.5f * r[x] + 0.25f * r[x + 1]; };
+    for (std::uint32_t y = y_begin; y < y_end; y++) {
+        const float* r0 = v.row_unchecked(y - 1);
+        const float* r1 = v.row_unchecked(y);
+        const float* r2 = v.row_unchecked(y + 1);
+        for (std::uint32_t x = 1; x + 1 < W; x++) {
+            const float gx = 0.25f * diff(r0, x) + 0.5f * diff(r1, x) + 0.25f * diff(r2, x);
+            const float gy = 0.5f * smooth(r0, x) + 0.f * smooth(r1, x) + -0.5f * smooth(r2, x);
+            const float m = gx * gx + gy * gy;
+            if (m == 0.f) { continue; }
+            const float d = r1[x] - frame.level;
+            const float norm = std::sqrt(m);
+            const float u = std::abs(d) / norm;
+            if (!(u <= frame.max_distance)) { continue; }
+            // A pixel above the level moves along +g (the negated gradient), one below along -g.
+            const float sign_d = d > 0.f ? 1.f : (d < 0.f ? -1.f : 0.f);
+            const float off_x = u * sign_d * gx / norm;
+            const float off_y = u * sign_d * gy / norm;
+            Candidate<F>& c = out.list.emplace_back();
+            c.x = x;
+            c.weight = 1.f - std::abs(d);
+            c.point = {(static_cast<F>(x) - ox + static_cast<F>(off_x)) * s, (static_cast<F>(y) - oy + static_cast<F>(off_y)) * s};
+        }
+        out.row_end.push_back(out.list.size());
+    }
+}
+
+/// The candidates of every interior row, in bands computed on separate threads for large planes.
+template <typename F>
+std::vector<CandidateRows<F>> candidates_by_band(const bitmap::Component& v, const SamplingFrame& frame,
+                                                 const shapes::ImageCoordinates<F, unsigned int>& coordinates)
+{
+    const std::uint32_t interior_rows = v.height() - 2;
+    constexpr std::uint64_t min_pixels_per_band = 1u << 18;
+    const std::uint64_t pixels = std::uint64_t(v.width()) * v.height();
+    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+    const auto nb_bands = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(pixels / min_pixels_per_band, 1, std::min(hw, 8u)));
+    std::vector<CandidateRows<F>> bands(std::min(nb_bands, interior_rows));
+    const auto band_rows = [&](std::size_t b) {
+        const std::uint32_t first = 1 + static_cast<std::uint32_t>(std::uint64_t(interior_rows) * b / bands.size());
+        const std::uint32_t last = 1 + static_cast<std::uint32_t>(std::uint64_t(interior_rows) * (b + 1) / bands.size());
+        return std::pair{first, last};
+    };
+    std::vector<std::future<void>> jobs;
+    for (std::size_t b = 1; b < bands.size(); b++) {
+        jobs.push_back(std::async(std::launch::async, [&, b] {
+            const auto [first, last] = band_rows(b);
+            compute_candidates(v, first, last, frame, coordinates, bands[b]);
+        }));
+    }
+    const auto [first, last] = band_rows(0);
+    compute_candidates(v, first, last, frame, coordinates, bands[0]);
+    for (auto& j : jobs) { j.get(); }
+    return bands;
+}
 
 template <typename F>
 struct Cell
@@ -32,80 +129,60 @@ shapes::PointCloud<shapes::Vect2d<F>> point_cloud_from_image_boundary_sobel_vari
     const std::uint32_t H = v.height();
     if (W < 3 || H < 3) { return cloud; }
 
-    const float level = std::clamp(params.level, 0.f, 1.f);
-    const auto [gx, gy] = bitmap::filter().sobel_intermediates(v);
-    const F ox = bundle.coordinates.origin.x;
-    const F oy = bundle.coordinates.origin.y;
-    const F s = bundle.coordinates.scale;
-    const F r = static_cast<F>(params.merge_distance) * s;
+    // Step 1: candidates.
+    const SamplingFrame frame{std::clamp(params.level, 0.f, 1.f), params.max_distance};
+    const std::vector<CandidateRows<F>> bands = candidates_by_band(v, frame, bundle.coordinates);
 
-    // Step 1: candidates of row y. Pixel centres near the level move onto it with one Newton
-    // step along the gradient; (gx, gy) are the negated derivatives, so a pixel above the level
-    // moves along +g.
-    const auto candidates = [&](std::uint32_t y, std::vector<Cell<F>>& row) {
-        std::fill(row.begin(), row.end(), Cell<F>{});
-        if (y == 0 || y + 1 >= H) { return; }
-        const float* pv = v.row_unchecked(y);
-        const float* pgx = gx.row_unchecked(y);
-        const float* pgy = gy.row_unchecked(y);
-        for (std::uint32_t x = 1; x + 1 < W; x++) {
-            const float m = pgx[x] * pgx[x] + pgy[x] * pgy[x];
-            if (m == 0.f) { continue; }
-            const float d = pv[x] - level;
-            const float norm = std::sqrt(m);
-            const float u = std::abs(d) / norm;
-            if (!(u <= params.max_distance)) { continue; }
-            const float sign_d = d > 0.f ? 1.f : (d < 0.f ? -1.f : 0.f);
-            const float off_x = u * sign_d * pgx[x] / norm;
-            const float off_y = u * sign_d * pgy[x] / norm;
-            Cell<F>& cell = row[x];
-            cell.point = {(static_cast<F>(x) - ox + static_cast<F>(off_x)) * s, (static_cast<F>(y) - oy + static_cast<F>(off_y)) * s};
-            cell.weight = 1.f - std::abs(d);
-            cell.valid = true;
-        }
-    };
+    // Step 2: thinning in scan order. Each candidate is compared with its upper-left, upper,
+    // upper-right (none in the last column) and left neighbours; of two close candidates the
+    // one with the strictly greater weight stays, the later one on a tie. A row is final once
+    // the next row has been compared with it, so two rows of cells are enough. (The first row
+    // holds no candidate, so its left-neighbour rule never applies.)
+    const F r = static_cast<F>(params.merge_distance) * bundle.coordinates.scale;
     const auto close = [r](const Cell<F>& a, const Cell<F>& b) {
         return std::max(std::abs(a.point.x - b.point.x), std::abs(a.point.y - b.point.y)) < r;
     };
-    const auto emit = [&cloud](const std::vector<Cell<F>>& row) {
-        for (const auto& cell : row) {
-            if (cell.valid) { cloud.points.push_back(cell.point); }
-        }
-    };
-
-    // Step 2: thinning in scan order. A row is final once the next row has been compared with
-    // it, so two rows of cells are enough.
     std::size_t removed = 0;
     std::vector<Cell<F>> prev(W);
     std::vector<Cell<F>> cur(W);
-    candidates(0, prev);
-    for (std::uint32_t x = 1; x < W; x++) {
-        if (prev[x].valid && prev[x - 1].valid && close(prev[x], prev[x - 1])) {
-            if (prev[x - 1].weight > prev[x].weight) { prev[x].valid = false; }
-            else { prev[x - 1].valid = false; }
-            removed++;
+    const Candidate<F>* prev_begin = nullptr;
+    const Candidate<F>* prev_end = nullptr;
+    const auto emit_and_clear_prev = [&] {
+        for (const Candidate<F>* c = prev_begin; c != prev_end; ++c) {
+            Cell<F>& cell = prev[c->x];
+            if (cell.valid) { cloud.points.push_back(cell.point); }
+            cell.valid = false;
         }
-    }
-    for (std::uint32_t y = 1; y < H; y++) {
-        candidates(y, cur);
-        for (std::uint32_t x = 1; x < W; x++) {
-            Cell<F>& c = cur[x];
-            if (!c.valid) { continue; }
-            Cell<F>* const neighbours[4] = {&prev[x - 1], &prev[x], x + 1 < W ? &prev[x + 1] : nullptr, &cur[x - 1]};
-            for (Cell<F>* n : neighbours) {
-                if (!n || !n->valid || !close(*n, c)) { continue; }
-                removed++;
-                if (n->weight > c.weight) {
-                    c.valid = false;
-                    break;
+    };
+    for (const CandidateRows<F>& band : bands) {
+        std::size_t row_begin = 0;
+        for (const std::size_t row_end : band.row_end) {
+            const Candidate<F>* begin = band.list.data() + row_begin;
+            const Candidate<F>* end = band.list.data() + row_end;
+            for (const Candidate<F>* c = begin; c != end; ++c) { cur[c->x] = Cell<F>{c->point, c->weight, true}; }
+            for (const Candidate<F>* c = begin; c != end; ++c) {
+                const std::uint32_t x = c->x;
+                Cell<F>& cell = cur[x];
+                if (!cell.valid) { continue; }
+                Cell<F>* const neighbours[4] = {&prev[x - 1], &prev[x], x + 1 < W ? &prev[x + 1] : nullptr, &cur[x - 1]};
+                for (Cell<F>* n : neighbours) {
+                    if (!n || !n->valid || !close(*n, cell)) { continue; }
+                    removed++;
+                    if (n->weight > cell.weight) {
+                        cell.valid = false;
+                        break;
+                    }
+                    n->valid = false;
                 }
-                n->valid = false;
             }
+            emit_and_clear_prev();
+            std::swap(prev, cur);
+            prev_begin = begin;
+            prev_end = end;
+            row_begin = row_end;
         }
-        emit(prev);
-        std::swap(prev, cur);
     }
-    emit(prev);
+    emit_and_clear_prev();
 
     // One point outlines nothing.
     if (cloud.points.size() == 1) {

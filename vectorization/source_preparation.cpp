@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <future>
+#include <thread>
 
 namespace bitmap {
 
@@ -43,8 +46,24 @@ ImageBundle<F, Component> extract_brightness_component(const ImageBundle<F, RGBC
 template <typename F>
 ImageBundle<F, RGBComponents> upscale_2x(const ImageBundle<F, RGBComponents>& bundle)
 {
+    // The three planes are independent: interpolate them on separate threads. Each plane gets
+    // exactly the computation of the sequential form, so the result does not depend on timing.
     return bundle_map<F, RGBComponents, RGBComponents>(
-        bundle, [](const RGBComponents& rgb) { return filter().upscale_2x(rgb); },
+        bundle,
+        [](const RGBComponents& rgb) {
+            const auto upscale = [](const Component& c) { return filter().upscale_2x(c); };
+            RGBComponents out;
+            if (std::thread::hardware_concurrency() > 1) {
+                auto red = std::async(std::launch::async, upscale, std::cref(rgb.red));
+                auto green = std::async(std::launch::async, upscale, std::cref(rgb.green));
+                out.blue = upscale(rgb.blue);
+                out.red = red.get();
+                out.green = green.get();
+            } else {
+                out = filter().upscale_2x(rgb);
+            }
+            return out;
+        },
         [](const Coordinates<F>& c) {
             constexpr F ratio = F(2);  // new width over old width
             Coordinates<F> out = c;

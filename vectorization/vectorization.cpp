@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <future>
 #include <iomanip>
 #include <mutex>
 #include <sstream>
@@ -281,11 +282,21 @@ void Vectorization::Impl::compute_upscaled_image(Context& ctx)
     ImageSet& up = ctx.image_sets[1];
     if (up.valid) { return; }
     up.rgb = bitmap::upscale_2x(ctx.image_sets[0].rgb);
-    up.color = bitmap::bundle_map<double, bitmap::Image<bitmap::ColorPixel>, bitmap::RGBComponents>(
-        up.rgb, [](const bitmap::RGBComponents& rgb) { return bitmap::conversion().to_color_image(rgb); },
-        [](const auto& c) { return c; });
+    // The colour image and the brightness both read the RGB planes only: compute them side by side.
+    const auto to_color = [&up] {
+        return bitmap::bundle_map<double, bitmap::Image<bitmap::ColorPixel>, bitmap::RGBComponents>(
+            up.rgb, [](const bitmap::RGBComponents& rgb) { return bitmap::conversion().to_color_image(rgb); },
+            [](const auto& c) { return c; });
+    };
+    if (std::thread::hardware_concurrency() > 1) {
+        auto color = std::async(std::launch::async, to_color);
+        up.grayscale = bitmap::extract_brightness_component(up.rgb);
+        up.color = color.get();
+    } else {
+        up.color = to_color();
+        up.grayscale = bitmap::extract_brightness_component(up.rgb);
+    }
     up.color.opaque = true;
-    up.grayscale = bitmap::extract_brightness_component(up.rgb);
     up.valid = true;
 }
 

@@ -1,8 +1,11 @@
 #include "vectorization/point_cloud.h"
 
+#include "bitmap/filters.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
 namespace {
 
@@ -85,6 +88,72 @@ TEST(BoundaryPointCloud, WorldUnitsAndTheLoneSurvivorRule)
         const auto lone = geom::point_cloud_from_image_boundary_sobel_variant(b, params, &details);
         EXPECT_TRUE(lone.points.empty());
         EXPECT_EQ(details.removed_count, 1u);
+    }
+}
+
+
+/// The sampling written plainly over whole planes, with the filter's Sobel gradient: the
+/// reference for the row-band implementation.
+std::vector<V> reference_cloud(const ComponentBundle& b, const geom::BoundaryPointCloudParams& params)
+{
+    struct Cell { V p; float w = 0.f; bool valid = false; };
+    const auto& v = b.image;
+    const std::uint32_t W = v.width(), H = v.height();
+    const auto [gx, gy] = bitmap::filter().sobel_intermediates(v);
+    std::vector<Cell> cells(std::size_t(W) * H);
+    const auto at = [&](std::uint32_t x, std::uint32_t y) -> Cell& { return cells[std::size_t(y) * W + x]; };
+    const float level = std::clamp(params.level, 0.f, 1.f);
+    for (std::uint32_t y = 1; y + 1 < H; y++) {
+        for (std::uint32_t x = 1; x + 1 < W; x++) {
+            const float a = gx.pixel(x, y), c = gy.pixel(x, y), m = a * a + c * c;
+            if (m == 0.f) { continue; }
+            const float d = v.pixel(x, y) - level, n = std::sqrt(m), u = std::abs(d) / n;
+            if (!(u <= params.max_distance)) { continue; }
+            const float sg = d > 0.f ? 1.f : (d < 0.f ? -1.f : 0.f);
+            const float offx = u * sg * a / n, offy = u * sg * c / n;
+            const auto& co = b.coordinates;
+            at(x, y) = {{(double(x) - co.origin.x + double(offx)) * co.scale, (double(y) - co.origin.y + double(offy)) * co.scale}, 1.f - std::abs(d), true};
+        }
+    }
+    const double r = double(params.merge_distance) * b.coordinates.scale;
+    const auto close = [r](const Cell& p, const Cell& q) { return std::max(std::abs(p.p.x - q.p.x), std::abs(p.p.y - q.p.y)) < r; };
+    for (std::uint32_t y = 1; y < H; y++) {
+        for (std::uint32_t x = 1; x < W; x++) {
+            Cell& c = at(x, y);
+            if (!c.valid) { continue; }
+            Cell* nb[4] = {&at(x - 1, y - 1), &at(x, y - 1), x + 1 < W ? &at(x + 1, y - 1) : nullptr, &at(x - 1, y)};
+            for (Cell* n : nb) {
+                if (!n || !n->valid || !close(*n, c)) { continue; }
+                if (n->w > c.w) { c.valid = false; break; }
+                n->valid = false;
+            }
+        }
+    }
+    std::vector<V> out;
+    for (const auto& c : cells) { if (c.valid) { out.push_back(c.p); } }
+    if (out.size() == 1) { out.clear(); }
+    return out;
+}
+
+/// Smoothed random blobs: many boundaries in every direction, large enough for several bands.
+TEST(BoundaryPointCloud, SameAsThePlainFullPlaneComputation)
+{
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> uni(0.f, 1.f);
+    struct Case { std::uint32_t w, h; double ox, oy, scale; float merge; };
+    for (const Case c : {Case{37, 23, 0, 0, 1, 0.4f}, Case{900, 700, 4, 4, 0.5, 0.4f}, Case{640, 1100, 2, 3, 1, 1.5f}}) {
+        auto b = field(c.w, c.h, 0.f, c.ox, c.oy, c.scale);
+        for (std::uint32_t y = 0; y < c.h; y++) {
+            for (std::uint32_t x = 0; x < c.w; x++) { b.image.pixel(x, y) = uni(rng) < 0.5f ? 0.f : 1.f; }
+        }
+        b.image = bitmap::filter().linear_blur_5x5(bitmap::filter().linear_blur_5x5(b.image));
+        geom::BoundaryPointCloudParams params;
+        params.merge_distance = c.merge;
+        const auto cloud = geom::point_cloud_from_image_boundary_sobel_variant(b, params);
+        const auto expected = reference_cloud(b, params);
+        ASSERT_GT(expected.size(), 10u);
+        ASSERT_EQ(cloud.points.size(), expected.size()) << c.w << "x" << c.h;
+        EXPECT_TRUE(cloud.points == expected) << c.w << "x" << c.h;
     }
 }
 
