@@ -164,7 +164,7 @@ ParseOutcome parse_command_line(int argc, const char* const* argv)
     try {
         const cxxopts::ParseResult result = parser.parse(argc, argv);
         if (result.count("help")) {
-            outcome.out_text = parser.help();
+            outcome.out_text = parser.help({"Output files", "Region", "SVG", "Run"});
             return outcome;
         }
         if (result.count("version")) {
