@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Compares pelmora-trace with potrace and vtracer on images the project generates: large line
-# art, glyphs and a photo-like gradient. For each image and tracer it prints the median wall
+# art, glyphs (large, and small enough to be traced from the 2x upscaled source) and a
+# photo-like gradient. For each image and tracer it prints the median wall
 # time of three runs, the number of path segments, the SVG size and the raster mismatch
 # (mismatched pixels per boundary pixel of the mask, rasterised with rsvg-convert).
 # pelmora-trace runs with its default options, and again at --precision 100 ("p100").
@@ -73,13 +74,13 @@ run_timed() {
 row() {  # image tracer time svg mask
   local m
   m=$("$tool" measure "$4" "$5" 2>/dev/null || echo "? ?")
-  printf '| %-9s | %-13s | %10s | %8s | %9s | %8s |\n' "$1" "$2" "$3" "${m% *}" "$(stat -c %s "$4" 2>/dev/null || echo ?)" "${m#* }"
+  printf '| %-12s | %-13s | %10s | %8s | %9s | %8s |\n' "$1" "$2" "$3" "${m% *}" "$(stat -c %s "$4" 2>/dev/null || echo ?)" "${m#* }"
 }
 
-echo "| image     | tracer        |    time ms | segments | svg bytes | mismatch |"
-echo "|-----------|---------------|------------|----------|-----------|----------|"
+echo "| image        | tracer        |    time ms | segments | svg bytes | mismatch |"
+echo "|--------------|---------------|------------|----------|-----------|----------|"
 profiles=()
-for name in lineart glyphs gradient; do
+for name in lineart glyphs glyphs_small gradient; do
   img="$work/images/$name.png"
   mask_png="$work/images/$name.mask.png"
   out="$work/out/$name"

@@ -1,8 +1,9 @@
 // Helper of bench/compare.sh.
 //
 //   pelmora-bench-tool images DIR
-//       Writes the comparison images into DIR: lineart.png (large line art), glyphs.png
-//       (text-like shapes) and gradient.png (a photo-like colour field), each with the mask of
+//       Writes the comparison images into DIR: lineart.png (large line art), glyphs.png and
+//       glyphs_small.png (text-like shapes at 1600 x 900 and 800 x 450, the latter traced from
+//       the 2x upscaled source) and gradient.png (a photo-like colour field), each with the mask of
 //       the region that the default tracing options select (colour 000000, tolerance 0.5) as
 //       NAME.mask.pbm (for tracers that read a ready 1-bit mask), NAME.mask.png, and
 //       NAME.mask.rgba (raw RGBA bytes, black on white) with its size in NAME.mask.size.
@@ -163,20 +164,20 @@ std::vector<std::vector<P>> letter(char ch)
     }
 }
 
-/// Text-like shapes: lines of capital letters at several sizes.
-Canvas glyphs()
+/// Text-like shapes: lines of capital letters at several sizes; `scale` 1 is 1600 x 900.
+Canvas glyphs(double scale)
 {
-    Canvas c(1600, 900);
+    Canvas c(static_cast<unsigned>(1600 * scale), static_cast<unsigned>(900 * scale));
     const char* lines[] = {"VECTOR TRACES", "PELMORA SMOOTH CURVES", "HAIRLINE MIX", "WAVES LIMIT TEXT OR ART", "SIMPLE SHAPES IN X"};
     const double sizes[] = {120, 80, 60, 40, 24};
-    double y = 30;
+    double y = 30 * scale;
     for (int i = 0; i < 5; i++) {
-        const double s = sizes[i];
-        double x = 30;
+        const double s = sizes[i] * scale;
+        double x = 30 * scale;
         for (const char* p = lines[i]; *p; p++) {
             for (auto line : letter(*p)) {
                 for (auto& q : line) { q = {x + q.x * s * 0.6, y + q.y * s}; }
-                stroke(c, line, std::max(2.0, s * 0.12));
+                stroke(c, line, std::max(1.5, s * 0.12));
             }
             x += s * 0.85;
         }
@@ -326,7 +327,7 @@ int main(int argc, char** argv)
     if (argc == 3 && std::string(argv[1]) == "images") {
         const fs::path dir = argv[2];
         fs::create_directories(dir);
-        const bool ok = write_outputs(dir, "lineart", line_art()) && write_outputs(dir, "glyphs", glyphs()) && write_outputs(dir, "gradient", gradient());
+        const bool ok = write_outputs(dir, "lineart", line_art()) && write_outputs(dir, "glyphs", glyphs(1.0)) && write_outputs(dir, "glyphs_small", glyphs(0.5)) && write_outputs(dir, "gradient", gradient());
         return ok ? 0 : 1;
     }
     if (argc == 4 && std::string(argv[1]) == "measure") { return measure(argv[2], argv[3]); }
