@@ -5,8 +5,7 @@
 //       glyphs_small.png (text-like shapes at 1600 x 900 and 800 x 450, the latter traced from
 //       the 2x upscaled source) and gradient.png (a photo-like colour field), each with the mask of
 //       the region that the default tracing options select (colour 000000, tolerance 0.5) as
-//       NAME.mask.pbm (for tracers that read a ready 1-bit mask), NAME.mask.png, and
-//       NAME.mask.rgba (raw RGBA bytes, black on white) with its size in NAME.mask.size.
+//       NAME.mask.png (black on white).
 //   pelmora-bench-tool measure SVG MASK.png
 //       Rasterises SVG at the mask's size with rsvg-convert and prints "SEGMENTS MISMATCH":
 //       the number of path segments (curves and lines) and the mismatched pixels per boundary
@@ -229,24 +228,7 @@ bool write_outputs(const fs::path& dir, const std::string& name, const Canvas& c
     for (std::size_t i = 0; i < m.size(); i++) { gray[i] = m[i] ? 0 : 255; }
     if (lodepng::encode((dir / (name + ".mask.png")).string(), gray, c.w, c.h, LCT_GREY, 8) != 0) { return false; }
 
-    std::ofstream rgba(dir / (name + ".mask.rgba"), std::ios::binary);
-    for (const bool in : m) {
-        const char v = in ? 0 : char(255);
-        const char px[4] = {v, v, v, char(255)};
-        rgba.write(px, 4);
-    }
-    std::ofstream(dir / (name + ".mask.size")) << c.w << " " << c.h << "\n";
-
-    std::ofstream pbm(dir / (name + ".mask.pbm"), std::ios::binary);
-    pbm << "P4\n" << c.w << " " << c.h << "\n";
-    for (unsigned y = 0; y < c.h; y++) {
-        std::vector<unsigned char> row((c.w + 7) / 8, 0);
-        for (unsigned x = 0; x < c.w; x++) {
-            if (m[std::size_t(y) * c.w + x]) { row[x / 8] |= static_cast<unsigned char>(0x80 >> (x % 8)); }
-        }
-        pbm.write(reinterpret_cast<const char*>(row.data()), static_cast<std::streamsize>(row.size()));
-    }
-    return bool(pbm) && bool(rgba);
+    return true;
 }
 
 /// Path segments of every d attribute: curves and lines, implicit repetitions included.
