@@ -211,6 +211,24 @@ TEST_F(Codecs, JpegFailures)
     EXPECT_TRUE(log.has(Severity::ERR, "Error processing the JPEG image \"e.jpg\"")) << log.dump();
 }
 
+TEST_F(Codecs, JpegDecompressionBombIsRefusedBeforeDecoding)
+{
+    Bytes bytes = read(jpeg_file("a.jpg", Bytes(8 * 8 * 3, 90), 8, 8, TJSAMP_444));
+    // Frame header: FF C0, length, precision, then height and width (big-endian).
+    std::size_t sof = 2;
+    while (sof + 9 < bytes.size() && !(bytes[sof] == 0xFF && bytes[sof + 1] == 0xC0)) sof++;
+    ASSERT_LT(sof + 9, bytes.size());
+    bytes[sof + 5] = 0x9C;  // height 40000
+    bytes[sof + 6] = 0x40;
+    bytes[sof + 7] = 0x9C;  // width 40000
+    bytes[sof + 8] = 0x40;
+    LogRecorder log;
+    EXPECT_TRUE(io::read_jpeg(write("bomb.jpg", bytes), log.fn).empty());
+    EXPECT_TRUE(log.has(Severity::ERR, "Image size 40000x40000 is too large (at most 32767 pixels per side and 67108864 pixels in all)"))
+        << log.dump();
+    EXPECT_TRUE(log.has(Severity::ERR, "Error processing the JPEG image \"bomb.jpg\"")) << log.dump();
+}
+
 // TIFF
 
 TEST_F(Codecs, TiffOpaqueAndTransparent)
@@ -276,6 +294,31 @@ TEST_F(Codecs, TiffRowsAreTopFirstAndDescribed)
 
 TEST_F(Codecs, TiffFailures)
 {
+    // A header declaring 40000x40000 RGB pixels in a file of a few bytes.
+    const Bytes bomb = [] {
+        Bytes b = {'I', 'I', 0x2A, 0};
+        put32(b, 8);
+        const std::uint32_t entries[][3] = {{256, 4, 40000}, {257, 4, 40000}, {258, 3, 8}, {259, 3, 1}, {262, 3, 2},
+                                            {273, 4, 200}, {277, 3, 3}, {278, 4, 40000}, {279, 4, 16}};
+        put16(b, 9);
+        for (const auto& e : entries)
+        {
+            put16(b, e[0]);
+            put16(b, e[1]);
+            put32(b, 1);
+            put32(b, e[2]);
+        }
+        put32(b, 0);
+        b.resize(216, 7);
+        return b;
+    }();
+    LogRecorder bomb_log;
+    EXPECT_TRUE(io::read_tiff(write("bomb.tif", bomb), bomb_log.fn).empty());
+    EXPECT_TRUE(bomb_log.has(Severity::ERR, "Image size 40000x40000 is too large (at most 32767 pixels per side and 67108864 pixels in all)"))
+        << bomb_log.dump();
+    EXPECT_TRUE(bomb_log.has(Severity::ERR, "Error opening TIFF file \"bomb.tif\" TIFF info = { bits_per_sample: 8; compression: 1 }"))
+        << bomb_log.dump();
+
     LogRecorder log;
     EXPECT_TRUE(io::read_tiff(write("x.tif", {'I', 'I', 0x2A, 0, 99, 0, 0, 0}), log.fn).empty());
     EXPECT_TRUE(log.has(Severity::ERR, "Error opening TIFF file \"x.tif\" TIFF info = { bits_per_sample: 0; compression: 0 }")) << log.dump();
