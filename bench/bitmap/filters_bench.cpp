@@ -1,7 +1,9 @@
 // Speed of the conversions and filters on a 4000x3000 image (upscale_2x on 2000x1500), with
-// plain copies of the same planes as the reference: CopyPlanes/k allocates k fresh planes of
-// the size and copies k planes into them, the memory traffic of a filter that reads and writes
-// k planes in all per side. Each filter should stay within 3x of its reference.
+// plain copies of the same planes as the reference: CopyPlanes/k allocates k fresh 4000x3000
+// planes and copies a plane into each. The reference of a filter is the copy of as many planes
+// as it reads and writes together (RGBA image to three planes: 1 + 3 = 4 plane-sized buffers,
+// so CopyPlanes/2 to /4; a 1-in 1-out filter: CopyPlanes/1 to /2). Each filter should stay
+// within 3x of its reference.
 #include "bitmap/filters.h"
 
 #include <benchmark/benchmark.h>
@@ -59,20 +61,25 @@ void CopyPlanes(benchmark::State& state)
     }
     set_bytes(state, k, k);
 }
-BENCHMARK(CopyPlanes)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(CopyPlanes)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond);
 
-void CopyQuarterPlane(benchmark::State& state)  // the reference of upscale_2x: a 2000x1500 plane in, one 4000x3000 out
+// The reference of upscale_2x: copies of its input (2000x1500) and output (4000x3000) planes.
+void CopyUpscalePlanes(benchmark::State& state)
 {
-    const Component& src = gray();
+    const Component& small = half_gray();
+    const Component& large = gray();
     for (auto _ : state)
     {
-        Component out(W, H);
-        std::memcpy(out.row_unchecked(0), src.row_unchecked(0), std::size_t{src.stride()} * src.height() * sizeof(float));
-        benchmark::DoNotOptimize(out.row_unchecked(0));
+        Component a(small.width(), small.height());
+        std::memcpy(a.row_unchecked(0), small.row_unchecked(0), std::size_t{small.stride()} * small.height() * sizeof(float));
+        Component b(large.width(), large.height());
+        std::memcpy(b.row_unchecked(0), large.row_unchecked(0), std::size_t{large.stride()} * large.height() * sizeof(float));
+        benchmark::DoNotOptimize(a.row_unchecked(0));
+        benchmark::DoNotOptimize(b.row_unchecked(0));
     }
-    set_bytes(state, 1, 1);
+    set_bytes(state, 1.25, 1.25);
 }
-BENCHMARK(CopyQuarterPlane)->Unit(benchmark::kMillisecond);
+BENCHMARK(CopyUpscalePlanes)->Unit(benchmark::kMillisecond);
 
 void RgbaToRgbComponents(benchmark::State& state)
 {
