@@ -325,6 +325,12 @@ public:
     Component resample(const Component& c, std::uint32_t step, UpsamplingPolicy policy) const override
     {
         if (policy != UpsamplingPolicy::Scatter && policy != UpsamplingPolicy::Replicate) { return Component(); }
+        if (step == 0 || c.empty())
+        {
+            Component out(0, 0);
+            out.cpy_background_level(c);
+            return out;
+        }
         const std::uint32_t w = checked_size(std::uint64_t{step} * c.width());
         const std::uint32_t h = checked_size(std::uint64_t{step} * c.height());
         if (policy == UpsamplingPolicy::Scatter)

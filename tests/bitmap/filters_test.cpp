@@ -243,6 +243,12 @@ TEST(Filter, Resample)
     expect_near(filter().resample(c, 3, UpsamplingPolicy::Replicate), {{1, 1, 1, 2, 2, 2}, {1, 1, 1, 2, 2, 2}, {1, 1, 1, 2, 2, 2}});
     EXPECT_EQ(filter().resample(c, 2, UpsamplingPolicy::Replicate).get_background_level(), 0.5f);
     EXPECT_TRUE(filter().resample(c, 2, static_cast<UpsamplingPolicy>(5)).empty());
+    for (const auto policy : {UpsamplingPolicy::Scatter, UpsamplingPolicy::Replicate})
+    {
+        const Component none = filter().resample(c, 0, policy);
+        EXPECT_TRUE(none.empty());
+        EXPECT_EQ(none.get_background_level(), 0.5f);
+    }
 }
 
 // Distances
