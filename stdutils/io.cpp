@@ -1,8 +1,20 @@
 #include "stdutils/io.h"
 
+#include <atomic>
 #include <iterator>
+#include <string>
+
+#include <unistd.h>
 
 namespace stdutils::io {
+
+std::filesystem::path details::temporary_sibling(const std::filesystem::path& p)
+{
+    static std::atomic<unsigned> counter{0};
+    std::filesystem::path tmp = p;
+    tmp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+    return tmp;
+}
 
 std::string dump_txt_file_to_memory(const std::filesystem::path& p, const LogFn& log)
 {

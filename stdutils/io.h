@@ -194,14 +194,10 @@ bool save_file(const std::filesystem::path& p, bool binary, Writer&& writer, con
     return false;
 }
 
-/// The temporary file `save_file_atomically` writes first: beside the target, so that the
-/// final rename stays within one file system.
-inline std::filesystem::path temporary_sibling(const std::filesystem::path& p)
-{
-    std::filesystem::path tmp = p;
-    tmp += ".tmp";
-    return tmp;
-}
+/// A fresh name for the temporary file `save_file_atomically` writes first: beside the target,
+/// so that the final rename stays within one file system, and unique (process id and a
+/// counter), so that concurrent saves and a user's own "<name>.tmp" are never overwritten.
+std::filesystem::path temporary_sibling(const std::filesystem::path& p);
 
 /// As `save_file`, but the target is never left half-written: the data goes to a temporary
 /// file in the same folder, which replaces the target by a rename only once it was written and

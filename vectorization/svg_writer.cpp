@@ -1,16 +1,14 @@
 #include "vectorization/svg_writer.h"
 
+#include "stdutils/io.h"
+
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
 #include <fstream>
 #include <iomanip>
 #include <sstream>
 #include <system_error>
-#include <unistd.h>
 
 namespace SaveSVG {
 
@@ -298,59 +296,12 @@ void write_svg(std::ostream& out, const Input& input, const FileSettings& settin
 // Files
 // ---------------------------------------------------------------------------------------------
 
-namespace {
-
-std::string quoted(const std::filesystem::path& p)
-{
-    std::ostringstream oss;
-    oss << std::quoted(p.string());
-    return oss.str();
-}
-
-std::filesystem::path temporary_sibling(const std::filesystem::path& file)
-{
-    static std::atomic<unsigned> counter{0};
-    std::filesystem::path tmp = file;
-    tmp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
-    return tmp;
-}
-
-}  // namespace
-
 bool write_file_atomically(const std::filesystem::path& file, std::string_view content, const stdutils::io::LogFn& log)
 {
-    using stdutils::io::log_if;
-    using stdutils::io::Severity::ERR;
-    try {
-        const std::filesystem::path tmp = temporary_sibling(file);
-        std::string failure;
-        {
-            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-            if (!out.is_open()) {
-                log_if(log, ERR, "Cannot write the file " + quoted(file) + ": " + std::strerror(errno));
-                return false;
-            }
-            out.write(content.data(), static_cast<std::streamsize>(content.size()));
-            out.flush();
-            if (!out) { failure = std::strerror(errno); }
-            out.close();
-            if (failure.empty() && out.fail()) { failure = std::strerror(errno); }
-        }
-        std::error_code ec;
-        if (failure.empty()) {
-            std::filesystem::rename(tmp, file, ec);
-            if (ec) { failure = ec.message(); }
-        }
-        if (!failure.empty()) {
-            std::filesystem::remove(tmp, ec);
-            log_if(log, ERR, "Cannot write the file " + quoted(file) + ": " + failure);
-            return false;
-        }
-        return true;
-    } catch (const std::exception& e) {
-        log_if(log, stdutils::io::Severity::EXCPT, "Exception while writing the file " + quoted(file) + ": " + e.what());
-        return false;
-    }
+    const auto writer = [](std::ostream& out, std::string_view text) {
+        out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    };
+    return stdutils::io::details::save_file_atomically<std::string_view>(file, true, writer, content, log);
 }
 
 bool save_svg_file(const std::filesystem::path& file, const Input& input, const FileSettings& settings, const Paths& paths,

@@ -313,7 +313,12 @@ TEST(IniFile, SaveAndParseFiles)
     ASSERT_TRUE(ini::save_as_file(file, doc, rec.fn, "Pelmora"));
     const ini::Settings back = ini::parse_from_file(file, make_hints(), rec.fn);
     EXPECT_EQ(back.find_section("gui")->get_setting("width")->get_value_as<int>(), 1024);
-    EXPECT_FALSE(fs::exists(folder / "quillery.ini.tmp"));
+    const auto leftovers = [&folder] {
+        int n = 0;
+        for (const auto& e : fs::directory_iterator(folder)) { n += e.path().string().find(".tmp") != std::string::npos; }
+        return n;
+    };
+    EXPECT_EQ(leftovers(), 0);
 
     // A save that cannot complete leaves the previous file as it was: here the target is a
     // folder that the finished temporary file cannot replace.
@@ -322,6 +327,6 @@ TEST(IniFile, SaveAndParseFiles)
     EXPECT_FALSE(ini::save_as_file(blocked, doc, rec.fn, "Pelmora"));
     EXPECT_EQ(rec.count(Severity::ERR, "Could not replace file "), 1u);
     EXPECT_TRUE(fs::is_directory(blocked / "inside"));
-    EXPECT_FALSE(fs::exists(folder / "blocked.ini.tmp"));
+    EXPECT_EQ(leftovers(), 0);
     fs::remove_all(folder);
 }

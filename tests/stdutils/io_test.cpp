@@ -178,12 +178,18 @@ TEST(FileIO, AtomicSaveLeavesTheTargetIntactWhenTheWriteFails)
     EXPECT_FALSE(stdutils::io::details::save_file_atomically<std::string>(target, false, throwing_writer,
                                                                           std::string("new content"), rec.fn));
     EXPECT_EQ(read_all(target), "old content\n");
-    EXPECT_FALSE(fs::exists(stdutils::io::details::temporary_sibling(target)));
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path), fs::directory_iterator()), 1);  // no temporary left
     EXPECT_EQ(rec.count(Severity::EXCPT, "disk gone"), 1u);
 
     const auto writer = [](std::ostream& out, const std::string& s) { out << s; };
     EXPECT_TRUE(stdutils::io::details::save_file_atomically<std::string>(target, false, writer,
                                                                          std::string("new content"), rec.fn));
     EXPECT_EQ(read_all(target), "new content");
-    EXPECT_FALSE(fs::exists(stdutils::io::details::temporary_sibling(target)));
+    EXPECT_EQ(std::distance(fs::directory_iterator(tmp.path), fs::directory_iterator()), 1);
+
+    // Each save picks its own temporary name beside the target, never the user's "<name>.tmp".
+    const fs::path a = stdutils::io::details::temporary_sibling(target);
+    EXPECT_EQ(a.parent_path(), target.parent_path());
+    EXPECT_NE(a, stdutils::io::details::temporary_sibling(target));
+    EXPECT_NE(a, fs::path(target.string() + ".tmp"));
 }

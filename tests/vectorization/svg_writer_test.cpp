@@ -206,11 +206,15 @@ TEST(SvgWriter, SaveIsAtomicAndReportsFailures)
 
     // A missing folder, and a target that is a folder: false, an ERROR, and nothing left behind.
     std::filesystem::create_directory(dir.path / "a_folder");
-    for (const auto& bad : {dir.path / "missing" / "out.svg", dir.path / "a_folder"}) {
+    const std::pair<std::filesystem::path, std::string> failures[] = {
+        {dir.path / "missing" / "out.svg", "Cannot open file: "},
+        {dir.path / "a_folder", "Could not replace file "},
+    };
+    for (const auto& [bad, message] : failures) {
         errors.clear();
         EXPECT_FALSE(SaveSVG::save_svg_file(bad, input_40x30(), {}, paths, nullptr, log)) << bad;
         ASSERT_EQ(errors.size(), 1u);
-        EXPECT_NE(errors[0].find("Cannot write the file "), std::string::npos) << errors[0];
+        EXPECT_NE(errors[0].find(message), std::string::npos) << errors[0];
     }
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path)) { entries++; }
