@@ -92,4 +92,5 @@ void BM_CurveFittingFit(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_CurveFittingConstruction)->Arg(small_grid)->Arg(large_grid)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_CurveFittingFit)->Arg(small_grid)->Arg(large_grid)->Unit(benchmark::kMillisecond)->Complexity();
+// The fit runs on several threads: wall time, not the main thread's CPU time.
+BENCHMARK(BM_CurveFittingFit)->Arg(small_grid)->Arg(large_grid)->Unit(benchmark::kMillisecond)->UseRealTime()->Complexity();

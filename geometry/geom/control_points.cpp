@@ -307,7 +307,9 @@ std::vector<typename ControlPointGenerator<F, I>::CP> ControlPointGenerator<F, I
                                                                                                F min_weight, unsigned tangent_half_window,
                                                                                                bool keep_circle_tangents) const
 {
-    if (m_indexed_mcd != &mcd || !(m_indexed_min_weight == min_weight)) { index_skeleton_tips(mcd, min_weight); }
+    // A NaN weight indexes the same tips every time: it counts as unchanged.
+    const bool same_weight = m_indexed_min_weight == min_weight || (std::isnan(m_indexed_min_weight) && std::isnan(min_weight));
+    if (m_indexed_mcd != &mcd || !same_weight) { index_skeleton_tips(mcd, min_weight); }
     const auto& curve = m_paths.elements[path];
     const I n = path_vertex_count(curve.path);
     std::vector<CP> heavy;     // L

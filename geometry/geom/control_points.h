@@ -133,6 +133,12 @@ public:
     Placement place(const MeshCrustAndDomains<F, I>& mcd, std::size_t path, F min_weight, int min_cp_spacing,
                     unsigned tangent_half_window, bool keep_circle_tangents) const;
 
+    /// For each domain, the branch tips grouped by curve, and the first core node touching each
+    /// curve: one pass over all skeletons instead of one per curve. candidates() and place()
+    /// run it when `mcd` or `min_weight` changed since the last run; once it has run for them,
+    /// they only read the generator and may be called from several threads at once.
+    void index_skeleton_tips(const MeshCrustAndDomains<F, I>& mcd, F min_weight) const;
+
 private:
     /// A skeleton tip on a curve: a candidate before its tangent is computed. `order` is the
     /// branch it ends (-1 for the root of a tree rooted at a leaf).
@@ -155,9 +161,6 @@ private:
     /// The corners marking the tip of branch j of domain d (see candidates()).
     std::array<bool, 3> branch_tip_corners(const Domain<F, I>& d, std::size_t j, I cut_off) const;
     void emit_candidate(I face, I v, I position, I n, bool closed, F weight, std::vector<CP>& out) const;
-    /// For each domain, the branch tips grouped by curve, and the first core node touching each
-    /// curve: one pass over all skeletons instead of one per curve.
-    void index_skeleton_tips(const MeshCrustAndDomains<F, I>& mcd, F min_weight) const;
 
     const Mesh& m_mesh;
     const Paths& m_paths;

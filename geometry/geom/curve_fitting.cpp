@@ -4,7 +4,8 @@
 //   [construction]  mesh, crust and domains, once per point cloud
 //   [quality]       the per-fit record and its accumulation
 //   [sections]      CurveFittingAlgorithm: fitting one section between two control points
-//   [fit]           control points, the section walk with its splits, assembly, nesting
+//   [fit]           control points, the section walk with its splits, assembly, nesting;
+//                   the curves are fitted on several threads and assembled in curve order
 
 #include "geometry/geom/curve_fitting.h"
 
@@ -12,12 +13,18 @@
 #include "geometry/shapes/delaunay_dual_mesh.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <exception>
 #include <list>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <tuple>
 
 namespace geom {
@@ -290,14 +297,172 @@ unsigned details::compute_tangent_half_window(float tangent_window_factor, doubl
     return v > 10.0 ? 10u : static_cast<unsigned>(v);
 }
 
+namespace {
+
+/// What fitting one curve leaves behind.
+template <typename F>
+struct CurveOutcome
+{
+    shapes::CubicBezierPath<shapes::Vect2d<F>> path;  ///< empty when the curve was skipped
+    std::optional<SkippedCurve> skipped;
+    bool fitted = false;                              ///< the walk completed: `record` counts
+    CurveFittingQuality<F> record;
+    std::optional<typename CurveFittingIntermediateSteps<F, I>::Curve> step;  ///< with intermediate steps
+    std::exception_ptr error;                         ///< what the curve threw; the rest is partial then
+};
+
+/// What every curve of one fit reads; nothing here changes while the curves are fitted.
+template <typename F>
+struct FitContext
+{
+    const CurveFittingParameters<F>& params;
+    const MeshCrustAndDomains<F, I>& mcd;
+    const details::ControlPointGenerator<F, I>& generator;
+    int min_cp_spacing;
+    unsigned tangent_half_window;
+    F min_weight;
+    bool with_steps;
+};
+
+/// Fits curve k: eligibility, control points, the section walk with its splits, assembly.
+/// `algo` and `samples` are working objects of the calling thread.
+template <typename F>
+void fit_curve(const FitContext<F>& ctx, std::size_t k, CurveFittingAlgorithm<F>& algo, shapes::PointPath<shapes::Vect2d<F>>& samples,
+               CurveOutcome<F>& out)
+{
+    using CP = ControlPoint<F, I>;
+    using Vect = shapes::Vect2d<F>;
+    const auto& params = ctx.params;
+    const auto& vertices = ctx.mcd.mesh.vertices;
+    const auto& curve = ctx.mcd.paths.elements[k].path;
+    const std::size_t n = path_vertex_count(curve);
+
+    // Eligibility.
+    if (!curve.closed) {
+        out.skipped = SkippedCurve::IsOpen;
+        return;
+    }
+    if (n < 2 * static_cast<std::size_t>(ctx.min_cp_spacing)) {
+        out.skipped = SkippedCurve::TooShort;
+        return;
+    }
+
+    // Control points.
+    auto placement = ctx.generator.place(ctx.mcd, k, ctx.min_weight, ctx.min_cp_spacing, ctx.tangent_half_window, params.keep_circle_tangents);
+    std::list<CP>& cps = placement.control_points;
+    if (cps.size() < 2) {
+        out.skipped = SkippedCurve::TooFewCPs;
+        return;
+    }
+    CurveFittingQuality<F>& record = out.record;
+    record.nb_replaced_tangents = placement.nb_replaced_tangents;
+    typename CurveFittingIntermediateSteps<F, I>::Curve* step_curve = nullptr;
+    if (ctx.with_steps) {
+        step_curve = &out.step.emplace();
+        step_curve->closed = curve.closed;
+        step_curve->min_cp_spacing = ctx.min_cp_spacing;
+    }
+    const auto& boundaries = histogram_rmse_boundaries_generic<F>();
+
+    // Sections: walk the control points as a cyclic list; a failed section gets a control
+    // point at its middle and the walk goes on with the first half. The walk ends after the
+    // pair (last, first), or after (n + 2)^2 steps.
+    std::vector<shapes::CubicBezierPath<Vect>> segments;
+    const std::size_t max_steps = (n + 2) * (n + 2);
+    std::size_t nb_steps = 0;
+    auto it_a = cps.begin();
+    while (nb_steps++ < max_steps) {
+        auto it_b = std::next(it_a);
+        const bool last_pair = it_b == cps.end();
+        if (last_pair) { it_b = cps.begin(); }
+        CP a = *it_a;  // working copies: the list keeps the values from before this step
+        CP b = *it_b;
+
+        // 1. The curve vertices from a to b, both included.
+        const int span = signed_distance(a, b);
+        samples.closed = false;
+        samples.vertices.clear();
+        graphs::PathIndex<I, int> pos = a.index;
+        for (int s = 0; s <= span; s++, ++pos) { samples.vertices.push_back(vertices[path_vertex(curve, pos.get())]); }
+
+        // 2 - 5. The segment and its quality.
+        shapes::CubicBezierFittingQuality<F> q;
+        bool accepted = false;
+        typename CurveFittingAlgorithm<F>::StepCounters counters;
+        auto segment = algo.process(samples, a, b, q, accepted, counters, step_curve ? &step_curve->nb_passes : nullptr);
+
+        // 6. Extent of the segment along its chord relative to the samples'.
+        const auto extent = a.index.index == b.index.index ? shapes::Interval<F>{F(0), F(1)} : samples_extent(samples);
+        const F range_ratio = q.range.along.length() / extent.length();
+
+        // 7. Thresholds (a NaN passes).
+        if (!accepted) {
+            const bool fails = q.rmse >= params.rmse_threshold || q.max_error >= params.max_error_threshold || range_ratio >= params.range_ratio_threshold;
+            if (fails) {
+                if (span >= 9) {
+                    CP m = mid_control_point(vertices, curve, *it_a, *it_b, ctx.tangent_half_window);
+                    if (is_valid(m)) {
+                        cps.insert(last_pair ? cps.end() : it_b, m);
+                        record.nb_splits++;
+                        continue;  // the pair (a, m); this step's segment and edits are dropped
+                    }
+                    record.nb_unresolved_sections++;
+                } else if (range_ratio >= params.range_ratio_threshold) {
+                    segment = algo.make_straight(a, b, counters);
+                    q = neutral_quality<F>();
+                    record.nb_forced_straight++;
+                } else {
+                    record.nb_unresolved_sections++;
+                }
+            }
+        }
+
+        // 8. Accept.
+        segments.push_back(std::move(segment));
+        record.nb_corners += counters.corners;
+        record.nb_straight_segments += counters.straight;
+        for (int t : {q.start_tangent, q.end_tangent}) {
+            if (t == 1) { record.nb_null_tangents++; }
+            if (t == 2) { record.nb_reversed_tangents++; }
+        }
+        record.rmse.add_sample(q.rmse);
+        record.rmse_histogram.add(stdutils::stats::interval_key(q.rmse, boundaries));
+        record.bezier_types.add(static_cast<shapes::BezierType>(q.type));
+        *it_a = a;
+        *it_b = b;
+        if (last_pair) { break; }
+        it_a = std::next(it_a);
+    }
+
+    // Assembly.
+    out.path = shapes::merge_cbps(segments.begin(), segments.end());
+    record.nb_vertices = n;
+    record.nb_curves = 1;
+    record.nb_segments = out.path.nb_segments();
+    out.fitted = true;
+    if (step_curve) {
+        step_curve->control_points.assign(cps.begin(), cps.end());
+        step_curve->quality = record;
+    }
+}
+
+/// The number of threads that fit curves: one per hardware thread, at most one per curve, at
+/// least one (the calling thread).
+std::size_t fitting_threads(std::size_t nb_curves)
+{
+    const std::size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    return std::max<std::size_t>(1, std::min(hardware, nb_curves));
+}
+
+}  // namespace
+
 template <typename F>
 typename CurveFitting<F>::Result CurveFitting<F>::fit(const CurveFittingParameters<F>& params, CurveFittingQuality<F>* quality,
                                                        CurveFittingIntermediateSteps<F, unsigned>* steps)
 {
-    using CP = ControlPoint<F, I>;
+    using Trace = shapes::CubicBezierFittingSchneiderDebugTrace<F>;
     Result result;
     const auto& mesh = m_mcd.mesh;
-    const auto& vertices = mesh.vertices;
 
     // Preparation.
     const auto& spacing = m_mcd.samples_distance.complete_summary();
@@ -308,15 +473,12 @@ typename CurveFitting<F>::Result CurveFitting<F>::fit(const CurveFittingParamete
         quality->samples_distance = m_mcd.samples_distance;
     }
     const F rl = params.resolution_length;
-    std::unique_ptr<shapes::CubicBezierFittingSchneiderDebugTrace<F>> trace;
     if (steps) {
         steps->circumcenters = shapes::dual_mesh::extract_circumcenters(mesh);
         for (const auto& d : m_mcd.domains) {
             if (!d.nodes.empty()) { steps->skeletons.push_back({trim(d, rl * rl).nodes}); }
         }
-        trace = std::make_unique<shapes::CubicBezierFittingSchneiderDebugTrace<F>>();
     }
-    CurveFittingAlgorithm<F> algo(params, mesh, trace.get());
     const details::ControlPointGenerator<F, I> generator(mesh, m_mcd.paths);
     const double r = static_cast<double>(rl) / static_cast<double>(spacing.mean);
     const int min_cp_spacing = details::compute_min_cp_spacing(params.adaptive_spacing, params.spacing_factor, r);
@@ -326,120 +488,65 @@ typename CurveFitting<F>::Result CurveFitting<F>::fit(const CurveFittingParamete
         quality->tangent_half_window = tangent_half_window;
     }
     const F min_weight = rl * rl;
-    const auto& boundaries = histogram_rmse_boundaries_generic<F>();
+    // Index the skeleton tips now, once: the curves then only read the generator.
+    generator.index_skeleton_tips(m_mcd, min_weight);
+    const FitContext<F> ctx{params, m_mcd, generator, min_cp_spacing, tangent_half_window, min_weight, steps != nullptr};
 
-    for (std::size_t k = 0; k < m_mcd.paths.elements.size(); k++) {
-        auto& out_path = result.elements.emplace_back();
-        const auto& curve = m_mcd.paths.elements[k].path;
-        const std::size_t n = path_vertex_count(curve);
-
-        // Eligibility.
-        if (!curve.closed) {
-            if (quality) { quality->skipped_curves.add(SkippedCurve::IsOpen); }
-            continue;
-        }
-        if (n < 2 * static_cast<std::size_t>(min_cp_spacing)) {
-            if (quality) { quality->skipped_curves.add(SkippedCurve::TooShort); }
-            continue;
-        }
-
-        // Control points.
-        auto placement = generator.place(m_mcd, k, min_weight, min_cp_spacing, tangent_half_window, params.keep_circle_tangents);
-        std::list<CP>& cps = placement.control_points;
-        if (cps.size() < 2) {
-            if (quality) { quality->skipped_curves.add(SkippedCurve::TooFewCPs); }
-            continue;
-        }
-        CurveFittingQuality<F> record;
-        record.nb_replaced_tangents = placement.nb_replaced_tangents;
-        typename CurveFittingIntermediateSteps<F, I>::Curve* step_curve = nullptr;
-        if (steps) {
-            step_curve = &steps->curves.emplace_back();
-            step_curve->closed = curve.closed;
-            step_curve->min_cp_spacing = min_cp_spacing;
-        }
-
-        // Sections: walk the control points as a cyclic list; a failed section gets a control
-        // point at its middle and the walk goes on with the first half. The walk ends after the
-        // pair (last, first), or after (n + 2)^2 steps.
-        std::vector<shapes::CubicBezierPath<Vect>> segments;
-        const std::size_t max_steps = (n + 2) * (n + 2);
-        std::size_t nb_steps = 0;
-        auto it_a = cps.begin();
-        shapes::PointPath<Vect> samples;
-        while (nb_steps++ < max_steps) {
-            auto it_b = std::next(it_a);
-            const bool last_pair = it_b == cps.end();
-            if (last_pair) { it_b = cps.begin(); }
-            CP a = *it_a;  // working copies: the list keeps the values from before this step
-            CP b = *it_b;
-
-            // 1. The curve vertices from a to b, both included.
-            const int span = signed_distance(a, b);
-            samples.closed = false;
-            samples.vertices.clear();
-            graphs::PathIndex<I, int> pos = a.index;
-            for (int s = 0; s <= span; s++, ++pos) { samples.vertices.push_back(vertices[path_vertex(curve, pos.get())]); }
-
-            // 2 - 5. The segment and its quality.
-            shapes::CubicBezierFittingQuality<F> q;
-            bool accepted = false;
-            typename CurveFittingAlgorithm<F>::StepCounters counters;
-            auto segment = algo.process(samples, a, b, q, accepted, counters, step_curve ? &step_curve->nb_passes : nullptr);
-
-            // 6. Extent of the segment along its chord relative to the samples'.
-            const auto extent = a.index.index == b.index.index ? shapes::Interval<F>{F(0), F(1)} : samples_extent(samples);
-            const F range_ratio = q.range.along.length() / extent.length();
-
-            // 7. Thresholds (a NaN passes).
-            if (!accepted) {
-                const bool fails = q.rmse >= params.rmse_threshold || q.max_error >= params.max_error_threshold || range_ratio >= params.range_ratio_threshold;
-                if (fails) {
-                    if (span >= 9) {
-                        CP m = mid_control_point(vertices, curve, *it_a, *it_b, tangent_half_window);
-                        if (is_valid(m)) {
-                            cps.insert(last_pair ? cps.end() : it_b, m);
-                            record.nb_splits++;
-                            continue;  // the pair (a, m); this step's segment and edits are dropped
-                        }
-                        record.nb_unresolved_sections++;
-                    } else if (range_ratio >= params.range_ratio_threshold) {
-                        segment = algo.make_straight(a, b, counters);
-                        q = neutral_quality<F>();
-                        record.nb_forced_straight++;
-                    } else {
-                        record.nb_unresolved_sections++;
-                    }
+    // The curves, in parallel. A curve's fit reads the mesh, the curves, the domains and the
+    // parameters, which no fit changes, and writes only its own outcome; each thread has its own
+    // segment fitter (with its buffers and debug trace). The outcomes are then taken in curve
+    // order, exactly as a sequential loop over the curves would have produced them: the result,
+    // the quality record (whose floating-point sums depend on the order in which the curves are
+    // added) and the intermediate steps are the same whatever the number of threads and whichever
+    // thread fitted which curve. Threads take the next curve from a shared counter, because
+    // curve sizes vary widely.
+    const std::size_t nb_curves = m_mcd.paths.elements.size();
+    std::vector<CurveOutcome<F>> outcomes(nb_curves);
+    std::atomic<std::size_t> next_curve{0};
+    std::atomic<std::size_t> first_failed{nb_curves};  // the curves after a failed one are not needed
+    std::mutex setup_mutex;
+    std::exception_ptr setup_error;
+    const auto work = [&]() {
+        try {
+            std::unique_ptr<Trace> trace = steps ? std::make_unique<Trace>() : nullptr;
+            CurveFittingAlgorithm<F> algo(params, mesh, trace.get());
+            shapes::PointPath<Vect> samples;
+            for (std::size_t k = next_curve++; k < nb_curves && k < first_failed.load(); k = next_curve++) {
+                try {
+                    fit_curve(ctx, k, algo, samples, outcomes[k]);
+                } catch (...) {
+                    outcomes[k].error = std::current_exception();
+                    std::size_t failed = first_failed.load();
+                    while (k < failed && !first_failed.compare_exchange_weak(failed, k)) {}
                 }
             }
-
-            // 8. Accept.
-            segments.push_back(std::move(segment));
-            record.nb_corners += counters.corners;
-            record.nb_straight_segments += counters.straight;
-            for (int t : {q.start_tangent, q.end_tangent}) {
-                if (t == 1) { record.nb_null_tangents++; }
-                if (t == 2) { record.nb_reversed_tangents++; }
+        } catch (...) {
+            const std::lock_guard lock(setup_mutex);
+            if (!setup_error) { setup_error = std::current_exception(); }
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;  // joined when leaving this block
+        for (std::size_t t = 1; t < fitting_threads(nb_curves); t++) {
+            try {
+                helpers.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;  // fewer threads, same result
             }
-            record.rmse.add_sample(q.rmse);
-            record.rmse_histogram.add(stdutils::stats::interval_key(q.rmse, boundaries));
-            record.bezier_types.add(static_cast<shapes::BezierType>(q.type));
-            *it_a = a;
-            *it_b = b;
-            if (last_pair) { break; }
-            it_a = std::next(it_a);
         }
+        work();
+    }
+    if (setup_error) { std::rethrow_exception(setup_error); }
 
-        // Assembly.
-        out_path = shapes::merge_cbps(segments.begin(), segments.end());
-        record.nb_vertices = n;
-        record.nb_curves = 1;
-        record.nb_segments = out_path.nb_segments();
-        if (quality) { quality->accumulate(record); }
-        if (step_curve) {
-            step_curve->control_points.assign(cps.begin(), cps.end());
-            step_curve->quality = record;
-        }
+    // Assembly in curve order; element k of the result belongs to curve k.
+    result.elements.reserve(nb_curves);
+    for (std::size_t k = 0; k < nb_curves; k++) {
+        CurveOutcome<F>& o = outcomes[k];
+        if (quality && o.skipped) { quality->skipped_curves.add(*o.skipped); }
+        if (steps && o.step) { steps->curves.push_back(std::move(*o.step)); }
+        if (o.error) { std::rethrow_exception(o.error); }
+        if (quality && o.fitted) { quality->accumulate(o.record); }
+        result.elements.push_back(std::move(o.path));
     }
 
     // Nesting: that of the curves; skipped curves leave their children one level up.

@@ -231,6 +231,61 @@ TEST(CurveFitting, SkippedCurvesAndNesting)
     EXPECT_EQ(names.str(), "IsOpen TooShort TooFewCPs");
 }
 
+// Many curves of very different sizes, some skipped, are fitted on several threads: the result,
+// the quality record and the intermediate steps come in curve order, as a sequential walk
+// would give them, and the first failing curve in that order decides the exception.
+TEST(CurveFitting, CurvesAreAssembledInCurveOrder)
+{
+    std::vector<V> vertices;
+    stdutils::NestedSet<crust::Output<double, I>::Curve> curves;
+    std::vector<I> first_vertex;  // of each curve expected in the result
+    for (int k = 0; k < 60; k++) {
+        const I base = static_cast<I>(vertices.size());
+        if (k % 7 == 3) {
+            curves.push_back(polygon_curve(vertices, regular_polygon(5, 3.0, V(k * 50.0, 0)), true));  // too short
+            continue;
+        }
+        // Sizes from 12 to 300 vertices, wobbly so that sections split a varying number of times.
+        std::vector<V> polygon = regular_polygon(12 + (k * 37) % 289, 20.0, V(k * 50.0, 0));
+        for (std::size_t i = 0; i < polygon.size(); i++) { polygon[i] = polygon[i] + V(0, std::sin(0.7 * double(i * (k % 5 + 1)))); }
+        curves.push_back(polygon_curve(vertices, polygon, true));
+        first_vertex.push_back(base);
+    }
+    geom::CurveFitting<double> cf(some_cloud, prepared(vertices, curves), nullptr, without_image(), nullptr);
+    Params p;
+    p.resolution_length = 0.5;
+    p.adaptive_spacing = false;
+    Quality q;
+    geom::CurveFittingIntermediateSteps<double, I> steps;
+    const auto result = cf.fit(p, &q, &steps);
+
+    ASSERT_EQ(result.size(), first_vertex.size());
+    ASSERT_EQ(steps.curves.size(), first_vertex.size());
+    Quality expected;
+    for (std::size_t k = 0; k < result.size(); k++) {
+        EXPECT_EQ(result.elements[k].control_points.front(), vertices[first_vertex[k]]) << "element " << k;
+        EXPECT_EQ(steps.curves[k].control_points.front().position, vertices[first_vertex[k]]) << "curve record " << k;
+        expected.accumulate(steps.curves[k].quality);
+    }
+    // Floating-point sums in curve order, to the last bit.
+    EXPECT_EQ(q.rmse.sum, expected.rmse.sum);
+    EXPECT_EQ(q.rmse.sum_of_squares, expected.rmse.sum_of_squares);
+    EXPECT_EQ(q.nb_splits, expected.nb_splits);
+    EXPECT_GT(q.nb_splits, 0u);
+    EXPECT_EQ(q.nb_segments, expected.nb_segments);
+    EXPECT_EQ(q.skipped_curves.count(geom::SkippedCurve::TooShort), 60u - first_vertex.size());
+
+    // Run after run, the same bytes.
+    const auto again = cf.fit(p, nullptr, nullptr);
+    ASSERT_EQ(again.size(), result.size());
+    for (std::size_t k = 0; k < result.size(); k++) { EXPECT_EQ(again.elements[k].control_points, result.elements[k].control_points); }
+
+    // Every curve fails without a resolution length; the sequential walk stops at the first.
+    geom::CurveFittingIntermediateSteps<double, I> failed_steps;
+    EXPECT_THROW(cf.fit(Params{}, nullptr, &failed_steps), std::invalid_argument);
+    EXPECT_EQ(failed_steps.curves.size(), 1u);
+}
+
 TEST(CurveFitting, FailedSectionsAreSplitAtTheirMiddle)
 {
     // A 24-gon with control points at 0 and 12. A tiny resolution length fails every section:
