@@ -20,6 +20,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -498,10 +499,15 @@ typename CurveFitting<F>::Result CurveFitting<F>::fit(const CurveFittingParamete
     // order, exactly as a sequential loop over the curves would have produced them: the result,
     // the quality record (whose floating-point sums depend on the order in which the curves are
     // added) and the intermediate steps are the same whatever the number of threads and whichever
-    // thread fitted which curve. Threads take the next curve from a shared counter, because
-    // curve sizes vary widely.
+    // thread fitted which curve. Curve sizes vary widely: threads take the next curve from a
+    // shared counter, the longest curves first so that no long curve is left for the end.
     const std::size_t nb_curves = m_mcd.paths.elements.size();
     std::vector<CurveOutcome<F>> outcomes(nb_curves);
+    std::vector<std::size_t> schedule(nb_curves);
+    std::iota(schedule.begin(), schedule.end(), std::size_t{0});
+    std::stable_sort(schedule.begin(), schedule.end(), [this](std::size_t a, std::size_t b) {
+        return m_mcd.paths.elements[a].path.elts.size() > m_mcd.paths.elements[b].path.elts.size();
+    });
     std::atomic<std::size_t> next_curve{0};
     std::atomic<std::size_t> first_failed{nb_curves};  // the curves after a failed one are not needed
     std::mutex setup_mutex;
@@ -511,7 +517,9 @@ typename CurveFitting<F>::Result CurveFitting<F>::fit(const CurveFittingParamete
             std::unique_ptr<Trace> trace = steps ? std::make_unique<Trace>() : nullptr;
             CurveFittingAlgorithm<F> algo(params, mesh, trace.get());
             shapes::PointPath<Vect> samples;
-            for (std::size_t k = next_curve++; k < nb_curves && k < first_failed.load(); k = next_curve++) {
+            for (std::size_t next = next_curve++; next < nb_curves; next = next_curve++) {
+                const std::size_t k = schedule[next];
+                if (k > first_failed.load()) { continue; }
                 try {
                     fit_curve(ctx, k, algo, samples, outcomes[k]);
                 } catch (...) {
