@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <memory>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -26,18 +27,25 @@ template <typename I>
 
 }  // namespace
 
-// Construction, in five steps:
+// Construction, in four steps:
 //  1. Walk the faces and validate each corner.
-//  2. Group the corners by undirected edge {min(u, t), max(u, t)} with a counting sort on the
-//     smaller vertex and an insertion sort on the larger one inside each bucket. Both sorts are
-//     stable, so the two corners of a shared edge come in face order: the lower face is face0.
-//  3. Walk the groups: the first corner creates the edge, a second one closes it (face1), a
-//     third one makes the edge non-manifold.
-//  4. Group the corners by vertex: each links the two edges of its face that meet there.
-//  5. Chain each vertex's links into its fan.
+//  2. Group the corners by vertex with a counting sort; a vertex's corners come in face order,
+//     one per face (a face never repeats a vertex). The corner of face f at v links the two
+//     edges of f that meet at v: the one entering v (from the previous corner) and the one
+//     leaving it (to the next corner).
+//  3. Vertex by vertex, in ascending order, create the edges {v, x} with x > v in ascending x.
+//     The corners of such an edge are found among v's own corners: the corner at v when the
+//     face goes v -> x, the previous corner when it goes x -> v. Sorted stably on x they come in
+//     face order, so the lower face is face0 and gives the edge its orientation; a third corner
+//     makes the edge non-manifold. Edge indices are therefore those of a sort of all edges by
+//     (smaller vertex, larger vertex).
+//  4. The edges {x, v} with x < v were created at x, so every edge at v has its index now:
+//     chain v's corners into its fan right away, in the same pass.
+// An invalid edge is reported before a non-manifold vertex, wherever both are, as if all the
+// edges had been built before any fan.
 // Time O(corners + vertices) for bounded vertex degrees (O(d log d) for a vertex of degree d);
-// no hashing, so the result depends on the input order only. The passes read their inputs
-// sequentially, which matters when the vertex indices are in random order.
+// no hashing, so the result depends on the input order only. Step 2 scatters the corners once;
+// the pass of steps 3 and 4 then reads them sequentially.
 template <typename I, template <typename...> class Container>
 Manifold<I, Container>::Manifold(Container<I>&& face_vertices, std::size_t nb_faces_hint, const FaceBoundaryFn& next_boundary)
 {
@@ -73,56 +81,86 @@ Manifold<I, Container>::Manifold(Container<I>&& face_vertices, std::size_t nb_fa
     const std::size_t nb_vertex_slots = nb_corners == 0 ? 0 : static_cast<std::size_t>(max_vertex) + 1;
     vertices.assign(nb_vertex_slots, MVertex{});
 
-    // Step 2. One sequential pass computes each corner's undirected edge; the records are then
-    // placed in buckets by smaller vertex and sorted on the larger one inside each bucket, so
-    // the later passes read contiguous memory instead of chasing corners.
-    struct CornerRecord
+    // Step 2
+    struct Link
     {
-        I hi;                ///< the larger vertex of the corner's edge
-        bool flipped;        ///< the corner goes from the larger vertex to the smaller one
+        std::size_t corner;  ///< the corner at v: its edge leaves v
         I face;
-        std::size_t corner;
+        I prev;              ///< the face's vertex before v
+        I next;              ///< the face's vertex after v
+        I wrap;              ///< 0, or for a face's first corner the face size - 1 (fits: no repeated vertex)
+        /// The face's previous corner: its edge enters v.
+        std::size_t prev_corner() const noexcept { return wrap == 0 ? corner - 1 : corner + wrap; }
     };
-    std::vector<std::size_t> bucket_start(nb_vertex_slots + 1, 0);
-    for (const MFace& f : faces) {
-        for (std::size_t k = 0; k < f.size; k++) {
-            const I u = fv[f.first + k];
-            const I t = fv[f.first + (k + 1 == f.size ? 0 : k + 1)];
-            bucket_start[std::min(u, t) + 1]++;
-        }
-    }
-    for (std::size_t v = 0; v < nb_vertex_slots; v++) { bucket_start[v + 1] += bucket_start[v]; }
-    std::vector<CornerRecord> records(nb_corners);
+    std::vector<std::size_t> link_start(nb_vertex_slots + 1, 0);
+    for (std::size_t c = 0; c < nb_corners; c++) { link_start[fv[c] + 1]++; }
+    for (std::size_t v = 0; v < nb_vertex_slots; v++) { link_start[v + 1] += link_start[v]; }
+    const auto links = std::make_unique_for_overwrite<Link[]>(nb_corners);  // every slot is written below
     {
-        std::vector<std::size_t> fill(bucket_start.begin(), bucket_start.begin() + static_cast<std::ptrdiff_t>(nb_vertex_slots));
+        std::vector<std::size_t> fill(link_start.begin(), link_start.begin() + static_cast<std::ptrdiff_t>(nb_vertex_slots));
         for (std::size_t fi = 0; fi < faces.size(); fi++) {
             const MFace& f = faces[fi];
             for (std::size_t k = 0; k < f.size; k++) {
-                const I u = fv[f.first + k];
-                const I t = fv[f.first + (k + 1 == f.size ? 0 : k + 1)];
-                records[fill[std::min(u, t)]++] = {std::max(u, t), u > t, static_cast<I>(fi), f.first + k};
+                const std::size_t c = f.first + k;
+                const std::size_t prev = k == 0 ? f.first + f.size - 1 : c - 1;
+                const std::size_t next = k + 1 == f.size ? f.first : c + 1;
+                links[fill[fv[c]]++] = {c, static_cast<I>(fi), fv[prev], fv[next], static_cast<I>(k == 0 ? f.size - 1 : 0)};
             }
         }
     }
-    for (std::size_t v = 0; v < nb_vertex_slots; v++) {
-        // Stable insertion sort on the larger vertex; buckets hold a handful of records.
-        for (std::size_t k = bucket_start[v] + 1; k < bucket_start[v + 1]; k++) {
-            const CornerRecord rec = records[k];
-            std::size_t j = k;
-            for (; j > bucket_start[v] && records[j - 1].hi > rec.hi; j--) { records[j] = records[j - 1]; }
-            records[j] = rec;
-        }
-    }
 
-    // Step 3
+    // Steps 3 and 4
     edges.reserve(nb_corners / 2 + 1);
-    for (std::size_t v = 0; v < nb_vertex_slots; v++) {
-        const I lo = static_cast<I>(v);
-        for (std::size_t k = bucket_start[v]; k < bucket_start[v + 1]; k++) {
-            const CornerRecord& rec = records[k];
-            const I u = rec.flipped ? rec.hi : lo;
-            const I t = rec.flipped ? lo : rec.hi;
-            if (k == bucket_start[v] || records[k - 1].hi != rec.hi) {
+    storage.vertex_edges.reserve(nb_corners + nb_corners / 8 + 8);
+    storage.vertex_edge_dir.reserve(storage.vertex_edges.capacity());
+    struct EdgeCorner
+    {
+        I other;            ///< x, the edge's larger vertex
+        bool flipped;       ///< the face goes x -> v
+        I face;
+        std::size_t corner;
+    };
+    std::vector<EdgeCorner> edge_corners;
+    std::vector<I> link_in, link_out;  // per corner of v: the edge entering v, the edge leaving v
+    std::vector<std::size_t> mate_in, mate_out;  // per corner of v: v's other corner on that edge
+    std::vector<I> forward, backward;
+    std::vector<std::pair<I, std::size_t>> ends;  // (edge, corner of v), sorted, for large fans
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    constexpr std::size_t small_fan = 16;  // up to this many corners, pairwise comparisons beat a sort
+    I bad_vertex = null;
+    bool has_bad_vertex = false;
+    for (std::size_t vi = 0; vi < nb_vertex_slots; vi++) {
+        MVertex& mv = vertices[vi];
+        mv.first = storage.vertex_edges.size();
+        const std::size_t nb_links = link_start[vi + 1] - link_start[vi];
+        if (nb_links == 0) { continue; }
+        const I v = static_cast<I>(vi);
+        const Link* vlinks = links.get() + link_start[vi];
+
+        // Step 3: the edges from v to larger vertices.
+        edge_corners.clear();
+        for (std::size_t j = 0; j < nb_links; j++) {
+            const Link& l = vlinks[j];
+            if (l.next > v) { edge_corners.push_back({l.next, false, l.face, l.corner}); }
+            if (l.prev > v) { edge_corners.push_back({l.prev, true, l.face, l.prev_corner()}); }
+        }
+        const auto by_other = [](const EdgeCorner& a, const EdgeCorner& b) { return a.other < b.other; };
+        if (edge_corners.size() <= 2 * small_fan) {
+            // Stable insertion sort.
+            for (std::size_t k = 1; k < edge_corners.size(); k++) {
+                const EdgeCorner rec = edge_corners[k];
+                std::size_t j = k;
+                for (; j > 0 && edge_corners[j - 1].other > rec.other; j--) { edge_corners[j] = edge_corners[j - 1]; }
+                edge_corners[j] = rec;
+            }
+        } else {
+            std::stable_sort(edge_corners.begin(), edge_corners.end(), by_other);
+        }
+        for (std::size_t k = 0; k < edge_corners.size(); k++) {
+            const EdgeCorner& rec = edge_corners[k];
+            const I u = rec.flipped ? rec.other : v;
+            const I t = rec.flipped ? v : rec.other;
+            if (k == 0 || edge_corners[k - 1].other != rec.other) {
                 edges.push_back(MEdge{u, t, rec.face, null});
                 storage.face_edge_dir[rec.corner] = 1;
             } else {
@@ -134,108 +172,97 @@ Manifold<I, Container>::Manifold(Container<I>&& face_vertices, std::size_t nb_fa
             }
             storage.face_edges[rec.corner] = static_cast<I>(edges.size() - 1);
         }
-    }
-    records.clear();
-    records.shrink_to_fit();
-    is_closed = !faces.empty() && 2 * edges.size() == nb_corners;
+        if (has_bad_vertex) { continue; }  // only the edges are still checked
 
-    // Step 4: the corners around each vertex, grouped by vertex (counting sort, corner order).
-    // A corner at v links the two edges of its face that meet at v: the one entering v and the
-    // one leaving it. A vertex's fan is the chain of these links; it is built from the vertex's
-    // own links only, so no face or edge is looked up again.
-    struct Link
-    {
-        I in;    ///< the face's edge ending at v
-        I out;   ///< the face's edge starting at v
-        I face;
-    };
-    std::vector<std::size_t> link_start(nb_vertex_slots + 1, 0);
-    for (std::size_t c = 0; c < nb_corners; c++) { link_start[fv[c] + 1]++; }
-    for (std::size_t v = 0; v < nb_vertex_slots; v++) { link_start[v + 1] += link_start[v]; }
-    std::vector<Link> links(nb_corners);
-    {
-        std::vector<std::size_t> fill(link_start.begin(), link_start.begin() + static_cast<std::ptrdiff_t>(nb_vertex_slots));
-        for (std::size_t fi = 0; fi < faces.size(); fi++) {
-            const MFace& f = faces[fi];
-            for (std::size_t k = 0; k < f.size; k++) {
-                const std::size_t c = f.first + k;
-                const std::size_t prev = k == 0 ? f.first + f.size - 1 : c - 1;
-                links[fill[fv[c]]++] = {storage.face_edges[prev], storage.face_edges[c], static_cast<I>(fi)};
+        // Step 4: the fan. Start at v's incident edge of lowest index e0. Walk forward into the
+        // face where e0 leaves v (face0 when v is e0's source, else face1): in that face the
+        // next edge is the other edge at v; continue into that edge's other face, until a
+        // boundary or back at e0. If the ring is not full, walk backward from e0 through its
+        // other face. Fewer edges placed than incident means two fans meet at v.
+        // Each edge at v lies in one or two of v's corners (one per face); the "mate" of a corner
+        // on one of its two edges is v's other corner on that edge (`none` on the boundary).
+        link_in.resize(nb_links);
+        link_out.resize(nb_links);
+        for (std::size_t j = 0; j < nb_links; j++) {
+            link_in[j] = storage.face_edges[vlinks[j].prev_corner()];
+            link_out[j] = storage.face_edges[vlinks[j].corner];
+        }
+        mate_in.assign(nb_links, none);
+        mate_out.assign(nb_links, none);
+        const auto set_mate = [&](std::size_t j, I e, std::size_t k) { (link_out[j] == e ? mate_out : mate_in)[j] = k; };
+        if (nb_links <= small_fan) {
+            for (std::size_t j = 0; j < nb_links; j++) {
+                for (std::size_t k = j + 1; k < nb_links; k++) {
+                    for (const I e : {link_in[j], link_out[j]}) {
+                        if (link_in[k] == e || link_out[k] == e) {
+                            set_mate(j, e, k);
+                            set_mate(k, e, j);
+                        }
+                    }
+                }
+            }
+        } else {
+            ends.clear();
+            for (std::size_t j = 0; j < nb_links; j++) {
+                ends.emplace_back(link_in[j], j);
+                ends.emplace_back(link_out[j], j);
+            }
+            std::sort(ends.begin(), ends.end());
+            for (std::size_t k = 1; k < ends.size(); k++) {
+                if (ends[k].first != ends[k - 1].first) { continue; }
+                set_mate(ends[k - 1].second, ends[k].first, ends[k].second);
+                set_mate(ends[k].second, ends[k].first, ends[k - 1].second);
             }
         }
-    }
-
-    // Step 5: fans. For vertex v, start at its incident edge of lowest index e0. Walk forward
-    // into the face where e0 leaves v (face0 when v is e0's source, else face1): in that face
-    // the next edge is the other edge at v; continue into that edge's other face, until a
-    // boundary or back at e0. If the ring is not full, walk backward from e0 through its other
-    // face. Fewer edges placed than incident means two fans meet at v.
-    storage.vertex_edges.assign(2 * edges.size(), I{0});
-    storage.vertex_edge_dir.assign(2 * edges.size(), std::uint8_t{0});
-    constexpr std::size_t none = static_cast<std::size_t>(-1);
-    std::vector<std::pair<I, std::size_t>> ends;  // (edge, link) for the links of one vertex
-    std::vector<I> forward, backward;
-    std::size_t offset = 0;
-    for (std::size_t vi = 0; vi < nb_vertex_slots; vi++) {
-        MVertex& mv = vertices[vi];
-        mv.first = offset;
-        const std::size_t nb_links = link_start[vi + 1] - link_start[vi];
-        if (nb_links == 0) { continue; }
-        const I v = static_cast<I>(vi);
-        const Link* vlinks = links.data() + link_start[vi];
-        ends.clear();
-        for (std::size_t j = 0; j < nb_links; j++) {
-            ends.emplace_back(vlinks[j].in, j);
-            ends.emplace_back(vlinks[j].out, j);
-        }
-        std::sort(ends.begin(), ends.end());
+        // Each edge counted once, at its first corner; e0 and that first corner.
         std::size_t count = 0;
-        for (std::size_t j = 0; j < ends.size(); j++) { count += (j == 0 || ends[j].first != ends[j - 1].first) ? 1 : 0; }
-        // The one or two links of edge e at v (the second is `none` on a boundary edge).
-        auto links_of = [&](I e) {
-            const auto it = std::lower_bound(ends.begin(), ends.end(), std::pair<I, std::size_t>(e, 0));
-            const std::size_t a = it->second;
-            const std::size_t b = (it + 1 != ends.end() && (it + 1)->first == e) ? (it + 1)->second : none;
-            return std::pair<std::size_t, std::size_t>(a, b);
-        };
-        // The link of e's first face (face0, the lower face index): there e runs source -> target.
-        auto face0_link = [&](I e) {
-            const auto [a, b] = links_of(e);
-            return (b == none || vlinks[a].face < vlinks[b].face) ? a : b;
-        };
-        auto is_source = [&](I e) { return vlinks[face0_link(e)].out == e; };
-        auto walk = [&](I e0, std::size_t link, std::vector<I>& out, std::size_t room) {
+        I e0 = null;
+        std::size_t e0_link = none;
+        for (std::size_t j = 0; j < nb_links; j++) {
+            count += (mate_in[j] == none || mate_in[j] > j) ? 1 : 0;
+            count += (mate_out[j] == none || mate_out[j] > j) ? 1 : 0;
+            for (const I e : {link_in[j], link_out[j]}) {
+                if (e < e0) {
+                    e0 = e;
+                    e0_link = j;
+                }
+            }
+        }
+        const std::size_t e0_mate = link_out[e0_link] == e0 ? mate_out[e0_link] : mate_in[e0_link];
+        // The corner in e0's first face (face0, the lower face index): there e0 runs source -> target.
+        const std::size_t first_link = (e0_mate == none || vlinks[e0_link].face < vlinks[e0_mate].face) ? e0_link : e0_mate;
+        const std::size_t other_link = first_link == e0_link ? e0_mate : e0_link;
+        const bool source = link_out[first_link] == e0;
+        auto walk = [&](std::size_t link, std::vector<I>& out, std::size_t room) {
             out.clear();
             I cur = e0;
             while (link != none && out.size() < room) {
-                const I next = vlinks[link].out == cur ? vlinks[link].in : vlinks[link].out;
+                const bool leaves = link_out[link] == cur;
+                const I next = leaves ? link_in[link] : link_out[link];
                 if (next == e0) { break; }  // full cycle around an interior vertex
                 out.push_back(next);
-                const auto [a, b] = links_of(next);
-                link = a == link ? b : a;
+                link = leaves ? mate_in[link] : mate_out[link];
                 cur = next;
             }
         };
-        const I e0 = ends.front().first;
-        const auto [la, lb] = links_of(e0);
-        const std::size_t first_link = face0_link(e0);
-        const std::size_t other_link = first_link == la ? lb : la;
-        const bool source = vlinks[first_link].out == e0;
-        walk(e0, source ? first_link : other_link, forward, count - 1);
+        walk(source ? first_link : other_link, forward, count - 1);
         backward.clear();
-        if (forward.size() + 1 < count) { walk(e0, source ? other_link : first_link, backward, count - 1 - forward.size()); }
+        if (forward.size() + 1 < count) { walk(source ? other_link : first_link, backward, count - 1 - forward.size()); }
         if (1 + forward.size() + backward.size() < count) {
-            throw_ctor_error<I>(concat("Found a non-manifold vertex (index=", v, ")"));
+            has_bad_vertex = true;
+            bad_vertex = v;
+            continue;
         }
-        std::size_t w = offset;
-        for (auto it = backward.rbegin(); it != backward.rend(); ++it) { storage.vertex_edges[w++] = *it; }
-        storage.vertex_edges[w++] = e0;
-        for (const I e : forward) { storage.vertex_edges[w++] = e; }
-        for (std::size_t k = offset; k < offset + count; k++) { storage.vertex_edge_dir[k] = is_source(storage.vertex_edges[k]) ? 1 : 0; }
+        for (auto it = backward.rbegin(); it != backward.rend(); ++it) { storage.vertex_edges.push_back(*it); }
+        storage.vertex_edges.push_back(e0);
+        for (const I e : forward) { storage.vertex_edges.push_back(e); }
+        // The edge runs source -> target in its face0, whose corner at v tells the direction.
+        for (std::size_t k = mv.first; k < mv.first + count; k++) { storage.vertex_edge_dir.push_back(edges[storage.vertex_edges[k]].source == v ? 1 : 0); }
         mv.count = count;
-        offset += count;
         nb_used_vertices++;
     }
+    if (has_bad_vertex) { throw_ctor_error<I>(concat("Found a non-manifold vertex (index=", bad_vertex, ")")); }
+    is_closed = !faces.empty() && 2 * edges.size() == nb_corners;
 }
 
 template <typename I, template <typename...> class Container>

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <random>
 #include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -105,6 +107,8 @@ TEST(Manifold, InvalidInputsThrowWithTheirMessages)
         // Two closed fans (two tetrahedra) glued at vertex 0.
         {{0, 2, 1, 0, 1, 3, 1, 2, 3, 2, 0, 3, 0, 5, 4, 0, 4, 6, 4, 5, 6, 5, 0, 6},
          "graphs::Manifold<I> ctor: Found a non-manifold vertex (index=0)"},
+        // A non-manifold vertex (0) before a non-manifold edge (5, 6): the edge is reported.
+        {{0, 1, 2, 0, 3, 4, 5, 6, 7, 6, 5, 8, 5, 6, 9}, "graphs::Manifold<I> ctor: Non-manifold edge (5, 6)"},
     };
     for (const auto& c : cases) {
         try {
@@ -151,6 +155,33 @@ TEST(Manifold, ValidityCheckerCatchesCorruption)
     auto broken_face = good;
     std::swap(broken_face.edges[0].face0, broken_face.edges[0].face1);
     EXPECT_FALSE(broken_face.is_valid());
+}
+
+// Vertices of high degree: a closed fan of 40 triangles around vertex 0 and an open one of 40
+// around vertex 100, faces shuffled. Consecutive fan edges lead to consecutive rim vertices.
+TEST(Manifold, WideFansAreChained)
+{
+    const I rim = 40;
+    std::vector<std::array<I, 3>> tris;
+    for (I k = 0; k < rim; k++) {
+        tris.push_back({0, 1 + k, 1 + (k + 1) % rim});
+        tris.push_back({100, 101 + k, 102 + k});
+    }
+    std::shuffle(tris.begin(), tris.end(), std::mt19937(3));
+    std::vector<I> corners;
+    for (const auto& t : tris) { corners.insert(corners.end(), t.begin(), t.end()); }
+    const auto m = make_triangular_manifold<I>(std::move(corners));
+    ASSERT_TRUE(m.is_valid());
+    for (const auto& [centre, size, cyclic] : {std::tuple<I, std::size_t, bool>{0, rim, true}, {100, rim + 1, false}}) {
+        const auto f = fan(m, centre);
+        ASSERT_EQ(f.size(), size);
+        for (std::size_t k = 0; k + (cyclic ? 0 : 1) < f.size(); k++) {
+            const auto other = [&](I e) { return m.edges[e].source == centre ? m.edges[e].target : m.edges[e].source; };
+            const I a = other(f[k]) - centre - 1;
+            const I b = other(f[(k + 1) % f.size()]) - centre - 1;
+            EXPECT_TRUE((a + 1) % (cyclic ? rim : rim + 1) == b || (b + 1) % (cyclic ? rim : rim + 1) == a) << centre << ": " << a << " " << b;
+        }
+    }
 }
 
 TEST(Manifold, EdgeSoupIsSortedAndUnique)
