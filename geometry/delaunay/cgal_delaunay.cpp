@@ -57,25 +57,26 @@ using Cdt = CGAL::Constrained_Delaunay_triangulation_2<Kernel, CdtTds, CGAL::No_
 // already inserted lands on the existing vertex, which keeps the lowest input index. Points
 // with a non-finite coordinate are skipped. Returns the vertex of every input point (null for
 // skipped points).
+// The sort moves (point, input index) pairs rather than indices into the point list: the sort
+// decides by coordinates alone, so it makes the same moves and yields the same order either
+// way, but reads the coordinates it compares sequentially instead of through the indices.
 template <typename Triangulation, typename F>
 std::vector<typename Triangulation::Vertex_handle> insert_points(Triangulation& tri, const std::vector<shapes::Vect2d<F>>& points)
 {
-    std::vector<CgalPoint> cgal_points;
-    cgal_points.reserve(points.size());
-    std::vector<std::size_t> order;
-    order.reserve(points.size());
+    using IndexedPoint = std::pair<CgalPoint, std::size_t>;
+    std::vector<IndexedPoint> sorted;
+    sorted.reserve(points.size());
     for (std::size_t i = 0; i < points.size(); i++) {
         const auto& p = points[i];
-        cgal_points.emplace_back(static_cast<double>(p.x), static_cast<double>(p.y));
-        if (std::isfinite(p.x) && std::isfinite(p.y)) { order.push_back(i); }
+        if (std::isfinite(p.x) && std::isfinite(p.y)) { sorted.emplace_back(CgalPoint(static_cast<double>(p.x), static_cast<double>(p.y)), i); }
     }
-    using SortTraits = CGAL::Spatial_sort_traits_adapter_2<Kernel, CGAL::Pointer_property_map<CgalPoint>::const_type>;
-    CGAL::spatial_sort(order.begin(), order.end(), SortTraits(CGAL::make_property_map(std::as_const(cgal_points))));
+    using SortTraits = CGAL::Spatial_sort_traits_adapter_2<Kernel, CGAL::First_of_pair_property_map<IndexedPoint>>;
+    CGAL::spatial_sort(sorted.begin(), sorted.end(), SortTraits());
 
     std::vector<typename Triangulation::Vertex_handle> handles(points.size());
     typename Triangulation::Face_handle hint;
-    for (const std::size_t i : order) {
-        const auto v = tri.insert(cgal_points[i], hint);
+    for (const auto& [point, i] : sorted) {
+        const auto v = tri.insert(point, hint);
         if (v->info().index == no_index || i < v->info().index) { v->info().index = i; }
         handles[i] = v;
         hint = v->face();
