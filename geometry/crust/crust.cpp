@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <future>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace crust {
@@ -123,13 +125,19 @@ void build_curve_hierarchy(std::vector<typename Output<F, I>::Curve>&& curves,
 
 }  // namespace details
 
+namespace {
+/// Below this many skeleton edges a second thread costs more than it saves.
+constexpr std::size_t parallel_min_edges = 8192;
+}  // namespace
+
 // Crust and skeleton on a mesh, with an edge predicate.
 //  1. Triangulate the cloud (all points, convex hull) and build the dual mesh.
 //  2. Colour the faces; the function returns the background colour (0 without a function).
 //  3. Classify every mesh edge, in index order: curve edges are kept with their edge index,
 //     skeleton edges become pairs of faces, and a non-curve boundary edge marks its face as
 //     touching the outside.
-//  4. Chain the curve edges into paths, closing as many cycles as possible.
+//  4. Chain the curve edges into paths, closing as many cycles as possible (the edges are
+//     distinct manifold edges: none repeats).
 //  5. The skeleton edges split into connected graphs of degree <= 3 (a face has three edges):
 //     each is a domain, outer when one of its faces touches the outside.
 //  6. Outer domains first; each face learns its domain.
@@ -183,13 +191,20 @@ Output<F, unsigned> crust_n_skeleton_generalized(const shapes::PointCloud<shapes
         steps->edges = std::move(edges);
     }
 
-    // Step 4
-    curve_edges.erase(std::remove_if(curve_edges.begin(), curve_edges.end(), graphs::filter_out_duplicates<I>()), curve_edges.end());
+    // Steps 4 and 5 read disjoint inputs: on large meshes the skeleton graphs are split on a
+    // second thread while the curves are chained. Each result is the one computed alone; an
+    // exception of step 4 still wins over one of step 5 (the future then waits for its task).
+    std::future<std::vector<graphs::TernaryGraph<I>>> graphs_done;
+    const bool parallel = skeleton_edges.size() >= parallel_min_edges && std::thread::hardware_concurrency() > 1;
+    if (parallel) { graphs_done = std::async(std::launch::async, [&skeleton_edges] { return graphs::extract_ternary_graphs(skeleton_edges); }); }
+
+    // Step 4. The curve edges are distinct manifold edges, hence distinct undirected pairs:
+    // there is no repeated edge to remove.
     std::vector<typename Out::Curve> curves;
     for (auto& path : graphs::extract_paths_maximize_cycles(curve_edges)) { curves.push_back({std::move(path), {}}); }
 
     // Step 5
-    details::to_output_domains<F, I>(output.domains, graphs::extract_ternary_graphs(skeleton_edges));
+    details::to_output_domains<F, I>(output.domains, parallel ? graphs_done.get() : graphs::extract_ternary_graphs(skeleton_edges));
     for (auto& domain : output.domains) {
         domain.is_outer = std::any_of(domain.skeleton.nodes.begin(), domain.skeleton.nodes.end(),
                                       [&](const auto& node) { return touches_outside[node.index]; });

@@ -4,7 +4,12 @@
 #include "geometry/shapes/bounding_box.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <exception>
+#include <numeric>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <variant>
 
@@ -100,6 +105,55 @@ F domain_area(const graphs::TernaryGraph<I>& skeleton, const shapes::DelaunayDua
     return sum;
 }
 
+/// Below this many skeleton nodes in all, a second thread costs more than it saves.
+constexpr std::size_t parallel_min_nodes = 8192;
+
+/// Calls fn(i) for every domain i. Domains are independent: fn(i) reads the mesh and domain i
+/// and writes only the output of domain i, so on large meshes the domains are shared among one
+/// thread per hardware thread (the largest first, from a common counter); every output is then
+/// the one a single thread computes. When domains throw, the exception of the lowest domain
+/// index is rethrown, as a loop in domain order would (the domains after it run regardless).
+template <typename Domains, typename Fn>
+void for_each_domain(const Domains& domains, const Fn& fn)
+{
+    std::size_t nb_nodes = 0;
+    for (const auto& d : domains) { nb_nodes += d.skeleton.nodes.size(); }
+    const std::size_t nb_threads = std::min<std::size_t>(std::max(1u, std::thread::hardware_concurrency()), domains.size());
+    if (nb_nodes < parallel_min_nodes || nb_threads < 2) {
+        for (std::size_t i = 0; i < domains.size(); i++) { fn(i); }
+        return;
+    }
+    std::vector<std::size_t> schedule(domains.size());
+    std::iota(schedule.begin(), schedule.end(), std::size_t{0});
+    std::stable_sort(schedule.begin(), schedule.end(),
+                     [&domains](std::size_t a, std::size_t b) { return domains[a].skeleton.nodes.size() > domains[b].skeleton.nodes.size(); });
+    std::vector<std::exception_ptr> errors(domains.size());
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t k = next++; k < schedule.size(); k = next++) {
+            try {
+                fn(schedule[k]);
+            } catch (...) {
+                errors[schedule[k]] = std::current_exception();
+            }
+        }
+    };
+    {
+        std::vector<std::jthread> helpers;  // joined when leaving this block
+        for (std::size_t t = 1; t < nb_threads; t++) {
+            try {
+                helpers.emplace_back(work);
+            } catch (const std::system_error&) {
+                break;  // fewer threads, same result
+            }
+        }
+        work();
+    }
+    for (const auto& e : errors) {
+        if (e) { std::rethrow_exception(e); }
+    }
+}
+
 }  // namespace
 
 template <typename F, typename I>
@@ -147,18 +201,19 @@ MeshCrustAndDomains<F, I> mesh_crust_and_domains(const shapes::PointCloud<shapes
     // 4. One cleaned skeleton per domain.
     out.domains.resize(contour.domains.size());
     const haircut::Parameters<F> params{out.min_area, options.hbwrt};
-    for (std::size_t i = 0; i < contour.domains.size(); i++) {
+    const auto clean = [&](std::size_t i) {
         const auto& cd = contour.domains[i];
         auto& d = out.domains[i];
         d.is_outer = cd.is_outer;
         const F area = domain_area(cd.skeleton, out.mesh);
-        if (!(area > out.min_area)) { continue; }
+        if (!(area > out.min_area)) { return; }
         auto cleaned = haircut::compute(cd.skeleton, out.mesh, params);
-        if (cleaned.nodes.empty()) { continue; }
+        if (cleaned.nodes.empty()) { return; }
         d.nodes = std::move(cleaned.nodes);
         d.branches = std::move(cleaned.branches);
         d.area = area;
-    }
+    };
+    for_each_domain(contour.domains, clean);
     return out;
 }
 

@@ -3,6 +3,9 @@
 #include "geometry/graphs/manifold.h"
 
 #include <cmath>
+#include <future>
+#include <stdexcept>
+#include <thread>
 
 namespace shapes {
 
@@ -36,18 +39,46 @@ FaceData<F> face_data(const Vect2d<F>& c, const Vect2d<F>& a, const Vect2d<F>& b
 
 }  // namespace dual_mesh
 
+namespace {
+
+/// The data of every face, in face order. A face whose corners are not all vertices stops the
+/// computation: returns false.
+template <typename F, typename I>
+bool compute_face_data(const Triangles<Vect2d<F>, I>& triangles, std::vector<dual_mesh::FaceData<F>>& out)
+{
+    const auto& v = triangles.vertices;
+    out.reserve(triangles.faces.size());
+    for (const auto& t : triangles.faces) {
+        if (t[0] >= v.size() || t[1] >= v.size() || t[2] >= v.size()) { return false; }
+        out.push_back(dual_mesh::face_data(v[t[0]], v[t[1]], v[t[2]]));
+    }
+    return true;
+}
+
+/// Below this many faces a second thread costs more than it saves.
+constexpr std::size_t parallel_min_faces = 4096;
+
+}  // namespace
+
+// The face data depends on the triangles only, not on the manifold: on large meshes it is
+// computed on a second thread while the manifold is built. Each result is the same as when
+// computed alone, and the manifold's validation errors still come first.
 template <typename F, typename I>
 DelaunayDualMesh2d<F, I>::DelaunayDualMesh2d(const Triangles<Vect2d<F>, I>& triangles)
 {
+    std::vector<FaceData> data;
+    std::future<bool> data_done;
+    const bool parallel = triangles.faces.size() >= parallel_min_faces && std::thread::hardware_concurrency() > 1;
+    if (parallel) { data_done = std::async(std::launch::async, [&triangles, &data] { return compute_face_data(triangles, data); }); }
     std::vector<I> corners;
     corners.reserve(3 * triangles.faces.size());
     for (const auto& t : triangles.faces) { corners.insert(corners.end(), t.begin(), t.end()); }
-    this->manifold = graphs::make_triangular_manifold<I>(std::move(corners));
+    this->manifold = graphs::make_triangular_manifold<I>(std::move(corners));  // on a throw, ~future waits for the task
+    const bool valid = parallel ? data_done.get() : compute_face_data(triangles, data);
+    if (!valid) { throw std::invalid_argument("DelaunayDualMesh2d: A face has a vertex index out of range"); }
     this->vertices = triangles.vertices;
     this->vertex_data.resize(this->vertices.size());
-    this->face_data.reserve(triangles.faces.size());
-    const auto& v = this->vertices;
-    for (const auto& t : triangles.faces) { this->face_data.push_back(dual_mesh::face_data(v[t[0]], v[t[1]], v[t[2]])); }
+    this->face_data = std::move(data);
 }
 
 template <typename F, typename I>

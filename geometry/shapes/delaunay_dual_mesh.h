@@ -40,7 +40,8 @@ struct DelaunayDualMesh2d : GenericMesh<I, Vect2d<F>, EmptyData, dual_mesh::Face
 
     DelaunayDualMesh2d() = default;
     /// Builds the manifold of the triangles and the data of every face.
-    /// \throws std::invalid_argument from the manifold's validation (non-manifold input).
+    /// \throws std::invalid_argument from the manifold's validation (non-manifold input), and
+    /// "DelaunayDualMesh2d: A face has a vertex index out of range".
     explicit DelaunayDualMesh2d(const Triangles<Vect2d<F>, I>& triangles);
 };
 

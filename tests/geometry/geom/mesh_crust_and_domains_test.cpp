@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -172,6 +173,50 @@ TEST(MeshCrustAndDomains, SmallDomainsKeepNoSkeleton)
     EXPECT_TRUE(inner.nodes.empty());
     EXPECT_TRUE(inner.branches.empty());
     EXPECT_EQ(inner.area, 0.0);
+}
+
+// A mesh large enough for the domains to be cleaned on several threads: each domain gets the
+// skeleton that the haircut makes of the contour's domain with the same index.
+TEST(MeshCrustAndDomains, ManyDomainsKeepTheirOwnSkeleton)
+{
+    Cloud cloud;
+    for (int y = 0; y < 10; y++) {
+        for (int x = 0; x < 10; x++) {
+            add_circle(cloud, V(30.0 * x, 30.0 * y), 10.0 + 0.2 * x);
+            add_circle(cloud, V(30.0 * x, 30.0 * y), 4.0 + 0.1 * y);
+        }
+    }
+    const auto ring = [](V p) {
+        const V c(30.0 * std::clamp(std::round(p.x / 30.0), 0.0, 9.0), 30.0 * std::clamp(std::round(p.y / 30.0), 0.0, 9.0));
+        const double r = (p - c).norm();
+        return r < 10.0 + 0.2 * c.x / 30.0 && r > 4.0 + 0.1 * c.y / 30.0;
+    };
+    const auto algos = geom::get_geometry_algos_for_curve_fitting(nullptr);
+    const auto mcd = geom::mesh_crust_and_domains<double, I>(cloud, algos, {0.444, 4.0, true}, color_by(ring), nullptr);
+    ASSERT_GT(mcd.mesh.face_data.size(), 16384u);
+
+    // The reference: the contour's domains, cleaned one after the other.
+    Cloud with_border = cloud;
+    for (const V& b : geom::additional_border_vertices(cloud).vertices) { with_border.points.push_back(b); }
+    algos.contour->setup(algos.dt.get(), color_by(ring));
+    const auto contour = algos.contour->run(with_border, nullptr);
+    ASSERT_EQ(mcd.domains.size(), contour.domains.size());
+    ASSERT_GT(mcd.domains.size(), 200u);
+    std::size_t cleaned = 0;
+    for (std::size_t i = 0; i < mcd.domains.size(); i++) {
+        const auto& d = mcd.domains[i];
+        EXPECT_EQ(d.is_outer, contour.domains[i].is_outer);
+        if (d.nodes.empty()) { continue; }
+        cleaned++;
+        const auto expected = geom::haircut::compute(contour.domains[i].skeleton, mcd.mesh, geom::haircut::Parameters<double>{mcd.min_area, 0.444});
+        ASSERT_EQ(d.nodes.size(), expected.nodes.size()) << "domain " << i;
+        for (std::size_t k = 0; k < d.nodes.size(); k++) {
+            EXPECT_EQ(d.nodes[k].index, expected.nodes[k].index);
+            EXPECT_EQ(d.nodes[k].neighbours, expected.nodes[k].neighbours);
+        }
+        EXPECT_EQ(d.branches, expected.branches);
+    }
+    EXPECT_GT(cleaned, 200u);
 }
 
 TEST(MeshCrustAndDomains, TooFewPointsIsLoggedAndTolerated)

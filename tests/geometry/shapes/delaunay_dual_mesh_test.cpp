@@ -62,6 +62,48 @@ TEST(DelaunayDualMesh, DegenerateFaces)
     EXPECT_EQ(shapes::dual_mesh::extract_circumcenters(mesh).points.size(), 1u);
 }
 
+/// A grid of n x n unit squares, two triangles each.
+shapes::Triangles<V, unsigned> grid(unsigned n)
+{
+    shapes::Triangles<V, unsigned> t;
+    for (unsigned y = 0; y <= n; y++) {
+        for (unsigned x = 0; x <= n; x++) { t.vertices.emplace_back(x, y + 0.01 * x); }
+    }
+    for (unsigned y = 0; y < n; y++) {
+        for (unsigned x = 0; x < n; x++) {
+            const unsigned a = y * (n + 1) + x;
+            t.faces.push_back({a, a + 1, a + n + 2});
+            t.faces.push_back({a, a + n + 2, a + n + 1});
+        }
+    }
+    return t;
+}
+
+// Small meshes and meshes large enough for the face data to be computed beside the manifold:
+// every face gets the data of its own corners, and a corner that is no vertex is refused.
+TEST(DelaunayDualMesh, FaceDataOfSmallAndLargeMeshes)
+{
+    for (const unsigned n : {2u, 60u}) {
+        const auto tri = grid(n);
+        const Mesh mesh(tri);
+        ASSERT_EQ(mesh.face_data.size(), tri.faces.size());
+        for (std::size_t f = 0; f < tri.faces.size(); f++) {
+            const auto& t = tri.faces[f];
+            const auto expected = shapes::dual_mesh::face_data(tri.vertices[t[0]], tri.vertices[t[1]], tri.vertices[t[2]]);
+            ASSERT_EQ(mesh.face_data[f].circumcenter, expected.circumcenter) << "n " << n << ", face " << f;
+            ASSERT_EQ(mesh.face_data[f].area, expected.area);
+        }
+        auto bad = tri;
+        bad.faces.push_back({0, static_cast<unsigned>(tri.vertices.size()), 1});
+        try {
+            Mesh{bad};
+            ADD_FAILURE() << "no exception, n " << n;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), "DelaunayDualMesh2d: A face has a vertex index out of range");
+        }
+    }
+}
+
 TEST(DelaunayDualMesh, NonManifoldTrianglesThrow)
 {
     const shapes::Triangles<V, unsigned> bowtie{{{0, 0}, {1, 0}, {0, 1}, {-1, 0}, {0, -1}}, {{0, 1, 2}, {0, 3, 4}}};
