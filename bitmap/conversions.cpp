@@ -2,11 +2,14 @@
 //
 // Byte b -> float b / 255 (a true division, so every byte maps to the correctly rounded
 // quotient); float v -> byte trunc(clamp(v * 255, 0, 255)), NaN giving 0. Loops run over the
-// width of each row: the 8-bit images have no padding to spill into.
+// width of each row: the 8-bit images have no padding to spill into. The conversions on the
+// pipeline's path run in row bands on separate threads for large images (bitmap/row_bands.h).
 
 #include "bitmap/filters.h"
+#include "bitmap/row_bands.h"
 
 #include <algorithm>
+#include <array>
 
 namespace bitmap {
 
@@ -34,6 +37,18 @@ std::ostream& operator<<(std::ostream& out, ResizePolicy policy)
 namespace {
 
 inline float to_float(std::uint8_t b) noexcept { return static_cast<float>(b) / 255.f; }
+
+/// to_float of every byte, computed once: the loops over whole images look the quotient up
+/// instead of dividing.
+const std::array<float, 256>& byte_to_float() noexcept
+{
+    static const std::array<float, 256> table = [] {
+        std::array<float, 256> t{};
+        for (unsigned b = 0; b < 256; b++) { t[b] = to_float(static_cast<std::uint8_t>(b)); }
+        return t;
+    }();
+    return table;
+}
 
 inline std::uint8_t to_byte(float v) noexcept
 {
@@ -73,19 +88,22 @@ public:
     RGBComponents to_rgb_components(const Image<ColorPixel>& image) const override
     {
         RGBComponents result(image.width(), image.height());
-        for (std::uint32_t y = 0; y < image.height(); y++)
-        {
-            const ColorPixel* src = image.row(y);
-            float* r = result.red.row_unchecked(y);
-            float* g = result.green.row_unchecked(y);
-            float* b = result.blue.row_unchecked(y);
-            for (std::uint32_t x = 0; x < image.width(); x++)
+        const auto& f = byte_to_float();
+        for_row_bands(image.height(), image.width(), [&](std::uint32_t first, std::uint32_t end) {
+            for (std::uint32_t y = first; y < end; y++)
             {
-                r[x] = to_float(src[x].r);
-                g[x] = to_float(src[x].g);
-                b[x] = to_float(src[x].b);
+                const ColorPixel* src = image.row(y);
+                float* r = result.red.row_unchecked(y);
+                float* g = result.green.row_unchecked(y);
+                float* b = result.blue.row_unchecked(y);
+                for (std::uint32_t x = 0; x < image.width(); x++)
+                {
+                    r[x] = f[src[x].r];
+                    g[x] = f[src[x].g];
+                    b[x] = f[src[x].b];
+                }
             }
-        }
+        });
         return result;
     }
 
@@ -125,14 +143,16 @@ public:
     Image<ColorPixel> to_color_image(const RGBComponents& rgb) const override
     {
         Image<ColorPixel> result(rgb.width(), rgb.height());
-        for (std::uint32_t y = 0; y < rgb.height(); y++)
-        {
-            const float* r = rgb.red.row_unchecked(y);
-            const float* g = rgb.green.row_unchecked(y);
-            const float* b = rgb.blue.row_unchecked(y);
-            ColorPixel* out = result.row(y);
-            for (std::uint32_t x = 0; x < rgb.width(); x++) { out[x] = ColorPixel{to_byte(r[x]), to_byte(g[x]), to_byte(b[x]), 255}; }
-        }
+        for_row_bands(rgb.height(), rgb.width(), [&](std::uint32_t first, std::uint32_t end) {
+            for (std::uint32_t y = first; y < end; y++)
+            {
+                const float* r = rgb.red.row_unchecked(y);
+                const float* g = rgb.green.row_unchecked(y);
+                const float* b = rgb.blue.row_unchecked(y);
+                ColorPixel* out = result.row(y);
+                for (std::uint32_t x = 0; x < rgb.width(); x++) { out[x] = ColorPixel{to_byte(r[x]), to_byte(g[x]), to_byte(b[x]), 255}; }
+            }
+        });
         return result;
     }
 
@@ -202,10 +222,12 @@ private:
         Component result(r.width(), r.height());
         // Whole strides where every input allows it (the padding is free to hold anything).
         const std::uint32_t n = std::min({r.row_extent(), g.row_extent(), b.row_extent(), result.stride()});
-        for (std::uint32_t y = 0; y < r.height(); y++)
-        {
-            gray_row(r.row_unchecked(y), g.row_unchecked(y), b.row_unchecked(y), result.row_unchecked(y), n, policy);
-        }
+        for_row_bands(r.height(), r.width(), [&](std::uint32_t first, std::uint32_t end) {
+            for (std::uint32_t y = first; y < end; y++)
+            {
+                gray_row(r.row_unchecked(y), g.row_unchecked(y), b.row_unchecked(y), result.row_unchecked(y), n, policy);
+            }
+        });
         return result;
     }
 };

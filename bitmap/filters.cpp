@@ -10,9 +10,11 @@
 // Vertical passes and point-wise operations run over whole rows up to row_extent() (the stride
 // for any component that was not cropped in place): the stride is a multiple of 8 and the rows
 // are aligned, so the compiler turns these loops into plain vector loops. The padding floats
-// they touch may hold anything; no result depends on them.
+// they touch may hold anything; no result depends on them. The filters on the pipeline's path
+// run in row bands on separate threads for large planes (bitmap/row_bands.h).
 
 #include "bitmap/filters.h"
+#include "bitmap/row_bands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -170,42 +172,47 @@ public:
         const std::uint32_t w = c.width();
         const std::uint32_t h = c.height();
         Component tmp(w, h);
-        for (std::uint32_t y = 0; y < h; y++)
-        {
-            const float* s = c.row_unchecked(y);
-            float* d = tmp.row_unchecked(y);
-            if (w < 5)
+        for_row_bands(h, w, [&](std::uint32_t first, std::uint32_t end) {
+            for (std::uint32_t y = first; y < end; y++)
             {
-                std::copy(s, s + w, d);
-                continue;
+                const float* s = c.row_unchecked(y);
+                float* d = tmp.row_unchecked(y);
+                if (w < 5)
+                {
+                    std::copy(s, s + w, d);
+                    continue;
+                }
+                for (std::uint32_t x = 2; x + 2 < w; x++)
+                {
+                    d[x] = k5_0 * s[x - 2] + k5_1 * s[x - 1] + k5_2 * s[x] + k5_1 * s[x + 1] + k5_0 * s[x + 2];
+                }
+                d[0] = s[0];
+                d[1] = s[1];
+                d[w - 2] = s[w - 2];
+                d[w - 1] = s[w - 1];
             }
-            for (std::uint32_t x = 2; x + 2 < w; x++)
-            {
-                d[x] = k5_0 * s[x - 2] + k5_1 * s[x - 1] + k5_2 * s[x] + k5_1 * s[x + 1] + k5_0 * s[x + 2];
-            }
-            d[0] = s[0];
-            d[1] = s[1];
-            d[w - 2] = s[w - 2];
-            d[w - 1] = s[w - 1];
-        }
+        });
+        // The vertical pass reads rows of other bands: it starts once the horizontal pass is done.
         Component out(w, h);
         out.cpy_background_level(c);
         const std::uint32_t n = out.stride();
-        for (std::uint32_t y = 0; y < h; y++)
-        {
-            float* d = out.row_unchecked(y);
-            if (h < 5 || y < 2 || y + 2 >= h)
+        for_row_bands(h, w, [&](std::uint32_t first, std::uint32_t end) {
+            for (std::uint32_t y = first; y < end; y++)
             {
-                std::memcpy(d, tmp.row_unchecked(y), n * sizeof(float));
-                continue;
+                float* d = out.row_unchecked(y);
+                if (h < 5 || y < 2 || y + 2 >= h)
+                {
+                    std::memcpy(d, tmp.row_unchecked(y), n * sizeof(float));
+                    continue;
+                }
+                const float* r0 = tmp.row_unchecked(y - 2);
+                const float* r1 = tmp.row_unchecked(y - 1);
+                const float* r2 = tmp.row_unchecked(y);
+                const float* r3 = tmp.row_unchecked(y + 1);
+                const float* r4 = tmp.row_unchecked(y + 2);
+                for (std::uint32_t x = 0; x < n; x++) { d[x] = k5_0 * r0[x] + k5_1 * r1[x] + k5_2 * r2[x] + k5_1 * r3[x] + k5_0 * r4[x]; }
             }
-            const float* r0 = tmp.row_unchecked(y - 2);
-            const float* r1 = tmp.row_unchecked(y - 1);
-            const float* r2 = tmp.row_unchecked(y);
-            const float* r3 = tmp.row_unchecked(y + 1);
-            const float* r4 = tmp.row_unchecked(y + 2);
-            for (std::uint32_t x = 0; x < n; x++) { d[x] = k5_0 * r0[x] + k5_1 * r1[x] + k5_2 * r2[x] + k5_1 * r3[x] + k5_0 * r4[x]; }
-        }
+        });
         return out;
     }
 
@@ -267,11 +274,18 @@ public:
     {
         const std::uint32_t w = checked_size(c.width() + 2ull * margin);
         const std::uint32_t h = checked_size(c.height() + 2ull * margin);
-        Component out(w, h, value);
-        for (std::uint32_t y = 0; y < c.height(); y++)
-        {
-            std::memcpy(out.row_unchecked(y + margin) + margin, c.row_unchecked(y), c.width() * sizeof(float));
-        }
+        Component out(w, h);
+        out.set_background_level(value);
+        // Row by row: the frame rows are `value`; the others are `value`, then the source row.
+        const std::uint32_t n = out.stride();
+        for_row_bands(h, w, [&](std::uint32_t first, std::uint32_t end) {
+            for (std::uint32_t y = first; y < end; y++)
+            {
+                float* d = out.row_unchecked(y);
+                std::fill(d, d + n, value);
+                if (y >= margin && y - margin < c.height()) { std::memcpy(d + margin, c.row_unchecked(y - margin), c.width() * sizeof(float)); }
+            }
+        });
         return out;
     }
 
@@ -362,52 +376,57 @@ public:
         Component out(c.width(), c.height());
         out.set_background_level(1.f);
         const std::uint32_t n = common_extent(c, out);
-        for (std::uint32_t y = 0; y < c.height(); y++)
-        {
-            const float* s = c.row_unchecked(y);
-            float* d = out.row_unchecked(y);
-            for (std::uint32_t x = 0; x < n; x++) { d[x] = std::fabs(s[x] - level); }
-        }
+        for_row_bands(c.height(), c.width(), [&](std::uint32_t first, std::uint32_t end) {
+            for (std::uint32_t y = first; y < end; y++)
+            {
+                const float* s = c.row_unchecked(y);
+                float* d = out.row_unchecked(y);
+                for (std::uint32_t x = 0; x < n; x++) { d[x] = std::fabs(s[x] - level); }
+            }
+        });
         return out;
     }
 
-    Component norm2_sq_distance(const RGBComponents& rgb, std::array<float, 4> color) const override
+    Component norm2_sq_distance(const RGBComponents& rgb, std::array<float, 4> color) const override { return distance_to_color(rgb, color, false); }
+
+    Component norm2_distance(const RGBComponents& rgb, std::array<float, 4> color) const override { return distance_to_color(rgb, color, true); }
+
+    /// The mean squared distance of each pixel to the colour over the three planes, or its square
+    /// root; outside the image counts as far (background level 1).
+    static Component distance_to_color(const RGBComponents& rgb, std::array<float, 4> color, bool root)
     {
         Component out(rgb.width(), rgb.height());
         out.set_background_level(1.f);
         const std::uint32_t n = common_extent(rgb.red, rgb.green, rgb.blue, out);
-        for (std::uint32_t y = 0; y < rgb.height(); y++)
-        {
-            const float* r = rgb.red.row_unchecked(y);
-            const float* g = rgb.green.row_unchecked(y);
-            const float* b = rgb.blue.row_unchecked(y);
-            float* d = out.row_unchecked(y);
-            for (std::uint32_t x = 0; x < n; x++)
+        const std::uint32_t stride = out.stride();
+        for_row_bands(rgb.height(), rgb.width(), [&](std::uint32_t first, std::uint32_t end) {
+            for (std::uint32_t y = first; y < end; y++)
             {
-                const float dr = r[x] - color[0];
-                const float dg = g[x] - color[1];
-                const float db = b[x] - color[2];
-                d[x] = (dr * dr + dg * dg + db * db) / 3.f;
+                const float* r = rgb.red.row_unchecked(y);
+                const float* g = rgb.green.row_unchecked(y);
+                const float* b = rgb.blue.row_unchecked(y);
+                float* d = out.row_unchecked(y);
+                for (std::uint32_t x = 0; x < n; x++)
+                {
+                    const float dr = r[x] - color[0];
+                    const float dg = g[x] - color[1];
+                    const float db = b[x] - color[2];
+                    d[x] = (dr * dr + dg * dg + db * db) / 3.f;
+                }
+                if (root)
+                {
+                    for (std::uint32_t x = 0; x < stride; x++) { d[x] = std::sqrt(d[x]); }
+                }
             }
-        }
-        return out;
-    }
-
-    Component norm2_distance(const RGBComponents& rgb, std::array<float, 4> color) const override
-    {
-        Component out = norm2_sq_distance(rgb, color);
-        const std::uint32_t n = out.stride();
-        for (std::uint32_t y = 0; y < out.height(); y++)
-        {
-            float* d = out.row_unchecked(y);
-            for (std::uint32_t x = 0; x < n; x++) { d[x] = std::sqrt(d[x]); }
-        }
+        });
         return out;
     }
 
     // [SECTION] 2x upscaling
 
     Component upscale_2x(const Component& c) const override;
+    /// Upscales the rows [first, end) of the result.
+    static void upscale_2x_rows(const Component& c, Component& out, std::uint32_t first, std::uint32_t end);
 
     RGBComponents upscale_2x(const RGBComponents& rgb) const override
     {
@@ -472,6 +491,16 @@ public:
 Component BaselineFilter::upscale_2x(const Component& c) const
 {
     if (c.empty()) { return Component(); }
+    const std::uint32_t out_w = checked_size(2ull * c.width());
+    const std::uint32_t out_h = checked_size(2ull * c.height());
+    Component out(out_w, out_h);
+    // Source rows t in bands; each band fills its own ring from its first row on.
+    for_row_bands(c.height(), out_w, [&](std::uint32_t first, std::uint32_t end) { upscale_2x_rows(c, out, first, end); });
+    return out;
+}
+
+void BaselineFilter::upscale_2x_rows(const Component& c, Component& out, std::uint32_t first, std::uint32_t end)
+{
     static constexpr float near = 0.5625f;
     static const float far = [] {
         const std::uint32_t bits = 0xBD7FFFFEu;
@@ -479,12 +508,9 @@ Component BaselineFilter::upscale_2x(const Component& c) const
         std::memcpy(&k, &bits, sizeof(k));
         return k;
     }();
-
     const std::uint32_t w = c.width();
     const std::uint32_t h = c.height();
-    const std::uint32_t out_w = checked_size(2ull * w);
-    const std::uint32_t out_h = checked_size(2ull * h);
-    Component out(out_w, out_h);
+    const std::uint32_t out_w = out.width();
 
     // U[j] for frame row j (source row clamp(j - 2, 0, h - 1)), output columns 0 .. 2w - 1.
     const std::uint32_t ring_stride = out.stride();
@@ -509,10 +535,10 @@ Component BaselineFilter::upscale_2x(const Component& c) const
     const auto u_row = [&](std::uint32_t j) { return ring.data() + (j % 4) * ring_stride; };
     const auto clamp01 = [](float v) { return v < 0.f ? 0.f : (v > 1.f ? 1.f : v); };
 
-    make_u(1);
-    make_u(2);
-    make_u(3);
-    for (std::uint32_t t = 0; t < h; t++)
+    make_u(first + 1);
+    make_u(first + 2);
+    make_u(first + 3);
+    for (std::uint32_t t = first; t < end; t++)
     {
         make_u(t + 4);
         const float* u1 = u_row(t + 1);
@@ -527,7 +553,6 @@ Component BaselineFilter::upscale_2x(const Component& c) const
             odd_row[x] = clamp01(near * (u2[x] + u3[x]) + far * (u1[x] + u4[x]));
         }
     }
-    return out;
 }
 
 }  // namespace
@@ -542,15 +567,22 @@ const FilterInterface& filter(Impl) { return filter_baseline(); }
 
 void blend_with_solid_color_background(Image<ColorPixel>& image, ColorPixel background) noexcept
 {
-    for (ColorPixel& p : image)
-    {
-        const unsigned w = p.a + (p.a >> 7u);
-        const auto mix = [w](unsigned c, unsigned bg) { return static_cast<std::uint8_t>((w * c + (256u - w) * bg) >> 8u); };
-        p.r = mix(p.r, background.r);
-        p.g = mix(p.g, background.g);
-        p.b = mix(p.b, background.b);
-        p.a = 255;
-    }
+    for_row_bands(image.height(), image.width(), [&](std::uint32_t first, std::uint32_t end) {
+        for (std::uint32_t y = first; y < end; y++)
+        {
+            ColorPixel* row = image.row(y);
+            for (std::uint32_t x = 0; x < image.width(); x++)
+            {
+                ColorPixel& p = row[x];
+                const unsigned w = p.a + (p.a >> 7u);
+                const auto mix = [w](unsigned c, unsigned bg) { return static_cast<std::uint8_t>((w * c + (256u - w) * bg) >> 8u); };
+                p.r = mix(p.r, background.r);
+                p.g = mix(p.g, background.g);
+                p.b = mix(p.b, background.b);
+                p.a = 255;
+            }
+        }
+    });
 }
 
 }  // namespace bitmap

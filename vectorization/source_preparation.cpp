@@ -1,6 +1,7 @@
 #include "vectorization/source_preparation.h"
 
 #include "bitmap/filters.h"
+#include "bitmap/row_bands.h"
 
 #include <algorithm>
 #include <cmath>
@@ -109,17 +110,21 @@ void threshold_in_place(bitmap::Component& c, const SobelPreprocessingParams& pa
 {
     const float t = params.threshold;
     if (params.mode == 0) {
-        for (std::uint32_t y = 0; y < c.height(); y++) {
-            float* row = c.row_unchecked(y);
-            for (std::uint32_t x = 0; x < c.width(); x++) { row[x] = std::clamp(row[x] + 0.5f - t, 0.f, 1.f); }
-        }
+        bitmap::for_row_bands(c.height(), c.width(), [&](std::uint32_t first, std::uint32_t end) {
+            for (std::uint32_t y = first; y < end; y++) {
+                float* row = c.row_unchecked(y);
+                for (std::uint32_t x = 0; x < c.width(); x++) { row[x] = std::clamp(row[x] + 0.5f - t, 0.f, 1.f); }
+            }
+        });
     } else if (params.mode == 1) {
         const float low = (1.f - params.ramp) * t;
         const float width = 2.f * params.ramp * t;
-        for (std::uint32_t y = 0; y < c.height(); y++) {
-            float* row = c.row_unchecked(y);
-            for (std::uint32_t x = 0; x < c.width(); x++) { row[x] = std::clamp((row[x] - low) / width, 0.f, 1.f); }
-        }
+        bitmap::for_row_bands(c.height(), c.width(), [&](std::uint32_t first, std::uint32_t end) {
+            for (std::uint32_t y = first; y < end; y++) {
+                float* row = c.row_unchecked(y);
+                for (std::uint32_t x = 0; x < c.width(); x++) { row[x] = std::clamp((row[x] - low) / width, 0.f, 1.f); }
+            }
+        });
     }
 }
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <functional>
 #include <cstring>
 #include <random>
 #include <sstream>
@@ -307,6 +310,99 @@ TEST(Filter, Upscale2xMatchesTheStepByStepInterpolation)
         const Component up = filter().upscale_2x(c);
         EXPECT_EQ(up, reference_upscale_2x(c)) << w << "x" << h;
         EXPECT_EQ(up.get_background_level(), 0.f);
+    }
+}
+
+// Planes large enough to be filtered in row bands on several threads: every row comes out as
+// when the same rows are filtered as a small plane, which runs in one piece. `halo` rows at the
+// cut edges of a piece differ from the large plane (the filter sees the piece's own edge there).
+void expect_same_as_small_pieces(const Component& big, const std::function<Component(const Component&)>& f, std::uint32_t halo, const char* name)
+{
+    const Component whole = f(big);
+    const std::uint32_t h = big.height();
+    constexpr std::uint32_t piece = 48;
+    for (std::uint32_t k = 0; k < h; k += piece - 2 * halo)
+    {
+        const std::uint32_t rows = std::min(piece, h - k);
+        const Component part = f(filter().crop(big, 0, k, big.width(), rows));
+        const std::uint32_t first = k == 0 ? 0 : halo;
+        const std::uint32_t end = k + rows == h ? rows : rows - halo;
+        for (std::uint32_t y = first; y < end; y++)
+        {
+            for (std::uint32_t x = 0; x < whole.width(); x++)
+            {
+                ASSERT_EQ(whole.pixel(x, k + y), part.pixel(x, y)) << name << " at (" << x << ", " << k + y << ")";
+            }
+        }
+    }
+}
+
+TEST(Filter, LargePlanesInRowBands)
+{
+    const Component big = random_component(700, 1000, 5, -0.2f, 1.2f);
+    expect_same_as_small_pieces(big, [](const Component& c) { return filter().linear_blur_5x5(c); }, 2, "linear_blur_5x5");
+    expect_same_as_small_pieces(big, [](const Component& c) { return filter().abs_distance(c, 0.3f); }, 0, "abs_distance");
+    const Component framed = filter().add_margin(big, 4, 0.7f);
+    for (std::uint32_t y = 0; y < framed.height(); y++)
+    {
+        for (std::uint32_t x = 0; x < framed.width(); x++)
+        {
+            const bool inside = x >= 4 && y >= 4 && x - 4 < big.width() && y - 4 < big.height();
+            ASSERT_EQ(framed.pixel(x, y), inside ? big.pixel(x - 4, y - 4) : 0.7f) << "add_margin at (" << x << ", " << y << ")";
+        }
+    }
+    const Component up = filter().upscale_2x(big);
+    EXPECT_EQ(up, reference_upscale_2x(big));
+
+    RGBComponents rgb(700, 1000);
+    rgb.red = random_component(700, 1000, 6);
+    rgb.green = random_component(700, 1000, 7);
+    rgb.blue = big.copy();
+    const auto pieces = [&](std::uint32_t k, std::uint32_t rows) {
+        RGBComponents p(700, rows);
+        p.red = filter().crop(rgb.red, 0, k, 700, rows);
+        p.green = filter().crop(rgb.green, 0, k, 700, rows);
+        p.blue = filter().crop(rgb.blue, 0, k, 700, rows);
+        return p;
+    };
+    const std::array<float, 4> colour{0.2f, 0.4f, 0.6f, 1.f};
+    const Component dist = filter().norm2_distance(rgb, colour);
+    const Component gray = conversion().to_grayscale(rgb, ToGrayscalePolicy::Avg);
+    for (std::uint32_t k = 0; k < 1000; k += 100)
+    {
+        const RGBComponents p = pieces(k, 100);
+        const Component d = filter().norm2_distance(p, colour);
+        const Component g = conversion().to_grayscale(p, ToGrayscalePolicy::Avg);
+        for (std::uint32_t y = 0; y < 100; y++)
+        {
+            for (std::uint32_t x = 0; x < 700; x++)
+            {
+                ASSERT_EQ(dist.pixel(x, k + y), d.pixel(x, y)) << "norm2_distance at (" << x << ", " << k + y << ")";
+                ASSERT_EQ(gray.pixel(x, k + y), g.pixel(x, y)) << "to_grayscale at (" << x << ", " << k + y << ")";
+            }
+        }
+    }
+
+    // Bytes to floats and back, and the blend, pixel by pixel.
+    Image<ColorPixel> img(700, 1000);
+    std::mt19937 gen(8);
+    for (ColorPixel& px : img) { px = ColorPixel{std::uint8_t(gen()), std::uint8_t(gen()), std::uint8_t(gen()), std::uint8_t(gen())}; }
+    const RGBComponents planes = conversion().to_rgb_components(img);
+    const Image<ColorPixel> back = conversion().to_color_image(planes);
+    Image<ColorPixel> blended = img.copy();
+    blend_with_solid_color_background(blended, ColorPixel{10, 200, 30, 255});
+    for (std::uint32_t y = 0; y < 1000; y++)
+    {
+        Image<ColorPixel> row(700, 1);  // one row: blended in one piece
+        std::copy(img.row(y), img.row(y) + 700, row.row(0));
+        blend_with_solid_color_background(row, ColorPixel{10, 200, 30, 255});
+        for (std::uint32_t x = 0; x < 700; x++)
+        {
+            const ColorPixel px = img(x, y);
+            ASSERT_EQ(planes.green.pixel(x, y), static_cast<float>(px.g) / 255.f) << x << ", " << y;
+            ASSERT_EQ(back(x, y), (ColorPixel{px.r, px.g, px.b, 255})) << x << ", " << y;
+            ASSERT_EQ(blended(x, y), row(x, 0)) << x << ", " << y;
+        }
     }
 }
 
