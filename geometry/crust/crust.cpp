@@ -1,5 +1,7 @@
 #include "geometry/crust/crust.h"
 
+#include "geometry/graphs/index_ranges.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <future>
@@ -169,20 +171,38 @@ Output<F, unsigned> crust_n_skeleton_generalized(const shapes::PointCloud<shapes
     // Step 2
     const std::uint8_t background = face_color_fn ? face_color_fn(mesh) : std::uint8_t{0};
 
-    // Step 3
-    std::vector<graphs::IndexedEdge<I>> curve_edges;
-    std::vector<graphs::Edge<I>> skeleton_edges;
-    std::vector<bool> touches_outside(manifold.nb_faces(), false);
+    // Step 3. Each edge is classified on its own: on large meshes, ranges of edges on separate
+    // threads, each with its own lists, joined in range order (that is, in edge order).
+    struct Classified
+    {
+        std::vector<graphs::IndexedEdge<I>> curve_edges;
+        std::vector<graphs::Edge<I>> skeleton_edges;
+        std::vector<I> outside_faces;
+    };
     const EdgeCrustPredicateOptions options{background, nullptr};
-    for (std::size_t e = 0; e < manifold.nb_edges(); e++) {
-        const auto& edge = manifold.edges[e];
-        switch (predicate(mesh, edge, options)) {
-            case EdgeCrust::Crust: curve_edges.push_back({edge.source, edge.target, static_cast<I>(e)}); break;
-            case EdgeCrust::Skeleton: skeleton_edges.emplace_back(edge.face0, edge.face1); break;
-            case EdgeCrust::Unbounded:
-                if (edge.face1 == null) { touches_outside[edge.face0] = true; }
-                break;
+    std::vector<Classified> ranges(graphs::index_range_count(manifold.nb_edges(), 1u << 16));
+    graphs::for_index_ranges(manifold.nb_edges(), ranges.size(), [&](std::size_t r, std::size_t first, std::size_t end) {
+        Classified& out = ranges[r];
+        for (std::size_t e = first; e < end; e++) {
+            const auto& edge = manifold.edges[e];
+            switch (predicate(mesh, edge, options)) {
+                case EdgeCrust::Crust: out.curve_edges.push_back({edge.source, edge.target, static_cast<I>(e)}); break;
+                case EdgeCrust::Skeleton: out.skeleton_edges.emplace_back(edge.face0, edge.face1); break;
+                case EdgeCrust::Unbounded:
+                    if (edge.face1 == null) { out.outside_faces.push_back(edge.face0); }
+                    break;
+            }
         }
+    });
+    std::vector<graphs::IndexedEdge<I>> curve_edges = std::move(ranges[0].curve_edges);
+    std::vector<graphs::Edge<I>> skeleton_edges = std::move(ranges[0].skeleton_edges);
+    std::vector<bool> touches_outside(manifold.nb_faces(), false);
+    for (std::size_t r = 0; r < ranges.size(); r++) {
+        if (r > 0) {
+            curve_edges.insert(curve_edges.end(), ranges[r].curve_edges.begin(), ranges[r].curve_edges.end());
+            skeleton_edges.insert(skeleton_edges.end(), ranges[r].skeleton_edges.begin(), ranges[r].skeleton_edges.end());
+        }
+        for (const I f : ranges[r].outside_faces) { touches_outside[f] = true; }
     }
     if (steps) {
         auto edges = std::make_unique<shapes::Edges<shapes::Vect2d<F>, I>>();

@@ -85,6 +85,8 @@ template <typename F, typename I>
 using Mesh = shapes::DelaunayDualMesh2d<F, I>;
 template <typename I>
 using MeshEdge = typename graphs::Manifold<I, std::vector>::MEdge;
+/// Classifies one mesh edge. It may be called for several edges at once from different threads:
+/// it must only read the mesh (and write the confidence it is given).
 template <typename F, typename I>
 using EdgeCrustPredicate = EdgeCrust (*)(const Mesh<F, I>&, const MeshEdge<I>&, const EdgeCrustPredicateOptions&);
 /// Fills every face's colour and returns the background colour.

@@ -1,6 +1,7 @@
 #include "geometry/geom/mesh_crust_and_domains.h"
 
 #include "geometry/geom/border_vertices.h"
+#include "geometry/graphs/index_ranges.h"
 #include "geometry/shapes/bounding_box.h"
 
 #include <algorithm>
@@ -45,16 +46,22 @@ std::uint8_t populate_face_color(shapes::DelaunayDualMesh2d<F, unsigned>& mesh, 
         const F r = std::round(v);  // halves away from zero
         return r > F(0) ? static_cast<std::uint32_t>(r) : 0u;
     };
-    for (auto& fd : mesh.face_data) {
-        const auto& c = fd.circumcenter;
-        if (fd.is_degenerate || plane.empty() || !(c.x >= std::min(x0, x1) && c.x <= std::max(x0, x1) && c.y >= std::min(y0, y1) && c.y <= std::max(y0, y1))) {
-            fd.color = background;
-            continue;
+    // Each face reads only its own data: on large meshes, ranges of faces on separate threads.
+    auto& faces = mesh.face_data;
+    const auto colour = [&](std::size_t, std::size_t first, std::size_t end) {
+        for (std::size_t f = first; f < end; f++) {
+            auto& fd = faces[f];
+            const auto& c = fd.circumcenter;
+            if (fd.is_degenerate || plane.empty() || !(c.x >= std::min(x0, x1) && c.x <= std::max(x0, x1) && c.y >= std::min(y0, y1) && c.y <= std::max(y0, y1))) {
+                fd.color = background;
+                continue;
+            }
+            const std::uint32_t px = to_pixel(c.x / co.scale + co.origin.x, max_x);
+            const std::uint32_t py = to_pixel(c.y / co.scale + co.origin.y, max_y);
+            fd.color = plane.pixel(px, py) >= threshold ? 1 : 0;
         }
-        const std::uint32_t px = to_pixel(c.x / co.scale + co.origin.x, max_x);
-        const std::uint32_t py = to_pixel(c.y / co.scale + co.origin.y, max_y);
-        fd.color = plane.pixel(px, py) >= threshold ? 1 : 0;
-    }
+    };
+    graphs::for_index_ranges(faces.size(), graphs::index_range_count(faces.size(), 1u << 15), colour);
     return background;
 }
 
