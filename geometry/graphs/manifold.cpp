@@ -1,5 +1,7 @@
 #include "geometry/graphs/manifold.h"
 
+#include "geometry/graphs/index_ranges.h"
+
 #include <algorithm>
 #include <cassert>
 #include <memory>
@@ -45,7 +47,9 @@ template <typename I>
 // edges had been built before any fan.
 // Time O(corners + vertices) for bounded vertex degrees (O(d log d) for a vertex of degree d);
 // no hashing, so the result depends on the input order only. Step 2 scatters the corners once;
-// the pass of steps 3 and 4 then reads them sequentially.
+// steps 3 and 4 then read them sequentially. On large meshes each step runs over ranges of faces
+// or vertices on separate threads; the ranges' results are joined in order, which gives every
+// edge, fan and error the index and place that one pass over all the faces and vertices would.
 template <typename I, template <typename...> class Container>
 Manifold<I, Container>::Manifold(Container<I>&& face_vertices, std::size_t nb_faces_hint, const FaceBoundaryFn& next_boundary)
 {
@@ -92,27 +96,49 @@ Manifold<I, Container>::Manifold(Container<I>&& face_vertices, std::size_t nb_fa
         /// The face's previous corner: its edge enters v.
         std::size_t prev_corner() const noexcept { return wrap == 0 ? corner - 1 : corner + wrap; }
     };
+    // Counting sort in ranges of faces, on separate threads for large meshes: each range counts
+    // its corners per vertex, and a vertex's corners from range r are placed after those from the
+    // ranges before it, which keeps them in face order.
+    const std::size_t nb_face_ranges = index_range_count(faces.size(), 1u << 16);
+    std::vector<std::vector<std::size_t>> fill(nb_face_ranges, std::vector<std::size_t>(nb_vertex_slots, 0));
+    for_index_ranges(faces.size(), nb_face_ranges, [&](std::size_t r, std::size_t first, std::size_t end) {
+        if (first == end) { return; }
+        for (std::size_t c = faces[first].first; c < faces[end - 1].first + faces[end - 1].size; c++) { fill[r][fv[c]]++; }
+    });
     std::vector<std::size_t> link_start(nb_vertex_slots + 1, 0);
-    for (std::size_t c = 0; c < nb_corners; c++) { link_start[fv[c] + 1]++; }
-    for (std::size_t v = 0; v < nb_vertex_slots; v++) { link_start[v + 1] += link_start[v]; }
+    for (std::size_t v = 0; v < nb_vertex_slots; v++) {
+        std::size_t position = link_start[v];
+        for (auto& range_fill : fill) {
+            const std::size_t count = range_fill[v];
+            range_fill[v] = position;
+            position += count;
+        }
+        link_start[v + 1] = position;
+    }
     const auto links = std::make_unique_for_overwrite<Link[]>(nb_corners);  // every slot is written below
-    {
-        std::vector<std::size_t> fill(link_start.begin(), link_start.begin() + static_cast<std::ptrdiff_t>(nb_vertex_slots));
-        for (std::size_t fi = 0; fi < faces.size(); fi++) {
+    for_index_ranges(faces.size(), nb_face_ranges, [&](std::size_t r, std::size_t first, std::size_t end) {
+        std::vector<std::size_t>& next_slot = fill[r];
+        for (std::size_t fi = first; fi < end; fi++) {
             const MFace& f = faces[fi];
             for (std::size_t k = 0; k < f.size; k++) {
                 const std::size_t c = f.first + k;
                 const std::size_t prev = k == 0 ? f.first + f.size - 1 : c - 1;
                 const std::size_t next = k + 1 == f.size ? f.first : c + 1;
-                links[fill[fv[c]]++] = {c, static_cast<I>(fi), fv[prev], fv[next], static_cast<I>(k == 0 ? f.size - 1 : 0)};
+                links[next_slot[fv[c]]++] = {c, static_cast<I>(fi), fv[prev], fv[next], static_cast<I>(k == 0 ? f.size - 1 : 0)};
             }
         }
-    }
+    });
+    fill.clear();
 
-    // Steps 3 and 4
-    edges.reserve(nb_corners / 2 + 1);
-    storage.vertex_edges.reserve(nb_corners + nb_corners / 8 + 8);
-    storage.vertex_edge_dir.reserve(storage.vertex_edges.capacity());
+    // Steps 3 and 4 run over ranges of vertices, on separate threads for large meshes. A range's
+    // edges are numbered from 0 in its own list, then shifted past the edges of the ranges before
+    // it; a range's fans go to its own list, then after the fans of the ranges before it. Every
+    // index is therefore that of one pass over all the vertices in ascending order.
+    const std::size_t nb_ranges = index_range_count(nb_vertex_slots, 1u << 15);
+    std::vector<std::size_t> range_first(nb_ranges + 1);
+    for (std::size_t r = 0; r <= nb_ranges; r++) { range_first[r] = index_range_begin(nb_vertex_slots, nb_ranges, r); }
+
+    // Step 3
     struct EdgeCorner
     {
         I other;            ///< x, the edge's larger vertex
@@ -120,148 +146,209 @@ Manifold<I, Container>::Manifold(Container<I>&& face_vertices, std::size_t nb_fa
         I face;
         std::size_t corner;
     };
-    std::vector<EdgeCorner> edge_corners;
-    std::vector<I> link_in, link_out;  // per corner of v: the edge entering v, the edge leaving v
-    std::vector<std::size_t> mate_in, mate_out;  // per corner of v: v's other corner on that edge
-    std::vector<I> forward, backward;
-    std::vector<std::pair<I, std::size_t>> ends;  // (edge, corner of v), sorted, for large fans
-    constexpr std::size_t none = static_cast<std::size_t>(-1);
-    constexpr std::size_t small_fan = 16;  // up to this many corners, pairwise comparisons beat a sort
-    I bad_vertex = null;
-    bool has_bad_vertex = false;
-    for (std::size_t vi = 0; vi < nb_vertex_slots; vi++) {
-        MVertex& mv = vertices[vi];
-        mv.first = storage.vertex_edges.size();
-        const std::size_t nb_links = link_start[vi + 1] - link_start[vi];
-        if (nb_links == 0) { continue; }
-        const I v = static_cast<I>(vi);
-        const Link* vlinks = links.get() + link_start[vi];
-
-        // Step 3: the edges from v to larger vertices.
-        edge_corners.clear();
-        for (std::size_t j = 0; j < nb_links; j++) {
-            const Link& l = vlinks[j];
-            if (l.next > v) { edge_corners.push_back({l.next, false, l.face, l.corner}); }
-            if (l.prev > v) { edge_corners.push_back({l.prev, true, l.face, l.prev_corner()}); }
-        }
-        const auto by_other = [](const EdgeCorner& a, const EdgeCorner& b) { return a.other < b.other; };
-        if (edge_corners.size() <= 2 * small_fan) {
-            // Stable insertion sort.
-            for (std::size_t k = 1; k < edge_corners.size(); k++) {
-                const EdgeCorner rec = edge_corners[k];
-                std::size_t j = k;
-                for (; j > 0 && edge_corners[j - 1].other > rec.other; j--) { edge_corners[j] = edge_corners[j - 1]; }
-                edge_corners[j] = rec;
+    struct RangeEdges
+    {
+        std::vector<MEdge> edges;
+        bool is_oriented = true;
+    };
+    std::vector<RangeEdges> range_edges(nb_ranges);
+    for_index_ranges(nb_vertex_slots, nb_ranges, [&](std::size_t r, std::size_t first, std::size_t end) {
+        RangeEdges& out = range_edges[r];
+        out.edges.reserve((link_start[end] - link_start[first]) / 2 + 1);
+        std::vector<EdgeCorner> edge_corners;
+        for (std::size_t vi = first; vi < end; vi++) {
+            const I v = static_cast<I>(vi);
+            edge_corners.clear();
+            for (std::size_t j = link_start[vi]; j < link_start[vi + 1]; j++) {
+                const Link& l = links[j];
+                if (l.next > v) { edge_corners.push_back({l.next, false, l.face, l.corner}); }
+                if (l.prev > v) { edge_corners.push_back({l.prev, true, l.face, l.prev_corner()}); }
             }
-        } else {
-            std::stable_sort(edge_corners.begin(), edge_corners.end(), by_other);
-        }
-        for (std::size_t k = 0; k < edge_corners.size(); k++) {
-            const EdgeCorner& rec = edge_corners[k];
-            const I u = rec.flipped ? rec.other : v;
-            const I t = rec.flipped ? v : rec.other;
-            if (k == 0 || edge_corners[k - 1].other != rec.other) {
-                edges.push_back(MEdge{u, t, rec.face, null});
-                storage.face_edge_dir[rec.corner] = 1;
+            if (edge_corners.size() <= 32) {
+                // Stable insertion sort.
+                for (std::size_t k = 1; k < edge_corners.size(); k++) {
+                    const EdgeCorner rec = edge_corners[k];
+                    std::size_t j = k;
+                    for (; j > 0 && edge_corners[j - 1].other > rec.other; j--) { edge_corners[j] = edge_corners[j - 1]; }
+                    edge_corners[j] = rec;
+                }
             } else {
-                MEdge& e = edges.back();
-                if (e.source == u && e.target == t) { is_oriented = false; }
-                if (e.face1 != null) { throw_ctor_error<I>(concat("Non-manifold edge (", u, ", ", t, ")")); }
-                e.face1 = rec.face;
-                storage.face_edge_dir[rec.corner] = 0;
+                std::stable_sort(edge_corners.begin(), edge_corners.end(), [](const EdgeCorner& a, const EdgeCorner& b) { return a.other < b.other; });
             }
-            storage.face_edges[rec.corner] = static_cast<I>(edges.size() - 1);
+            for (std::size_t k = 0; k < edge_corners.size(); k++) {
+                const EdgeCorner& rec = edge_corners[k];
+                const I u = rec.flipped ? rec.other : v;
+                const I t = rec.flipped ? v : rec.other;
+                if (k == 0 || edge_corners[k - 1].other != rec.other) {
+                    out.edges.push_back(MEdge{u, t, rec.face, null});
+                    storage.face_edge_dir[rec.corner] = 1;
+                } else {
+                    MEdge& e = out.edges.back();
+                    if (e.source == u && e.target == t) { out.is_oriented = false; }
+                    if (e.face1 != null) { throw_ctor_error<I>(concat("Non-manifold edge (", u, ", ", t, ")")); }
+                    e.face1 = rec.face;
+                    storage.face_edge_dir[rec.corner] = 0;
+                }
+                storage.face_edges[rec.corner] = static_cast<I>(out.edges.size() - 1);  // in the range's list
+            }
         }
-        if (has_bad_vertex) { continue; }  // only the edges are still checked
+    });
+    std::vector<std::size_t> edge_base(nb_ranges, 0);
+    for (std::size_t r = 1; r < nb_ranges; r++) { edge_base[r] = edge_base[r - 1] + range_edges[r - 1].edges.size(); }
+    if (nb_ranges == 1) {
+        edges = std::move(range_edges[0].edges);
+    } else {
+        edges.reserve(edge_base.back() + range_edges.back().edges.size());
+        for (const RangeEdges& re : range_edges) { edges.insert(edges.end(), re.edges.begin(), re.edges.end()); }
+        // The corners of the edges created at v are v's corners with a larger next or previous
+        // vertex: shift their indices past the ranges before.
+        for_index_ranges(nb_vertex_slots, nb_ranges, [&](std::size_t r, std::size_t first, std::size_t end) {
+            const auto base = static_cast<I>(edge_base[r]);
+            if (base == 0) { return; }
+            for (std::size_t j = link_start[first]; j < link_start[end]; j++) {
+                const Link& l = links[j];
+                const I v = fv[l.corner];
+                if (l.next > v) { storage.face_edges[l.corner] += base; }
+                if (l.prev > v) { storage.face_edges[l.prev_corner()] += base; }
+            }
+        });
+    }
+    if (edges.size() >= static_cast<std::size_t>(null)) { throw_ctor_error<I>("Number of edges greater than the maximum index"); }
+    for (const RangeEdges& re : range_edges) { is_oriented = is_oriented && re.is_oriented; }
+    range_edges.clear();
 
-        // Step 4: the fan. Start at v's incident edge of lowest index e0. Walk forward into the
-        // face where e0 leaves v (face0 when v is e0's source, else face1): in that face the
-        // next edge is the other edge at v; continue into that edge's other face, until a
-        // boundary or back at e0. If the ring is not full, walk backward from e0 through its
-        // other face. Fewer edges placed than incident means two fans meet at v.
-        // Each edge at v lies in one or two of v's corners (one per face); the "mate" of a corner
-        // on one of its two edges is v's other corner on that edge (`none` on the boundary).
-        link_in.resize(nb_links);
-        link_out.resize(nb_links);
-        for (std::size_t j = 0; j < nb_links; j++) {
-            link_in[j] = storage.face_edges[vlinks[j].prev_corner()];
-            link_out[j] = storage.face_edges[vlinks[j].corner];
-        }
-        mate_in.assign(nb_links, none);
-        mate_out.assign(nb_links, none);
-        const auto set_mate = [&](std::size_t j, I e, std::size_t k) { (link_out[j] == e ? mate_out : mate_in)[j] = k; };
-        if (nb_links <= small_fan) {
+    // Step 4
+    struct RangeFans
+    {
+        std::vector<I> vertex_edges;
+        std::vector<std::uint8_t> vertex_edge_dir;
+        std::size_t nb_used_vertices = 0;
+        bool has_bad_vertex = false;
+        I bad_vertex = null_index<I>;  ///< the first non-manifold vertex of the range
+    };
+    std::vector<RangeFans> range_fans(nb_ranges);
+    for_index_ranges(nb_vertex_slots, nb_ranges, [&](std::size_t r, std::size_t first, std::size_t end) {
+        RangeFans& out = range_fans[r];
+        out.vertex_edges.reserve(link_start[end] - link_start[first] + 8);
+        out.vertex_edge_dir.reserve(out.vertex_edges.capacity());
+        std::vector<I> link_in, link_out;  // per corner of v: the edge entering v, the edge leaving v
+        std::vector<std::size_t> mate_in, mate_out;  // per corner of v: v's other corner on that edge
+        std::vector<I> forward, backward;
+        std::vector<std::pair<I, std::size_t>> ends;  // (edge, corner of v), sorted, for large fans
+        constexpr std::size_t none = static_cast<std::size_t>(-1);
+        constexpr std::size_t small_fan = 16;  // up to this many corners, pairwise comparisons beat a sort
+        for (std::size_t vi = first; vi < end; vi++) {
+            MVertex& mv = vertices[vi];
+            mv.first = out.vertex_edges.size();  // in the range's list
+            const std::size_t nb_links = link_start[vi + 1] - link_start[vi];
+            if (nb_links == 0 || out.has_bad_vertex) { continue; }
+            const I v = static_cast<I>(vi);
+            const Link* vlinks = links.get() + link_start[vi];
+
+            // Start at v's incident edge of lowest index e0. Walk forward into the face where e0
+            // leaves v (face0 when v is e0's source, else face1): in that face the next edge is
+            // the other edge at v; continue into that edge's other face, until a boundary or back
+            // at e0. If the ring is not full, walk backward from e0 through its other face. Fewer
+            // edges placed than incident means two fans meet at v.
+            // Each edge at v lies in one or two of v's corners (one per face); the "mate" of a
+            // corner on one of its two edges is v's other corner on that edge (`none` on the
+            // boundary).
+            link_in.resize(nb_links);
+            link_out.resize(nb_links);
             for (std::size_t j = 0; j < nb_links; j++) {
-                for (std::size_t k = j + 1; k < nb_links; k++) {
-                    for (const I e : {link_in[j], link_out[j]}) {
-                        if (link_in[k] == e || link_out[k] == e) {
-                            set_mate(j, e, k);
-                            set_mate(k, e, j);
+                link_in[j] = storage.face_edges[vlinks[j].prev_corner()];
+                link_out[j] = storage.face_edges[vlinks[j].corner];
+            }
+            mate_in.assign(nb_links, none);
+            mate_out.assign(nb_links, none);
+            const auto set_mate = [&](std::size_t j, I e, std::size_t k) { (link_out[j] == e ? mate_out : mate_in)[j] = k; };
+            if (nb_links <= small_fan) {
+                for (std::size_t j = 0; j < nb_links; j++) {
+                    for (std::size_t k = j + 1; k < nb_links; k++) {
+                        for (const I e : {link_in[j], link_out[j]}) {
+                            if (link_in[k] == e || link_out[k] == e) {
+                                set_mate(j, e, k);
+                                set_mate(k, e, j);
+                            }
                         }
                     }
                 }
-            }
-        } else {
-            ends.clear();
-            for (std::size_t j = 0; j < nb_links; j++) {
-                ends.emplace_back(link_in[j], j);
-                ends.emplace_back(link_out[j], j);
-            }
-            std::sort(ends.begin(), ends.end());
-            for (std::size_t k = 1; k < ends.size(); k++) {
-                if (ends[k].first != ends[k - 1].first) { continue; }
-                set_mate(ends[k - 1].second, ends[k].first, ends[k].second);
-                set_mate(ends[k].second, ends[k].first, ends[k - 1].second);
-            }
-        }
-        // Each edge counted once, at its first corner; e0 and that first corner.
-        std::size_t count = 0;
-        I e0 = null;
-        std::size_t e0_link = none;
-        for (std::size_t j = 0; j < nb_links; j++) {
-            count += (mate_in[j] == none || mate_in[j] > j) ? 1 : 0;
-            count += (mate_out[j] == none || mate_out[j] > j) ? 1 : 0;
-            for (const I e : {link_in[j], link_out[j]}) {
-                if (e < e0) {
-                    e0 = e;
-                    e0_link = j;
+            } else {
+                ends.clear();
+                for (std::size_t j = 0; j < nb_links; j++) {
+                    ends.emplace_back(link_in[j], j);
+                    ends.emplace_back(link_out[j], j);
+                }
+                std::sort(ends.begin(), ends.end());
+                for (std::size_t k = 1; k < ends.size(); k++) {
+                    if (ends[k].first != ends[k - 1].first) { continue; }
+                    set_mate(ends[k - 1].second, ends[k].first, ends[k].second);
+                    set_mate(ends[k].second, ends[k].first, ends[k - 1].second);
                 }
             }
-        }
-        const std::size_t e0_mate = link_out[e0_link] == e0 ? mate_out[e0_link] : mate_in[e0_link];
-        // The corner in e0's first face (face0, the lower face index): there e0 runs source -> target.
-        const std::size_t first_link = (e0_mate == none || vlinks[e0_link].face < vlinks[e0_mate].face) ? e0_link : e0_mate;
-        const std::size_t other_link = first_link == e0_link ? e0_mate : e0_link;
-        const bool source = link_out[first_link] == e0;
-        auto walk = [&](std::size_t link, std::vector<I>& out, std::size_t room) {
-            out.clear();
-            I cur = e0;
-            while (link != none && out.size() < room) {
-                const bool leaves = link_out[link] == cur;
-                const I next = leaves ? link_in[link] : link_out[link];
-                if (next == e0) { break; }  // full cycle around an interior vertex
-                out.push_back(next);
-                link = leaves ? mate_in[link] : mate_out[link];
-                cur = next;
+            // Each edge counted once, at its first corner; e0 and that first corner.
+            std::size_t count = 0;
+            I e0 = null;
+            std::size_t e0_link = none;
+            for (std::size_t j = 0; j < nb_links; j++) {
+                count += (mate_in[j] == none || mate_in[j] > j) ? 1 : 0;
+                count += (mate_out[j] == none || mate_out[j] > j) ? 1 : 0;
+                for (const I e : {link_in[j], link_out[j]}) {
+                    if (e < e0) {
+                        e0 = e;
+                        e0_link = j;
+                    }
+                }
             }
-        };
-        walk(source ? first_link : other_link, forward, count - 1);
-        backward.clear();
-        if (forward.size() + 1 < count) { walk(source ? other_link : first_link, backward, count - 1 - forward.size()); }
-        if (1 + forward.size() + backward.size() < count) {
-            has_bad_vertex = true;
-            bad_vertex = v;
-            continue;
+            const std::size_t e0_mate = link_out[e0_link] == e0 ? mate_out[e0_link] : mate_in[e0_link];
+            // The corner in e0's first face (face0, the lower face index): there e0 runs source -> target.
+            const std::size_t first_link = (e0_mate == none || vlinks[e0_link].face < vlinks[e0_mate].face) ? e0_link : e0_mate;
+            const std::size_t other_link = first_link == e0_link ? e0_mate : e0_link;
+            const bool source = link_out[first_link] == e0;
+            auto walk = [&](std::size_t link, std::vector<I>& walked, std::size_t room) {
+                walked.clear();
+                I cur = e0;
+                while (link != none && walked.size() < room) {
+                    const bool leaves = link_out[link] == cur;
+                    const I next = leaves ? link_in[link] : link_out[link];
+                    if (next == e0) { break; }  // full cycle around an interior vertex
+                    walked.push_back(next);
+                    link = leaves ? mate_in[link] : mate_out[link];
+                    cur = next;
+                }
+            };
+            walk(source ? first_link : other_link, forward, count - 1);
+            backward.clear();
+            if (forward.size() + 1 < count) { walk(source ? other_link : first_link, backward, count - 1 - forward.size()); }
+            if (1 + forward.size() + backward.size() < count) {
+                out.has_bad_vertex = true;
+                out.bad_vertex = v;
+                continue;
+            }
+            for (auto it = backward.rbegin(); it != backward.rend(); ++it) { out.vertex_edges.push_back(*it); }
+            out.vertex_edges.push_back(e0);
+            for (const I e : forward) { out.vertex_edges.push_back(e); }
+            // The edge runs source -> target in its face0, whose corner at v tells the direction.
+            for (std::size_t k = mv.first; k < mv.first + count; k++) { out.vertex_edge_dir.push_back(edges[out.vertex_edges[k]].source == v ? 1 : 0); }
+            mv.count = count;
+            out.nb_used_vertices++;
         }
-        for (auto it = backward.rbegin(); it != backward.rend(); ++it) { storage.vertex_edges.push_back(*it); }
-        storage.vertex_edges.push_back(e0);
-        for (const I e : forward) { storage.vertex_edges.push_back(e); }
-        // The edge runs source -> target in its face0, whose corner at v tells the direction.
-        for (std::size_t k = mv.first; k < mv.first + count; k++) { storage.vertex_edge_dir.push_back(edges[storage.vertex_edges[k]].source == v ? 1 : 0); }
-        mv.count = count;
-        nb_used_vertices++;
+    });
+    for (const RangeFans& rf : range_fans) {
+        if (rf.has_bad_vertex) { throw_ctor_error<I>(concat("Found a non-manifold vertex (index=", rf.bad_vertex, ")")); }
     }
-    if (has_bad_vertex) { throw_ctor_error<I>(concat("Found a non-manifold vertex (index=", bad_vertex, ")")); }
+    if (nb_ranges == 1) {
+        storage.vertex_edges = std::move(range_fans[0].vertex_edges);
+        storage.vertex_edge_dir = std::move(range_fans[0].vertex_edge_dir);
+    } else {
+        for (std::size_t r = 0; r < nb_ranges; r++) {
+            const std::size_t base = storage.vertex_edges.size();
+            for (std::size_t vi = range_first[r]; vi < range_first[r + 1]; vi++) { vertices[vi].first += base; }
+            storage.vertex_edges.insert(storage.vertex_edges.end(), range_fans[r].vertex_edges.begin(), range_fans[r].vertex_edges.end());
+            storage.vertex_edge_dir.insert(storage.vertex_edge_dir.end(), range_fans[r].vertex_edge_dir.begin(), range_fans[r].vertex_edge_dir.end());
+        }
+    }
+    for (const RangeFans& rf : range_fans) { nb_used_vertices += rf.nb_used_vertices; }
     is_closed = !faces.empty() && 2 * edges.size() == nb_corners;
 }
 

@@ -192,38 +192,67 @@ TEST(Manifold, EdgeSoupIsSortedAndUnique)
 }
 
 // A triangulated grid with shuffled faces, randomly flipped diagonals and rotated corners: a
-// large valid input whose counts are known (Euler: V - E + F = 1 for a disk).
+// large valid input whose counts are known (Euler: V - E + F = 1 for a disk). The larger grid is
+// built on several threads, over ranges of faces and vertices: the edges still come sorted by
+// (smaller vertex, larger vertex), each oriented as in its lower face, and an interior vertex's
+// fan starts at its edge of lowest index.
 TEST(Manifold, ShuffledGridIsValid)
 {
-    const I n = 30;
-    std::mt19937 rng(7);
-    std::vector<std::array<I, 3>> tris;
-    for (I y = 0; y < n; y++) {
-        for (I x = 0; x < n; x++) {
-            const I a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
-            if (rng() % 2) {
-                tris.push_back({a, b, d});
-                tris.push_back({a, d, c});
-            } else {
-                tris.push_back({a, b, c});
-                tris.push_back({b, d, c});
+    for (const I n : {30u, 300u}) {
+        std::mt19937 rng(7);
+        std::vector<std::array<I, 3>> tris;
+        for (I y = 0; y < n; y++) {
+            for (I x = 0; x < n; x++) {
+                const I a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+                if (rng() % 2) {
+                    tris.push_back({a, b, d});
+                    tris.push_back({a, d, c});
+                } else {
+                    tris.push_back({a, b, c});
+                    tris.push_back({b, d, c});
+                }
             }
         }
+        std::shuffle(tris.begin(), tris.end(), rng);
+        std::vector<I> corners;
+        for (auto t : tris) {
+            std::rotate(t.begin(), t.begin() + rng() % 3, t.end());
+            corners.insert(corners.end(), t.begin(), t.end());
+        }
+        const auto m = make_triangular_manifold<I>(std::vector<I>(corners));
+        ASSERT_TRUE(m.is_valid()) << n;
+        EXPECT_TRUE(m.is_oriented);
+        const std::size_t V = (n + 1) * (n + 1), F = 2 * n * n;
+        EXPECT_EQ(V - m.nb_edges() + F, 1u);
+        std::size_t boundary = 0;
+        for (std::size_t e = 0; e < m.nb_edges(); e++) {
+            const auto& edge = m.edges[e];
+            boundary += m.is_boundary_edge(e) ? 1 : 0;
+            if (e > 0) { ASSERT_LT(std::minmax(m.edges[e - 1].source, m.edges[e - 1].target), std::minmax(edge.source, edge.target)) << n << ", edge " << e; }
+            if (edge.face1 != null) { ASSERT_LT(edge.face0, edge.face1); }
+            // face0 runs source -> target.
+            const auto fv = m.face_vertices(edge.face0);
+            const auto at = std::find(fv.begin(), fv.end(), edge.source) - fv.begin();
+            ASSERT_EQ(fv[(at + 1) % 3], edge.target);
+        }
+        EXPECT_EQ(boundary, 4 * n);
+        for (I v = 0; v < V; v++) {
+            const auto f = fan(m, v);
+            if (!m.is_boundary_edge(f.front())) { ASSERT_EQ(f.front(), *std::min_element(f.begin(), f.end())) << n << ", vertex " << v; }
+        }
+
+        // A third triangle on an edge near the end of the vertex order.
+        auto bad = corners;
+        const I last = static_cast<I>(V - 1);
+        bad.insert(bad.end(), {last - 1, last, static_cast<I>(V)});
+        bad.insert(bad.end(), {last, last - 1, static_cast<I>(V + 1)});
+        try {
+            make_triangular_manifold<I>(std::move(bad));
+            ADD_FAILURE() << "no exception, n " << n;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_EQ(std::string(e.what()), "graphs::Manifold<I> ctor: Non-manifold edge (" + std::to_string(last) + ", " + std::to_string(last - 1) + ")");
+        }
     }
-    std::shuffle(tris.begin(), tris.end(), rng);
-    std::vector<I> corners;
-    for (auto t : tris) {
-        std::rotate(t.begin(), t.begin() + rng() % 3, t.end());
-        corners.insert(corners.end(), t.begin(), t.end());
-    }
-    const auto m = make_triangular_manifold<I>(std::move(corners));
-    ASSERT_TRUE(m.is_valid());
-    EXPECT_TRUE(m.is_oriented);
-    const std::size_t V = (n + 1) * (n + 1), F = 2 * n * n;
-    EXPECT_EQ(V - m.nb_edges() + F, 1u);
-    std::size_t boundary = 0;
-    for (std::size_t e = 0; e < m.nb_edges(); e++) { boundary += m.is_boundary_edge(e) ? 1 : 0; }
-    EXPECT_EQ(boundary, 4 * n);
 }
 
 }  // namespace
