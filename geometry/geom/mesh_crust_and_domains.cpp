@@ -61,7 +61,7 @@ std::uint8_t populate_face_color(shapes::DelaunayDualMesh2d<F, unsigned>& mesh, 
             fd.color = plane.pixel(px, py) >= threshold ? 1 : 0;
         }
     };
-    graphs::for_index_ranges(faces.size(), graphs::index_range_count(faces.size(), 1u << 15), colour);
+    graphs::for_index_ranges(faces.size(), graphs::index_range_count(faces.size(), 1u << 14), colour);
     return background;
 }
 

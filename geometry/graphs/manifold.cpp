@@ -99,7 +99,7 @@ Manifold<I, Container>::Manifold(Container<I>&& face_vertices, std::size_t nb_fa
     // Counting sort in ranges of faces, on separate threads for large meshes: each range counts
     // its corners per vertex, and a vertex's corners from range r are placed after those from the
     // ranges before it, which keeps them in face order.
-    const std::size_t nb_face_ranges = index_range_count(faces.size(), 1u << 16);
+    const std::size_t nb_face_ranges = index_range_count(faces.size(), 1u << 14);
     std::vector<std::vector<std::size_t>> fill(nb_face_ranges, std::vector<std::size_t>(nb_vertex_slots, 0));
     for_index_ranges(faces.size(), nb_face_ranges, [&](std::size_t r, std::size_t first, std::size_t end) {
         if (first == end) { return; }
@@ -134,7 +134,7 @@ Manifold<I, Container>::Manifold(Container<I>&& face_vertices, std::size_t nb_fa
     // edges are numbered from 0 in its own list, then shifted past the edges of the ranges before
     // it; a range's fans go to its own list, then after the fans of the ranges before it. Every
     // index is therefore that of one pass over all the vertices in ascending order.
-    const std::size_t nb_ranges = index_range_count(nb_vertex_slots, 1u << 15);
+    const std::size_t nb_ranges = index_range_count(nb_vertex_slots, 1u << 13);
     std::vector<std::size_t> range_first(nb_ranges + 1);
     for (std::size_t r = 0; r <= nb_ranges; r++) { range_first[r] = index_range_begin(nb_vertex_slots, nb_ranges, r); }
 
