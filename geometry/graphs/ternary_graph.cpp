@@ -31,11 +31,14 @@ I UnionFind<I>::unite(I a, I b)
     return ra;
 }
 
-// 1. Three neighbour slots per vertex and a union-find over the vertices.
-// 2. Each edge fills one slot at both ends (a fourth neighbour is an error) and merges the sets.
-// 3. Vertices with a neighbour, in ascending order, go to the graph of their set's root, a new
-//    graph being opened when a root is first met.
-// 4. Neighbours are rewritten from vertex indices to node indices within the graph.
+// 1. Three neighbour slots per vertex.
+// 2. Each edge fills one slot at both ends (a fourth neighbour is an error).
+// 3. The connected components, numbered in the order of their lowest vertex: a traversal from
+//    each vertex with a neighbour and no component yet labels its whole component. (A union-find
+//    over the edges gives the same components; the traversal visits each vertex once instead of
+//    following parent chains for every edge.)
+// 4. Vertices with a neighbour, in ascending order, go to the graph of their component.
+// 5. Neighbours are rewritten from vertex indices to node indices within the graph.
 template <typename I>
 std::vector<TernaryGraph<I>> extract_ternary_graphs(const std::vector<Edge<I>>& edges)
 {
@@ -46,8 +49,8 @@ std::vector<TernaryGraph<I>> extract_ternary_graphs(const std::vector<Edge<I>>& 
     for (const auto& [f, g] : edges) { max_vertex = std::max({max_vertex, f, g}); }
     const std::size_t nb_vertices = static_cast<std::size_t>(max_vertex) + 1;
 
+    // Steps 1 and 2
     std::vector<std::array<I, 3>> neighbours(nb_vertices, {null, null, null});
-    UnionFind<I> sets(nb_vertices);
     auto free_slot = [&](I v) { return std::find(neighbours[v].begin(), neighbours[v].end(), null); };
     for (const auto& [f, g] : edges) {
         const auto sf = free_slot(f);
@@ -57,22 +60,43 @@ std::vector<TernaryGraph<I>> extract_ternary_graphs(const std::vector<Edge<I>>& 
         }
         *sf = g;
         *free_slot(g) = f;
-        sets.unite(f, g);
     }
 
-    std::vector<I> graph_of_root(nb_vertices, null);
+    // Step 3
+    std::vector<I> graph_of(nb_vertices, null);
+    std::vector<std::size_t> graph_size;
+    std::vector<I> stack;
+    for (std::size_t v = 0; v < nb_vertices; v++) {
+        if (neighbours[v][0] == null || graph_of[v] != null) { continue; }
+        const auto g = static_cast<I>(graph_size.size());
+        graph_size.push_back(0);
+        graph_of[v] = g;
+        stack.push_back(static_cast<I>(v));
+        while (!stack.empty()) {
+            const I u = stack.back();
+            stack.pop_back();
+            graph_size[g]++;
+            for (const I n : neighbours[u]) {
+                if (n != null && graph_of[n] == null) {
+                    graph_of[n] = g;
+                    stack.push_back(n);
+                }
+            }
+        }
+    }
+
+    // Step 4
+    graphs.resize(graph_size.size());
+    for (std::size_t g = 0; g < graphs.size(); g++) { graphs[g].nodes.reserve(graph_size[g]); }
     std::vector<I> local_index(nb_vertices, null);
     for (std::size_t v = 0; v < nb_vertices; v++) {
-        if (neighbours[v][0] == null) { continue; }
-        const I root = sets.find(static_cast<I>(v));
-        if (graph_of_root[root] == null) {
-            graph_of_root[root] = static_cast<I>(graphs.size());
-            graphs.emplace_back();
-        }
-        auto& nodes = graphs[graph_of_root[root]].nodes;
+        if (graph_of[v] == null) { continue; }
+        auto& nodes = graphs[graph_of[v]].nodes;
         local_index[v] = static_cast<I>(nodes.size());
         nodes.push_back({static_cast<I>(v), neighbours[v]});
     }
+
+    // Step 5
     for (auto& graph : graphs) {
         for (auto& node : graph.nodes) {
             for (I& n : node.neighbours) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,49 @@ TEST(TernaryGraphs, SplitsComponentsInOrderOfTheirLowestVertex)
     EXPECT_EQ(g1[0].index, 3u);
     EXPECT_EQ(g1[0].neighbours[0], 1u);
     EXPECT_TRUE(graphs::extract_ternary_graphs<I>({}).empty());
+}
+
+// Random graphs of degree at most 3: the graphs are the components that a union-find over the
+// edges gives, in the order of their lowest vertex, with their vertices in ascending order.
+TEST(TernaryGraphs, ComponentsOfRandomGraphs)
+{
+    std::mt19937 rng(11);
+    for (const I n : {10u, 1000u, 20000u}) {
+        std::vector<unsigned> degree(n, 0);
+        std::vector<graphs::Edge<I>> edges;
+        for (I k = 0; k < n; k++) {
+            const I f = rng() % n, g = rng() % n;
+            if (f == g || degree[f] == 3 || degree[g] == 3) { continue; }
+            degree[f]++;
+            degree[g]++;
+            edges.emplace_back(f, g);
+        }
+        graphs::UnionFind<I> uf(n);
+        for (const auto& [f, g] : edges) { uf.unite(f, g); }
+        std::vector<std::vector<I>> expected;
+        std::vector<I> group_of_root(n, null);
+        for (I v = 0; v < n; v++) {
+            if (degree[v] == 0) { continue; }
+            const I root = uf.find(v);
+            if (group_of_root[root] == null) {
+                group_of_root[root] = static_cast<I>(expected.size());
+                expected.emplace_back();
+            }
+            expected[group_of_root[root]].push_back(v);
+        }
+        const auto graphs = graphs::extract_ternary_graphs(edges);
+        ASSERT_EQ(graphs.size(), expected.size()) << n;
+        for (std::size_t g = 0; g < graphs.size(); g++) {
+            ASSERT_EQ(graphs[g].nodes.size(), expected[g].size()) << n << ", graph " << g;
+            for (std::size_t k = 0; k < expected[g].size(); k++) {
+                const auto& node = graphs[g].nodes[k];
+                ASSERT_EQ(node.index, expected[g][k]);
+                for (const I nb : node.neighbours) {
+                    if (nb != null) { ASSERT_LT(nb, graphs[g].nodes.size()); }
+                }
+            }
+        }
+    }
 }
 
 TEST(TernaryGraphs, DegreeFourThrows)
