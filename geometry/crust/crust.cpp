@@ -163,9 +163,9 @@ Output<F, unsigned> crust_n_skeleton_generalized(const shapes::PointCloud<shapes
     // Step 1
     dt->clear_input();
     dt->add_steiner(cloud);
-    const auto triangles = dt->triangulate(delaunay::TriangulationPolicy::PointCloud);
+    auto triangles = dt->triangulate(delaunay::TriangulationPolicy::PointCloud);
     if (steps) { steps->triangles = std::make_unique<shapes::Triangles<shapes::Vect2d<F>, I>>(triangles); }
-    auto& mesh = output.geometry.template emplace<typename Out::Mesh>(triangles);
+    auto& mesh = output.geometry.template emplace<typename Out::Mesh>(std::move(triangles));
     const auto& manifold = mesh.manifold;
 
     // Step 2

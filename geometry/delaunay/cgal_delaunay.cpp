@@ -55,13 +55,13 @@ using Cdt = CGAL::Constrained_Delaunay_triangulation_2<Kernel, CdtTds, CGAL::No_
 // Inserts the points in a spatial order (a Hilbert sort, reproducible: CGAL shuffles with a
 // fixed seed), each with the previous vertex's face as the location hint. A point equal to one
 // already inserted lands on the existing vertex, which keeps the lowest input index. Points
-// with a non-finite coordinate are skipped. Returns the vertex of every input point (null for
-// skipped points).
+// with a non-finite coordinate are skipped. With `handles`, records the vertex of every input
+// point there (null for skipped points).
 // The sort moves (point, input index) pairs rather than indices into the point list: the sort
 // decides by coordinates alone, so it makes the same moves and yields the same order either
 // way, but reads the coordinates it compares sequentially instead of through the indices.
 template <typename Triangulation, typename F>
-std::vector<typename Triangulation::Vertex_handle> insert_points(Triangulation& tri, const std::vector<shapes::Vect2d<F>>& points)
+void insert_points(Triangulation& tri, const std::vector<shapes::Vect2d<F>>& points, std::vector<typename Triangulation::Vertex_handle>* handles)
 {
     using IndexedPoint = std::pair<CgalPoint, std::size_t>;
     std::vector<IndexedPoint> sorted;
@@ -73,15 +73,14 @@ std::vector<typename Triangulation::Vertex_handle> insert_points(Triangulation& 
     using SortTraits = CGAL::Spatial_sort_traits_adapter_2<Kernel, CGAL::First_of_pair_property_map<IndexedPoint>>;
     CGAL::spatial_sort(sorted.begin(), sorted.end(), SortTraits());
 
-    std::vector<typename Triangulation::Vertex_handle> handles(points.size());
+    if (handles) { handles->assign(points.size(), nullptr); }
     typename Triangulation::Face_handle hint;
     for (const auto& [point, i] : sorted) {
         const auto v = tri.insert(point, hint);
         if (v->info().index == no_index || i < v->info().index) { v->info().index = i; }
-        handles[i] = v;
+        if (handles) { (*handles)[i] = v; }
         hint = v->face();
     }
-    return handles;
 }
 
 // Appends a face as a triple of input indices, skipping (and reporting) a face with a corner
@@ -186,12 +185,13 @@ void CgalDelaunayImpl<F, I>::triangulate_impl(TriangulationPolicy policy, Result
 
     if (policy != TriangulationPolicy::Constrained) {
         Dt dt;
-        insert_points(dt, points);
+        insert_points(dt, points, static_cast<std::vector<Dt::Vertex_handle>*>(nullptr));
         faces.reserve(dt.number_of_faces());
         for (const auto f : dt.finite_face_handles()) { append_face<I>(f, points.size(), faces, this->m_log); }
     } else {
         Cdt cdt;
-        const auto handles = insert_points(cdt, points);
+        std::vector<Cdt::Vertex_handle> handles;
+        insert_points(cdt, points, &handles);
         // Segments of the closed polylines, as pairs of canonical input indices (min, max).
         std::vector<std::pair<std::size_t, std::size_t>> borders;
         for (std::size_t r = 0; r < path_ranges.size(); r++) {

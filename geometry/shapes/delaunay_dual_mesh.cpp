@@ -6,6 +6,7 @@
 #include <future>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 namespace shapes {
 
@@ -66,6 +67,20 @@ constexpr std::size_t parallel_min_faces = 4096;
 template <typename F, typename I>
 DelaunayDualMesh2d<F, I>::DelaunayDualMesh2d(const Triangles<Vect2d<F>, I>& triangles)
 {
+    build(triangles);
+    this->vertices = triangles.vertices;
+}
+
+template <typename F, typename I>
+DelaunayDualMesh2d<F, I>::DelaunayDualMesh2d(Triangles<Vect2d<F>, I>&& triangles)
+{
+    build(triangles);
+    this->vertices = std::move(triangles.vertices);
+}
+
+template <typename F, typename I>
+void DelaunayDualMesh2d<F, I>::build(const Triangles<Vect2d<F>, I>& triangles)
+{
     std::vector<FaceData> data;
     std::future<bool> data_done;
     const bool parallel = triangles.faces.size() >= parallel_min_faces && std::thread::hardware_concurrency() > 1;
@@ -76,8 +91,7 @@ DelaunayDualMesh2d<F, I>::DelaunayDualMesh2d(const Triangles<Vect2d<F>, I>& tria
     this->manifold = graphs::make_triangular_manifold<I>(std::move(corners));  // on a throw, ~future waits for the task
     const bool valid = parallel ? data_done.get() : compute_face_data(triangles, data);
     if (!valid) { throw std::invalid_argument("DelaunayDualMesh2d: A face has a vertex index out of range"); }
-    this->vertices = triangles.vertices;
-    this->vertex_data.resize(this->vertices.size());
+    this->vertex_data.resize(triangles.vertices.size());
     this->face_data = std::move(data);
 }
 

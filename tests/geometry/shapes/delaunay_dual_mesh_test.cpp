@@ -26,6 +26,12 @@ TEST(DelaunayDualMesh, SquareFacesShareTheirCircumcentre)
         EXPECT_DOUBLE_EQ(fd.area, 2.0);
         EXPECT_EQ(fd.color, 0);
     }
+    // Built from triangles it may take over: the same mesh.
+    const Mesh moved{shapes::Triangles<V, unsigned>(square)};
+    EXPECT_EQ(moved.vertices, square.vertices);
+    EXPECT_EQ(moved.manifold.nb_edges(), mesh.manifold.nb_edges());
+    ASSERT_EQ(moved.face_data.size(), 2u);
+    EXPECT_EQ(moved.face_data[1].circumcenter, mesh.face_data[1].circumcenter);
 }
 
 TEST(DelaunayDualMesh, CircumcentreOfAnObtuseAndAnAcuteTriangle)
