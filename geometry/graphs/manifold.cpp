@@ -41,10 +41,9 @@ template <typename I>
 //     face order, so the lower face is face0 and gives the edge its orientation; a third corner
 //     makes the edge non-manifold. Edge indices are therefore those of a sort of all edges by
 //     (smaller vertex, larger vertex).
-//  4. The edges {x, v} with x < v were created at x, so every edge at v has its index now:
-//     chain v's corners into its fan right away, in the same pass.
-// An invalid edge is reported before a non-manifold vertex, wherever both are, as if all the
-// edges had been built before any fan.
+//  4. Once every edge has its index, chain each vertex's corners into its fan. (All the edges
+//     are built first, so an invalid edge is reported before a non-manifold vertex, wherever
+//     both are.)
 // Time O(corners + vertices) for bounded vertex degrees (O(d log d) for a vertex of degree d);
 // no hashing, so the result depends on the input order only. Step 2 scatters the corners once;
 // steps 3 and 4 then read them sequentially. On large meshes each step runs over ranges of faces
