@@ -167,20 +167,27 @@ public:
 
     Component linear_blur_3x3(const Component& c) const override { return separable(c, unit_smooth, unit_smooth); }
 
+    // Horizontal pass (1, 2, 3, 2, 1) / 9 inside each row, the two edge columns on each side
+    // copied; then the vertical pass over the results, the two edge rows on each side copied.
+    // The horizontal results live in a ring of five rows per band of output rows rather than in
+    // a full temporary plane: output row y needs rows y - 2 .. y + 2, each computed once per band.
     Component linear_blur_5x5(const Component& c) const override
     {
         const std::uint32_t w = c.width();
         const std::uint32_t h = c.height();
-        Component tmp(w, h);
+        Component out(w, h);
+        out.cpy_background_level(c);
+        const std::uint32_t n = out.stride();
         for_row_bands(h, w, [&](std::uint32_t first, std::uint32_t end) {
-            for (std::uint32_t y = first; y < end; y++)
-            {
+            std::vector<float> ring(5ull * n);
+            const auto ring_row = [&](std::uint32_t y) { return ring.data() + static_cast<std::size_t>(y % 5) * n; };
+            const auto horizontal = [&](std::uint32_t y) {
                 const float* s = c.row_unchecked(y);
-                float* d = tmp.row_unchecked(y);
+                float* d = ring_row(y);
                 if (w < 5)
                 {
                     std::copy(s, s + w, d);
-                    continue;
+                    return;
                 }
                 for (std::uint32_t x = 2; x + 2 < w; x++)
                 {
@@ -190,26 +197,22 @@ public:
                 d[1] = s[1];
                 d[w - 2] = s[w - 2];
                 d[w - 1] = s[w - 1];
-            }
-        });
-        // The vertical pass reads rows of other bands: it starts once the horizontal pass is done.
-        Component out(w, h);
-        out.cpy_background_level(c);
-        const std::uint32_t n = out.stride();
-        for_row_bands(h, w, [&](std::uint32_t first, std::uint32_t end) {
+            };
+            std::uint32_t next = first < 2 ? 0 : first - 2;  // the next row to pass horizontally
             for (std::uint32_t y = first; y < end; y++)
             {
+                for (const std::uint32_t last = std::min(y + 2, h - 1); next <= last; next++) { horizontal(next); }
                 float* d = out.row_unchecked(y);
                 if (h < 5 || y < 2 || y + 2 >= h)
                 {
-                    std::memcpy(d, tmp.row_unchecked(y), n * sizeof(float));
+                    std::memcpy(d, ring_row(y), n * sizeof(float));
                     continue;
                 }
-                const float* r0 = tmp.row_unchecked(y - 2);
-                const float* r1 = tmp.row_unchecked(y - 1);
-                const float* r2 = tmp.row_unchecked(y);
-                const float* r3 = tmp.row_unchecked(y + 1);
-                const float* r4 = tmp.row_unchecked(y + 2);
+                const float* r0 = ring_row(y - 2);
+                const float* r1 = ring_row(y - 1);
+                const float* r2 = ring_row(y);
+                const float* r3 = ring_row(y + 1);
+                const float* r4 = ring_row(y + 2);
                 for (std::uint32_t x = 0; x < n; x++) { d[x] = k5_0 * r0[x] + k5_1 * r1[x] + k5_2 * r2[x] + k5_1 * r3[x] + k5_0 * r4[x]; }
             }
         });

@@ -337,9 +337,40 @@ void expect_same_as_small_pieces(const Component& big, const std::function<Compo
     }
 }
 
+/// The 5x5 blur computed plainly: a full horizontal pass, then the vertical pass, with the
+/// filter's kernel (1, 2, 3, 2, 1) / 9 in single precision and its edge rules.
+Component reference_linear_blur_5x5(const Component& c)
+{
+    const float k[] = {0.11111111f, 0.22222222f, 0.33333334f, 0.22222222f, 0.11111111f};
+    const std::uint32_t w = c.width(), h = c.height();
+    std::vector<float> tmp(std::size_t(w) * h);
+    for (std::uint32_t y = 0; y < h; y++)
+        for (std::uint32_t x = 0; x < w; x++)
+        {
+            const bool edge = w < 5 || x < 2 || x + 2 >= w;
+            tmp[std::size_t(y) * w + x] = edge ? c.pixel(x, y)
+                                               : k[0] * c.pixel(x - 2, y) + k[1] * c.pixel(x - 1, y) + k[2] * c.pixel(x, y) + k[3] * c.pixel(x + 1, y) + k[4] * c.pixel(x + 2, y);
+        }
+    Component out(w, h);
+    const auto t = [&](std::uint32_t x, std::uint32_t y) { return tmp[std::size_t(y) * w + x]; };
+    for (std::uint32_t y = 0; y < h; y++)
+        for (std::uint32_t x = 0; x < w; x++)
+        {
+            const bool edge = h < 5 || y < 2 || y + 2 >= h;
+            out.pixel(x, y) = edge ? t(x, y) : k[0] * t(x, y - 2) + k[1] * t(x, y - 1) + k[2] * t(x, y) + k[3] * t(x, y + 1) + k[4] * t(x, y + 2);
+        }
+    return out;
+}
+
 TEST(Filter, LargePlanesInRowBands)
 {
     const Component big = random_component(700, 1000, 5, -0.2f, 1.2f);
+    EXPECT_EQ(filter().linear_blur_5x5(big), reference_linear_blur_5x5(big));
+    for (const auto& [w, h] : {std::pair{3u, 9u}, {9u, 3u}, {6u, 5u}, {40u, 7u}})
+    {
+        const Component small = random_component(w, h, w + h);
+        EXPECT_EQ(filter().linear_blur_5x5(small), reference_linear_blur_5x5(small)) << w << "x" << h;
+    }
     expect_same_as_small_pieces(big, [](const Component& c) { return filter().linear_blur_5x5(c); }, 2, "linear_blur_5x5");
     expect_same_as_small_pieces(big, [](const Component& c) { return filter().abs_distance(c, 0.3f); }, 0, "abs_distance");
     const Component framed = filter().add_margin(big, 4, 0.7f);
