@@ -144,6 +144,8 @@ public:
 
     /// One closed path per fitted curve, nested like the curves; skipped curves leave no
     /// element (their children move up a level). `quality` and `steps` may be null.
+    /// The curves are fitted on up to one thread per hardware thread, joined before returning;
+    /// the result, `quality` and `steps` are the same whatever the number of threads.
     /// \throws the fitter's argument checks, e.g. for a resolution_length that is not > 0.
     Result fit(const CurveFittingParameters<F>& params, CurveFittingQuality<F>* quality, CurveFittingIntermediateSteps<F, unsigned>* steps);
 
