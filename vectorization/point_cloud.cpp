@@ -1,9 +1,10 @@
 #include "vectorization/point_cloud.h"
 
+#include "bitmap/row_bands.h"
+#include "stdutils/parallel.h"
+
 #include <algorithm>
 #include <cmath>
-#include <future>
-#include <thread>
 #include <vector>
 
 namespace geom {
@@ -84,26 +85,10 @@ std::vector<CandidateRows<F>> candidates_by_band(const bitmap::Component& v, con
                                                  const shapes::ImageCoordinates<F, unsigned int>& coordinates)
 {
     const std::uint32_t interior_rows = v.height() - 2;
-    constexpr std::uint64_t min_pixels_per_band = 1u << 18;
-    const std::uint64_t pixels = std::uint64_t(v.width()) * v.height();
-    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
-    const auto nb_bands = static_cast<std::uint32_t>(std::clamp<std::uint64_t>(pixels / min_pixels_per_band, 1, std::min(hw, 8u)));
-    std::vector<CandidateRows<F>> bands(std::min(nb_bands, interior_rows));
-    const auto band_rows = [&](std::size_t b) {
-        const std::uint32_t first = 1 + static_cast<std::uint32_t>(std::uint64_t(interior_rows) * b / bands.size());
-        const std::uint32_t last = 1 + static_cast<std::uint32_t>(std::uint64_t(interior_rows) * (b + 1) / bands.size());
-        return std::pair{first, last};
-    };
-    std::vector<std::future<void>> jobs;
-    for (std::size_t b = 1; b < bands.size(); b++) {
-        jobs.push_back(std::async(std::launch::async, [&, b] {
-            const auto [first, last] = band_rows(b);
-            compute_candidates(v, first, last, frame, coordinates, bands[b]);
-        }));
-    }
-    const auto [first, last] = band_rows(0);
-    compute_candidates(v, first, last, frame, coordinates, bands[0]);
-    for (auto& j : jobs) { j.get(); }
+    std::vector<CandidateRows<F>> bands(std::min<std::size_t>(bitmap::row_band_count(v.height(), v.width()), interior_rows));
+    stdutils::for_index_ranges(interior_rows, bands.size(), [&](std::size_t b, std::size_t first, std::size_t end) {
+        compute_candidates(v, 1 + static_cast<std::uint32_t>(first), 1 + static_cast<std::uint32_t>(end), frame, coordinates, bands[b]);
+    });
     return bands;
 }
 

@@ -1,6 +1,6 @@
 #include "geometry/crust/crust.h"
 
-#include "geometry/graphs/index_ranges.h"
+#include "stdutils/parallel.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -180,8 +180,8 @@ Output<F, unsigned> crust_n_skeleton_generalized(const shapes::PointCloud<shapes
         std::vector<I> outside_faces;
     };
     const EdgeCrustPredicateOptions options{background, nullptr};
-    std::vector<Classified> ranges(graphs::index_range_count(manifold.nb_edges(), 1u << 14));
-    graphs::for_index_ranges(manifold.nb_edges(), ranges.size(), [&](std::size_t r, std::size_t first, std::size_t end) {
+    std::vector<Classified> ranges(stdutils::index_range_count(manifold.nb_edges(), 1u << 14));
+    stdutils::for_index_ranges(manifold.nb_edges(), ranges.size(), [&](std::size_t r, std::size_t first, std::size_t end) {
         Classified& out = ranges[r];
         for (std::size_t e = first; e < end; e++) {
             const auto& edge = manifold.edges[e];

@@ -1,7 +1,7 @@
 #include "geometry/geom/mesh_crust_and_domains.h"
 
 #include "geometry/geom/border_vertices.h"
-#include "geometry/graphs/index_ranges.h"
+#include "stdutils/parallel.h"
 #include "geometry/shapes/bounding_box.h"
 
 #include <algorithm>
@@ -61,7 +61,7 @@ std::uint8_t populate_face_color(shapes::DelaunayDualMesh2d<F, unsigned>& mesh, 
             fd.color = plane.pixel(px, py) >= threshold ? 1 : 0;
         }
     };
-    graphs::for_index_ranges(faces.size(), graphs::index_range_count(faces.size(), 1u << 14), colour);
+    stdutils::for_index_ranges(faces.size(), stdutils::index_range_count(faces.size(), 1u << 14), colour);
     return background;
 }
 

@@ -1,6 +1,6 @@
 #include "geometry/graphs/manifold.h"
 
-#include "geometry/graphs/index_ranges.h"
+#include "stdutils/parallel.h"
 
 #include <algorithm>
 #include <cassert>
@@ -98,9 +98,9 @@ Manifold<I, Container>::Manifold(Container<I>&& face_vertices, std::size_t nb_fa
     // Counting sort in ranges of faces, on separate threads for large meshes: each range counts
     // its corners per vertex, and a vertex's corners from range r are placed after those from the
     // ranges before it, which keeps them in face order.
-    const std::size_t nb_face_ranges = index_range_count(faces.size(), 1u << 14);
+    const std::size_t nb_face_ranges = stdutils::index_range_count(faces.size(), 1u << 14);
     std::vector<std::vector<std::size_t>> fill(nb_face_ranges, std::vector<std::size_t>(nb_vertex_slots, 0));
-    for_index_ranges(faces.size(), nb_face_ranges, [&](std::size_t r, std::size_t first, std::size_t end) {
+    stdutils::for_index_ranges(faces.size(), nb_face_ranges, [&](std::size_t r, std::size_t first, std::size_t end) {
         if (first == end) { return; }
         for (std::size_t c = faces[first].first; c < faces[end - 1].first + faces[end - 1].size; c++) { fill[r][fv[c]]++; }
     });
@@ -115,7 +115,7 @@ Manifold<I, Container>::Manifold(Container<I>&& face_vertices, std::size_t nb_fa
         link_start[v + 1] = position;
     }
     const auto links = std::make_unique_for_overwrite<Link[]>(nb_corners);  // every slot is written below
-    for_index_ranges(faces.size(), nb_face_ranges, [&](std::size_t r, std::size_t first, std::size_t end) {
+    stdutils::for_index_ranges(faces.size(), nb_face_ranges, [&](std::size_t r, std::size_t first, std::size_t end) {
         std::vector<std::size_t>& next_slot = fill[r];
         for (std::size_t fi = first; fi < end; fi++) {
             const MFace& f = faces[fi];
@@ -133,9 +133,9 @@ Manifold<I, Container>::Manifold(Container<I>&& face_vertices, std::size_t nb_fa
     // edges are numbered from 0 in its own list, then shifted past the edges of the ranges before
     // it; a range's fans go to its own list, then after the fans of the ranges before it. Every
     // index is therefore that of one pass over all the vertices in ascending order.
-    const std::size_t nb_ranges = index_range_count(nb_vertex_slots, 1u << 13);
+    const std::size_t nb_ranges = stdutils::index_range_count(nb_vertex_slots, 1u << 13);
     std::vector<std::size_t> range_first(nb_ranges + 1);
-    for (std::size_t r = 0; r <= nb_ranges; r++) { range_first[r] = index_range_begin(nb_vertex_slots, nb_ranges, r); }
+    for (std::size_t r = 0; r <= nb_ranges; r++) { range_first[r] = stdutils::index_range_begin(nb_vertex_slots, nb_ranges, r); }
 
     // Step 3
     struct EdgeCorner
@@ -151,7 +151,7 @@ Manifold<I, Container>::Manifold(Container<I>&& face_vertices, std::size_t nb_fa
         bool is_oriented = true;
     };
     std::vector<RangeEdges> range_edges(nb_ranges);
-    for_index_ranges(nb_vertex_slots, nb_ranges, [&](std::size_t r, std::size_t first, std::size_t end) {
+    stdutils::for_index_ranges(nb_vertex_slots, nb_ranges, [&](std::size_t r, std::size_t first, std::size_t end) {
         RangeEdges& out = range_edges[r];
         out.edges.reserve((link_start[end] - link_start[first]) / 2 + 1);
         std::vector<EdgeCorner> edge_corners;
@@ -201,7 +201,7 @@ Manifold<I, Container>::Manifold(Container<I>&& face_vertices, std::size_t nb_fa
         for (const RangeEdges& re : range_edges) { edges.insert(edges.end(), re.edges.begin(), re.edges.end()); }
         // The corners of the edges created at v are v's corners with a larger next or previous
         // vertex: shift their indices past the ranges before.
-        for_index_ranges(nb_vertex_slots, nb_ranges, [&](std::size_t r, std::size_t first, std::size_t end) {
+        stdutils::for_index_ranges(nb_vertex_slots, nb_ranges, [&](std::size_t r, std::size_t first, std::size_t end) {
             const auto base = static_cast<I>(edge_base[r]);
             if (base == 0) { return; }
             for (std::size_t j = link_start[first]; j < link_start[end]; j++) {
@@ -226,7 +226,7 @@ Manifold<I, Container>::Manifold(Container<I>&& face_vertices, std::size_t nb_fa
         I bad_vertex = null_index<I>;  ///< the first non-manifold vertex of the range
     };
     std::vector<RangeFans> range_fans(nb_ranges);
-    for_index_ranges(nb_vertex_slots, nb_ranges, [&](std::size_t r, std::size_t first, std::size_t end) {
+    stdutils::for_index_ranges(nb_vertex_slots, nb_ranges, [&](std::size_t r, std::size_t first, std::size_t end) {
         RangeFans& out = range_fans[r];
         out.vertex_edges.reserve(link_start[end] - link_start[first] + 8);
         out.vertex_edge_dir.reserve(out.vertex_edges.capacity());

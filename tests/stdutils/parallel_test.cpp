@@ -1,4 +1,4 @@
-#include "geometry/graphs/index_ranges.h"
+#include "stdutils/parallel.h"
 
 #include <gtest/gtest.h>
 
@@ -6,6 +6,7 @@
 #include <numeric>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -15,7 +16,7 @@ TEST(IndexRanges, RangesCoverTheIndicesInOrder)
     for (const std::size_t n : {0u, 1u, 7u, 1000u, 1003u}) {
         for (const std::size_t nb_ranges : {1u, 2u, 3u, 8u}) {
             std::vector<std::vector<std::size_t>> seen(nb_ranges);
-            graphs::for_index_ranges(n, nb_ranges, [&](std::size_t r, std::size_t first, std::size_t end) {
+            stdutils::for_index_ranges(n, nb_ranges, [&](std::size_t r, std::size_t first, std::size_t end) {
                 for (std::size_t i = first; i < end; i++) { seen[r].push_back(i); }
             });
             std::vector<std::size_t> joined;
@@ -28,15 +29,15 @@ TEST(IndexRanges, RangesCoverTheIndicesInOrder)
             }
         }
     }
-    EXPECT_EQ(graphs::index_range_count(10, 100), 1u);
-    EXPECT_EQ(graphs::index_range_count(10, 0), std::min<std::size_t>(8, std::max(1u, std::thread::hardware_concurrency())));
+    EXPECT_EQ(stdutils::index_range_count(10, 100), 1u);
+    EXPECT_EQ(stdutils::index_range_count(10, 0), std::min<std::size_t>(8, std::max(1u, std::thread::hardware_concurrency())));
 }
 
 TEST(IndexRanges, TheLowestFailingRangeIsReported)
 {
     std::atomic<int> ran{0};
     try {
-        graphs::for_index_ranges(400, 4, [&](std::size_t r, std::size_t, std::size_t) {
+        stdutils::for_index_ranges(400, 4, [&](std::size_t r, std::size_t, std::size_t) {
             ran++;
             if (r >= 1) { throw std::runtime_error("range " + std::to_string(r)); }
         });

@@ -1,5 +1,5 @@
 #pragma once
-// Index ranges: a loop over [0, n) split into consecutive ranges that run on separate threads.
+// Parallel loops: a loop over [0, n) split into consecutive ranges that run on separate threads.
 //
 // A loop whose iterations are independent (each writes only what belongs to its own index, or to
 // its own range's output, and reads nothing another range writes) gives the same result whatever
@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-namespace graphs {
+namespace stdutils {
 
 /// The number of ranges to split [0, n) into: one per hardware thread (at most 8), fewer when a
 /// range would hold fewer than `min_per_range` indices, at least 1.
@@ -68,4 +68,4 @@ void for_index_ranges(std::size_t n, std::size_t nb_ranges, const Fn& fn)
     if (first_error) { std::rethrow_exception(first_error); }
 }
 
-}  // namespace graphs
+}  // namespace stdutils
