@@ -8,6 +8,26 @@
 
 namespace stdutils::io {
 
+std::filesystem::path details::atomic_save_target(const std::filesystem::path& p)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::status(p, ec);  // follows symbolic links
+    if (fs::exists(status) && !fs::is_regular_file(status) && !fs::is_directory(status))
+    {
+        return {};
+    }
+    if (fs::is_symlink(fs::symlink_status(p, ec)))
+    {
+        fs::path resolved = fs::canonical(p, ec);
+        if (!ec)
+        {
+            return resolved;
+        }
+    }
+    return p;
+}
+
 std::filesystem::path details::temporary_sibling(const std::filesystem::path& p)
 {
     static std::atomic<unsigned> counter{0};

@@ -199,23 +199,33 @@ bool save_file(const std::filesystem::path& p, bool binary, Writer&& writer, con
 /// counter), so that concurrent saves and a user's own "<name>.tmp" are never overwritten.
 std::filesystem::path temporary_sibling(const std::filesystem::path& p);
 
+/// Where `save_file_atomically` puts the data: an empty path when the target exists and is
+/// neither a regular file nor a folder (a device such as /dev/null, a pipe, possibly behind a
+/// symbolic link), which must be written in place — a rename would replace the device or pipe
+/// by a plain file. Otherwise the file to replace: the target, or, when the target is a symbolic
+/// link, the file it resolves to, so that the link itself survives the save.
+std::filesystem::path atomic_save_target(const std::filesystem::path& p);
+
 /// As `save_file`, but the target is never left half-written: the data goes to a temporary
 /// file in the same folder, which replaces the target by a rename only once it was written and
 /// closed successfully. On failure the temporary file is removed and the target is untouched.
+/// Devices and pipes are written in place (see `atomic_save_target`).
 template <typename T, typename Writer>
 bool save_file_atomically(const std::filesystem::path& p, bool binary, Writer&& writer, const T& data,
                           const LogFn& log) noexcept
 {
     try
     {
-        const std::filesystem::path tmp = temporary_sibling(p);
+        const std::filesystem::path target = atomic_save_target(p);
+        if (target.empty()) { return save_file<T>(p, binary, std::forward<Writer>(writer), data, log); }
+        const std::filesystem::path tmp = temporary_sibling(target);
         std::error_code ec;
         if (!save_file<T>(tmp, binary, std::forward<Writer>(writer), data, log))
         {
             std::filesystem::remove(tmp, ec);
             return false;
         }
-        std::filesystem::rename(tmp, p, ec);
+        std::filesystem::rename(tmp, target, ec);
         if (ec)
         {
             log_if(log, Severity::ERR, "Could not replace file " + quoted(p) + ", error code: " + error_code_text(ec));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -192,4 +194,32 @@ TEST(FileIO, AtomicSaveLeavesTheTargetIntactWhenTheWriteFails)
     EXPECT_EQ(a.parent_path(), target.parent_path());
     EXPECT_NE(a, stdutils::io::details::temporary_sibling(target));
     EXPECT_NE(a, fs::path(target.string() + ".tmp"));
+}
+
+TEST(FileIO, AtomicSaveWritesPipesInPlaceAndKeepsSymbolicLinks)
+{
+    TempFolder tmp;
+    const auto writer = [](std::ostream& out, const std::string& s) { out << s; };
+
+    // A pipe (like /dev/null or /dev/stdout) is written into, never replaced by a plain file.
+    const fs::path fifo = tmp.path / "pipe";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path same_pipe = tmp.path / "same_pipe";  // a second name, to unblock the reader on failure
+    fs::create_hard_link(fifo, same_pipe);
+    std::string received;
+    std::thread reader([&] { received = read_all(fifo); });
+    EXPECT_TRUE(stdutils::io::details::save_file_atomically<std::string>(fifo, false, writer, std::string("through"), {}));
+    if (!fs::is_fifo(fifo)) { std::ofstream(same_pipe).close(); }  // the pipe was replaced: end the read
+    reader.join();
+    EXPECT_EQ(received, "through");
+    EXPECT_TRUE(fs::is_fifo(fifo));
+
+    // A symbolic link stays a link; the file it points to gets the new content.
+    const fs::path file = tmp.path / "real.ini";
+    const fs::path link = tmp.path / "link.ini";
+    ASSERT_TRUE(stdutils::io::dump_to_txt_file(file, "old", {}));
+    fs::create_symlink(file, link);
+    EXPECT_TRUE(stdutils::io::details::save_file_atomically<std::string>(link, false, writer, std::string("new"), {}));
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_all(file), "new");
 }
