@@ -1,4 +1,5 @@
 #include "geometry/geom/bezier_fitting.h"
+#include "tests/geometry/geom/exception_message.h"
 
 #include <gtest/gtest.h>
 
@@ -25,16 +26,7 @@ shapes::CubicBezierFittingSchneiderSettings<double> settings(double unit = 1.0)
     return s;
 }
 
-template <typename Fn>
-std::string message_of(Fn&& fn)
-{
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no exception";
-}
+using geom_test::message_of;
 
 /// n samples of a cubic segment at evenly spaced parameters.
 Path sample_cubic(const std::array<V, 4>& cp, int n)

@@ -1,4 +1,5 @@
 #include "geometry/geom/control_points.h"
+#include "tests/geometry/geom/exception_message.h"
 
 #include <gtest/gtest.h>
 
@@ -28,16 +29,7 @@ EdgePath make_path(const std::vector<I>& vertices, bool closed)
     return path;
 }
 
-template <typename Fn>
-std::string message_of(Fn&& fn)
-{
-    try {
-        fn();
-    } catch (const std::exception& e) {
-        return e.what();
-    }
-    return "no exception";
-}
+using geom_test::message_of;
 
 std::vector<V> regular_polygon(int n, double radius)
 {
