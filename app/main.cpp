@@ -7,7 +7,7 @@
 
 #include "app/application.h"
 #include "app/command_line.h"
-#include "app/identity.h"
+#include "identity/identity.h"
 #include "stdutils/hwinfo.h"
 #include "stdutils/io.h"
 #include "stdutils/logger.h"

@@ -22,3 +22,46 @@ find_package(CGAL 5.5 REQUIRED)
 
 # Command-line options
 find_package(cxxopts 3 REQUIRED)
+
+# Update check (HTTP GET)
+find_package(CURL REQUIRED)                     # CURL::libcurl
+
+# Window, OpenGL and user interface: only outside headless builds.
+if(NOT PELMORA_HEADLESS_ONLY)
+  find_package(PkgConfig REQUIRED)
+  find_package(glfw3 3.3 REQUIRED)                          # glfw
+  pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)   # PkgConfig::EPOXY, the GL loader
+  pkg_check_modules(IMGUI REQUIRED IMPORTED_TARGET imgui)   # PkgConfig::IMGUI (-limgui -lstb)
+
+  # Dear ImGui's GLFW and OpenGL 3 back ends, compiled from the sources Debian installs, with GL
+  # functions from epoxy. Where the sources are missing, the back ends inside libimgui.a serve
+  # (they load GL themselves).
+  set(IMGUI_BACKEND_SRC_DIR "/usr/share/doc/libimgui-dev/examples/backends" CACHE PATH
+    "Folder of imgui_impl_glfw.cpp and imgui_impl_opengl3.cpp")
+  set(IMGUI_BACKEND_INC_DIR "/usr/include/imgui/backends")
+  if(EXISTS "${IMGUI_BACKEND_SRC_DIR}/imgui_impl_opengl3.cpp")
+    add_library(imgui_backends STATIC
+      "${IMGUI_BACKEND_SRC_DIR}/imgui_impl_glfw.cpp" "${IMGUI_BACKEND_SRC_DIR}/imgui_impl_opengl3.cpp")
+    target_include_directories(imgui_backends SYSTEM PUBLIC "${IMGUI_BACKEND_INC_DIR}")
+    target_compile_definitions(imgui_backends PRIVATE IMGUI_IMPL_OPENGL_LOADER_CUSTOM)
+    set_source_files_properties("${IMGUI_BACKEND_SRC_DIR}/imgui_impl_opengl3.cpp"
+      PROPERTIES COMPILE_OPTIONS "-include;epoxy/gl.h")
+    target_link_libraries(imgui_backends PUBLIC PkgConfig::IMGUI glfw PkgConfig::EPOXY)
+  else()
+    add_library(imgui_backends INTERFACE)
+    target_include_directories(imgui_backends SYSTEM INTERFACE "${IMGUI_BACKEND_INC_DIR}")
+    target_link_libraries(imgui_backends INTERFACE PkgConfig::IMGUI glfw PkgConfig::EPOXY ${CMAKE_DL_LIBS})
+  endif()
+
+  # Fonts copied into Resources/fonts: Lato from Debian, Oxanium from the cache that
+  # scripts/fetch-fonts.sh fills.
+  set(PELMORA_LATO_FONT "/usr/share/fonts/truetype/lato/Lato-Semibold.ttf" CACHE FILEPATH "Lato-Semibold.ttf")
+  if(DEFINED ENV{PELMORA_FONT_CACHE})
+    set(_font_cache "$ENV{PELMORA_FONT_CACHE}")
+  elseif(DEFINED ENV{XDG_CACHE_HOME})
+    set(_font_cache "$ENV{XDG_CACHE_HOME}/pelmora/fonts")
+  else()
+    set(_font_cache "$ENV{HOME}/.cache/pelmora/fonts")
+  endif()
+  set(PELMORA_OXANIUM_FONT "${_font_cache}/Oxanium-Medium.ttf" CACHE FILEPATH "Oxanium-Medium.ttf")
+endif()

@@ -18,6 +18,16 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # SVG rasterisation for the end-to-end tests
   librsvg2-bin
+  # update check (HTTP)
+  libcurl4-openssl-dev
+  # window, OpenGL loader and user interface (Dear ImGui 1.86 with its back-end sources)
+  libglfw3-dev libepoxy-dev libimgui-dev libstb-dev libx11-dev
+  # fonts and the desktop: Lato from Debian; native dialogs; the URL opener
+  fonts-lato zenity xdg-utils
+  # GUI tests: a virtual X server with Mesa's software OpenGL, input and screenshots
+  xvfb xauth libgl1-mesa-dri xdotool imagemagick
+  # the man page of pelmora-trace, generated from its --help
+  help2man
 )
 
 missing=()
@@ -27,13 +37,21 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
+# npm fetches the Oxanium font; Debian's npm only when no npm is on the machine (a node
+# installation may bring its own, which conflicts with Debian's package).
+if ! command -v npm >/dev/null 2>&1; then
+  if ! dpkg-query -W -f='${Status}' npm 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=(npm)
+  fi
 fi
 
-echo "== installing: ${missing[*]}"
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-export DEBIAN_FRONTEND=noninteractive
-"${sudo_cmd[@]}" apt-get update -qq
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "== installing: ${missing[*]}"
+  sudo_cmd=()
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+  export DEBIAN_FRONTEND=noninteractive
+  "${sudo_cmd[@]}" apt-get update -qq
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+"$(dirname "$0")/fetch-fonts.sh"

@@ -1,6 +1,7 @@
 # Sourced by run.sh and test.sh. `phase "title" command...` prints one line, runs the command
 # with its output kept in build-logs/, and on failure shows the end of that output.
 PELMORA_LOG_DIR="${PELMORA_LOG_DIR:-$(pwd)/build-logs}"
+PELMORA_TEST_WRAPPER=()
 mkdir -p "$PELMORA_LOG_DIR"
 
 phase() {
@@ -22,12 +23,13 @@ configure_and_build() {
 }
 
 # `run_tests "title" build-dir [ctest options...]`: runs CTest, prints its summary line, and on
-# failure the output of the failed tests.
+# failure the output of the failed tests. PELMORA_TEST_WRAPPER (an array) runs CTest through
+# another command, e.g. a virtual X server.
 run_tests() {
   local title="$1" dir="$2"; shift 2
   local log="$PELMORA_LOG_DIR/$(echo "tests $title" | tr -c 'A-Za-z0-9\n' '-' ).log"
   echo "== tests ($title)"
-  if ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "$@" >"$log" 2>&1; then
+  if "${PELMORA_TEST_WRAPPER[@]}" ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" "$@" >"$log" 2>&1; then
     grep -E 'tests passed|No tests were found' "$log" | sed 's/^/   /'
   else
     echo "!! tests ($title) failed; see $log" >&2

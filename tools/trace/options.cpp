@@ -1,6 +1,6 @@
 #include "tools/trace/options.h"
 
-#include "app/identity.h"
+#include "identity/identity.h"
 #include "stdutils/platform.h"
 
 #include <cxxopts.hpp>

@@ -1,6 +1,6 @@
 #include "tools/trace/trace.h"
 
-#include "app/identity.h"
+#include "identity/identity.h"
 #include "vectorization/svg_writer.h"
 
 #include <algorithm>

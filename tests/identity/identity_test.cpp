@@ -1,4 +1,4 @@
-#include "app/identity.h"
+#include "identity/identity.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,6 @@
-#include "app/identity.h"
+#include "identity/identity.h"
+
+#include "identity/version.h"
 
 namespace app {
 
@@ -12,8 +14,11 @@ namespace project {
 
 std::string_view get_identifier() noexcept { return "quorvex"; }
 std::string_view get_name() noexcept { return "Quorvex"; }
-std::string_view get_version_string() noexcept { return "1.0.17"; }
-unsigned int get_version_combined() noexcept { return 1001700u; }
+std::string_view get_version_string() noexcept { return PELMORA_VERSION_STRING; }
+unsigned int get_version_combined() noexcept
+{
+    return PELMORA_VERSION_MAJOR * 1000000u + PELMORA_VERSION_MINOR * 10000u + PELMORA_VERSION_PATCH * 100u;
+}
 std::string_view get_vendor() noexcept { return "Pelmora Labs"; }
 std::string_view get_remote_host() noexcept { return "www.pelmora.app"; }
 
