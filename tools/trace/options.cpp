@@ -182,12 +182,6 @@ ParseOutcome parse_command_line(int argc, const char* const* argv)
     return outcome;
 }
 
-double resolution_ratio_for_precision(int precision)
-{
-    const int i = 100 - std::clamp(precision, 1, 100);
-    return static_cast<double>(std::exp2(0.06f * static_cast<float>(i - 50)));
-}
-
 std::filesystem::path output_path_for(const std::string& input, const Options& options)
 {
     if (!options.output.empty()) { return options.output; }

@@ -1,6 +1,7 @@
 #include "tools/trace/trace.h"
 
 #include "identity/identity.h"
+#include "vectorization/image_defaults.h"
 #include "vectorization/svg_writer.h"
 
 #include <algorithm>
@@ -29,19 +30,19 @@ std::size_t nb_segments(const Vectorization::BezierPaths& paths)
     return n;
 }
 
-/// The application's configuration of a newly opened file: every parameter set explicitly,
-/// grayscale forced on for grayscale sources, the upscaled source for small images.
+/// The application's configuration of a newly opened file, with the command line's choices.
 void configure(Vectorization& v, const Vectorization::ColorImageBundle& source, const Options& o)
 {
-    const unsigned larger_side = std::max(source.image.width(), source.image.height());
-    const bool upscale = o.upscale == Upscale::On || (o.upscale == Upscale::Auto && larger_side < auto_upscale_threshold);
-    v.set_source(upscale ? Vectorization::SourceSelection::Upscaled2x : Vectorization::SourceSelection::Original);
-    v.set_grayscale_image(source.source_info.is_grayscale || o.grayscale);
-    v.set_segmentation_color(o.color.to_color_data());
-    v.set_color_tolerance(o.tolerance);
-    v.set_segmentation_selection_inversion(o.invert);
-    v.set_curve_fitting_resolution_ratio(resolution_ratio_for_precision(o.precision));
-    v.set_curve_fitting_enable_corners(o.corners);
+    vectorization::NewImageParameters p;
+    p.upscale = o.upscale == Upscale::On
+                || (o.upscale == Upscale::Auto && vectorization::upscale_by_default(source.image.width(), source.image.height()));
+    p.grayscale = o.grayscale;
+    p.segmentation_color = o.color.to_color_data();
+    p.color_tolerance = o.tolerance;
+    p.inversion = o.invert;
+    p.resolution_ratio = vectorization::resolution_ratio_for_precision(o.precision);
+    p.enable_corners = o.corners;
+    vectorization::configure_new_image(v, source, p);
 }
 
 SaveSVG::Input svg_request(const Vectorization::ColorImageBundle& source, const Options& o)
@@ -116,12 +117,10 @@ TraceResult trace_file(Vectorization& v, const std::string& input, const Options
     std::ostringstream stats;
     stats << "{\"file\":\"" << json_escape(input) << "\"";
     try {
-        auto background = o.background.to_color_data();
-        background[3] = 1.f;
         // The pipeline holds a dozen float planes of the image at once: refuse sizes that would
         // exhaust the memory rather than be killed halfway.
         v.set_max_image_pixels(max_pixels);
-        const Vectorization::ColorImageBundle* source = v.load_file(input, background);
+        const Vectorization::ColorImageBundle* source = vectorization::open_image_file(v, input, o.background.to_color_data());
         if (!source) {
             result.error = v.what().message.empty() ? "cannot load the image" : v.what().message;
         } else {
