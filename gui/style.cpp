@@ -1,5 +1,7 @@
 #include "gui/style.h"
 
+#include "settings/persistent_settings.h"
+
 #include <imgui.h>
 
 namespace {
@@ -15,7 +17,7 @@ constexpr gui_style::Color rgba(int r, int g, int b, int a = 255)
 namespace gui_style {
 
 // clang-format off
-const Color& get_default_main_background_color()          { static constexpr Color c = rgba(87, 87, 90);       return c; }
+const Color& get_default_main_background_color()          { return persistent_settings::default_main_background_color; }
 const Color& get_window_background_color()                { static constexpr Color c = rgba(240, 240, 243);    return c; }
 const Color& get_toolbar_separator_color()                { static constexpr Color c = rgba(172, 190, 210);    return c; }
 const Color& get_toolbar_section_background_color()       { static constexpr Color c = rgba(246, 246, 249);    return c; }

@@ -2,6 +2,7 @@
 
 #include "gui/cursors.h"
 #include "gui/fonts.h"
+#include "gui/image_atlas.h"
 #include "gui/key_shortcut.h"
 #include "gui/style.h"
 #include "gui/url_opener.h"
@@ -424,4 +425,75 @@ TEST(WindowLayout, SizesFillTheRestOfTheWorkAreaLessTheMargin)
         EXPECT_EQ(size.x, c.w);
         EXPECT_EQ(size.y, c.h);
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Icon images
+// ---------------------------------------------------------------------------------------------
+
+TEST(IconImages, FortyOneIconsAndTheSeparatorPackInto416By78)
+{
+    test::LogRecorder log;
+    const auto images = build_icon_images(log.fn);
+    EXPECT_TRUE(log.snapshot().empty()) << "every embedded file decodes";
+    ASSERT_EQ(images.size(), 42u);
+    for (std::size_t i = 0; i + 1 < images.size(); ++i)
+    {
+        EXPECT_EQ(images[i].width(), 24u) << i;
+        EXPECT_EQ(images[i].height(), 24u) << i;
+    }
+    EXPECT_EQ(images[41].width(), 7u);
+    EXPECT_EQ(images[41].height(), 24u);
+    // The separator: its line in column 3, rows 3..20, in the separator colour.
+    EXPECT_EQ(images[41](3, 3), (bitmap::ColorPixel{172, 190, 210, 255}));
+    EXPECT_EQ(images[41](3, 21).a, 0);
+    EXPECT_EQ(images[41](2, 10).a, 0);
+    // The square frame: opaque black from 4 to 19, 2 pixels thick.
+    EXPECT_EQ(images[0](4, 4), (bitmap::ColorPixel{0, 0, 0, 255}));
+    EXPECT_EQ(images[0](5, 12), (bitmap::ColorPixel{0, 0, 0, 255}));
+    EXPECT_EQ(images[0](6, 12).a, 0);
+    EXPECT_EQ(images[0](3, 3).a, 0);
+
+    const auto packed = pack_icon_images(images);
+    EXPECT_EQ(packed.image.width(), 416u);
+    EXPECT_EQ(packed.image.height(), 78u);
+    const auto doubled = double_pixels(packed.image);
+    EXPECT_EQ(doubled.width(), 832u);
+    EXPECT_EQ(doubled.height(), 156u);
+    const auto& c = packed.map.coordinates[static_cast<std::size_t>(IconIndex::TrashCan)];
+    EXPECT_EQ(doubled(2 * c.x + 1, 2 * c.y + 1), packed.image(c.x, c.y));
+    const auto coords = build_imgui_image_atlas_internal(packed.map);
+    EXPECT_FLOAT_EQ(coords[1].uv0.x, 27.f / 416.f);
+    EXPECT_FLOAT_EQ(coords[1].uv1.y, 25.f / 78.f);
+    EXPECT_FLOAT_EQ(coords[41].size.x, 7.f);
+}
+
+TEST(IconImages, PressedVariantRings)
+{
+    // An icon with an opaque red pixel and a transparent one inside the rings.
+    bitmap::Image<bitmap::ColorPixel> icon(24, 24, bitmap::ColorPixel{0, 0, 0, 0});
+    icon(10, 10) = bitmap::ColorPixel{255, 0, 0, 255};
+    icon(0, 0) = bitmap::ColorPixel{255, 255, 255, 255};
+    icon(1, 5) = bitmap::ColorPixel{255, 255, 255, 255};
+    const auto pressed = make_pressed_variant(icon);
+    const bitmap::ColorPixel border{50, 50, 50, 255};
+    for (std::uint32_t i = 0; i < 24; ++i)
+    {
+        EXPECT_EQ(pressed(i, 0), border);
+        EXPECT_EQ(pressed(23, i), border);
+    }
+    for (std::uint32_t i = 1; i < 23; ++i)
+    {
+        EXPECT_EQ(pressed(i, 1).a, 0);
+        EXPECT_EQ(pressed(1, i).a, 0);
+        EXPECT_EQ(pressed(22, i).a, 0);
+    }
+    EXPECT_EQ(pressed(10, 10), (bitmap::ColorPixel{255, 0, 0, 255}));  // opaque over anything
+    // Transparent inside: the pressed toggle colour itself (66, 150, 250, 100).
+    const auto p = pressed(2, 2);
+    EXPECT_EQ(p.r, 66);
+    EXPECT_EQ(p.g, 150);
+    EXPECT_EQ(p.b, 250);
+    EXPECT_NEAR(p.a, 100, 1);
+    EXPECT_EQ(pressed(21, 21), p);
 }

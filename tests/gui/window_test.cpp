@@ -2,6 +2,7 @@
 // per process (a second window context stays empty), so the tests share it.
 
 #include "gui/glfw_window_context.h"
+#include "gui/image_atlas.h"
 #include "gui/imgui_context.h"
 #include "gui/key_shortcut.h"
 #include "gui/style.h"
@@ -235,6 +236,17 @@ TEST_F(GuiWindow, ScreenshotOfOurFontsStyleAndWidgets)
         ImGui::SetNextItemWidth(150.f);
         ImGui::MonochromeColorPicker("grey", grey);
         ImGui::End();
+        ImGui::SetNextWindowPos(ImVec2(600, 40));
+        ImGui::SetNextWindowSize(ImVec2(460, 220));
+        ImGui::Begin("Icons and logo");
+        IconAtlas& icons = get_icon_atlas(log->fn);
+        for (unsigned i = 0; i < icon_count; ++i)
+        {
+            if (i % 16) { ImGui::SameLine(); }
+            imgui_transparent_icon(icons, static_cast<IconIndex>(i), nullptr);
+        }
+        show_app_logo(log->fn);
+        ImGui::End();
     };
     // Empty frames, timed (the density rebuild happens in the first).
     frame([] {});
@@ -282,4 +294,43 @@ TEST_F(GuiWindow, ScreenshotOfOurFontsStyleAndWidgets)
     const std::size_t j = (static_cast<std::size_t>(900) * w + 1500) * 4;
     EXPECT_EQ(flipped[j + 0], 87);
     EXPECT_EQ(flipped[j + 2], 90);
+}
+
+TEST_F(GuiWindow, IconAtlasesUploadAndFollowTheScaling)
+{
+    IconAtlas& icons = get_icon_atlas(log->fn);
+    const auto atlases = icons.all_atlases();
+    EXPECT_EQ(atlases[0]->name, "Icons scale_x1");
+    EXPECT_EQ(atlases[1]->name, "Icons scale_x2");
+    EXPECT_NE(atlases[0]->gl_texture, 0u);
+    EXPECT_NE(atlases[1]->gl_texture, 0u);
+    EXPECT_EQ(atlases[0]->size.x, 416.f);
+    EXPECT_EQ(atlases[1]->size.y, 156.f);
+    icons.set_ui_scaling(1.49f);
+    EXPECT_EQ(&icons.current_atlas(), atlases[0]);
+    EXPECT_EQ(icons.icon_size(IconIndex::TrashCan).x, 24.f);
+    icons.set_ui_scaling(1.5f);
+    EXPECT_EQ(&icons.current_atlas(), atlases[1]);
+    EXPECT_EQ(icons.icon_size(IconIndex::TrashCan).x, 48.f);
+    EXPECT_THROW(icons.icon_size(IconIndex::Count), std::out_of_range);
+    icons.set_ui_scaling(1.f);
+    const auto& logo = get_app_img_atlas(log->fn).atlas();
+    EXPECT_EQ(logo.name, "Application");
+    EXPECT_EQ(logo.size.x, 92.f);
+    EXPECT_NE(logo.gl_texture, 0u);
+    set_window_icon(*window, log->fn);
+    EXPECT_EQ(log->count(Severity::ERR, ""), 0u);
+
+    frame([&] {
+        ImGui::SetNextWindowPos(ImVec2(600, 40));
+        ImGui::SetNextWindowSize(ImVec2(700, 300));
+        ImGui::Begin("Icons");
+        for (unsigned i = 0; i < icon_count; ++i)
+        {
+            if (i % 16) { ImGui::SameLine(); }
+            imgui_transparent_icon(icons, static_cast<IconIndex>(i), nullptr);
+        }
+        show_app_logo(log->fn);
+        ImGui::End();
+    });
 }
