@@ -1,6 +1,7 @@
 #include "tools/trace/trace.h"
 
 #include "identity/identity.h"
+#include "tools/trace/input.h"
 #include "vectorization/svg_writer.h"
 
 #include <algorithm>
@@ -121,9 +122,12 @@ TraceResult trace_file(Vectorization& v, const std::string& input, const Options
         // The pipeline holds a dozen float planes of the image at once: refuse sizes that would
         // exhaust the memory rather than be killed halfway.
         v.set_max_image_pixels(max_pixels);
-        const Vectorization::ColorImageBundle* source = v.load_file(input, background);
+        const InputFile file(input);
+        const Vectorization::ColorImageBundle* source = file.error().empty() ? v.load_file(file.path(), background) : nullptr;
         if (!source) {
-            result.error = v.what().message.empty() ? "cannot load the image" : v.what().message;
+            result.error = !file.error().empty()       ? file.error()
+                           : v.what().message.empty() ? "cannot load the image"
+                                                      : v.what().message;
         } else {
             configure(v, *source, o);
             while (!v.do_next_stage()) { v.wait_for_worker(); }
@@ -150,6 +154,7 @@ TraceResult trace_file(Vectorization& v, const std::string& input, const Options
                 }
                 result.svg = SaveSVG::to_svg_string(svg_request(*source, o), settings, *paths, &metadata);
                 result.ok = true;
+                if (paths->elements.empty()) { result.notice = empty_region_notice(v, o); }
 
                 const CurveStats info = v.get_info(curves);
                 const auto& t = v.stage_times();
