@@ -1,5 +1,7 @@
 #include "tools/trace/input.h"
 
+#include "vectorization/source_preparation.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -79,13 +81,19 @@ std::string empty_region_notice(const Vectorization& v, const Options& o)
     std::transform(code.begin(), code.end(), code.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     const std::string colour = "colour " + code + " within tolerance " + tolerance_text(o.tolerance);
 
-    const auto* distance = v.get_color_distance_component(Vectorization::SourceSelection::Upscaled2x);
-    if (!distance) { distance = v.get_color_distance_component(Vectorization::SourceSelection::Original); }
-    // A pixel is of the colour when its distance to it is below the tolerance, exactly as the
-    // segmentation decides: the distance moved by 0.5 - tolerance falls below the level 0.5.
+    // Counted on the original pixels (the upscaled image has intermediate shades along every
+    // edge), with the distance of the segmentation: to the colour's level on the brightness in
+    // grayscale mode, else in RGB. A pixel is of the colour when its distance is below the
+    // tolerance, exactly as the segmentation decides: the distance moved by 0.5 - tolerance
+    // falls below the level 0.5.
     std::size_t of_colour = 0, others = 0;
-    if (distance) {
-        const bitmap::Component& d = distance->image;
+    if (const auto* source = v.get_color_image(Vectorization::SourceSelection::Original)) {
+        const auto rgb = bitmap::bundle_to_rgb_components(*source);
+        const auto c = o.color.to_color_data();
+        const bool grayscale = source->source_info.is_grayscale || o.grayscale;
+        const auto distance = grayscale ? bitmap::extract_component_distance(bitmap::extract_brightness_component(rgb), (c[0] + c[1] + c[2]) / 3.f)
+                                        : bitmap::extract_color_distance(rgb, c);
+        const bitmap::Component& d = distance.image;
         for (std::uint32_t y = 0; y < d.height(); y++) {
             const float* row = d.row(y);
             for (std::uint32_t x = 0; x < d.width(); x++) {
@@ -94,7 +102,7 @@ std::string empty_region_notice(const Vectorization& v, const Options& o)
         }
     }
     const std::size_t in_region = o.invert ? others : of_colour;
-    if (distance && in_region == 0) {
+    if (of_colour + others > 0 && in_region == 0) {
         return o.invert ? "every pixel is of " + colour + ", and --invert traces the others; the SVG is empty"
                         : "no pixel of " + colour + "; the SVG is empty";
     }

@@ -41,7 +41,7 @@ std::string tolerance_text(float tolerance);
 ///   every pixel is of colour RRGGBB within tolerance T, and --invert traces the others
 ///   the region of colour RRGGBB within tolerance T is too small to trace
 ///                                                      (pixels, but no boundary after smoothing)
-/// `vectorization` must have completed its colour distance stage on the current source.
+/// The pixels are those of the original image loaded by `vectorization`.
 std::string empty_region_notice(const Vectorization& vectorization, const Options& options);
 
 }  // namespace trace
