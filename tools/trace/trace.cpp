@@ -1,5 +1,6 @@
 #include "tools/trace/trace.h"
 
+#include "tools/trace/input.h"
 #include "vectorization/image_defaults.h"
 #include "vectorization/svg_writer.h"
 
@@ -114,9 +115,13 @@ TraceResult trace_file(Vectorization& v, const std::string& input, const Options
         // The pipeline holds a dozen float planes of the image at once: refuse sizes that would
         // exhaust the memory rather than be killed halfway.
         v.set_max_image_pixels(max_pixels);
-        const Vectorization::ColorImageBundle* source = vectorization::open_image_file(v, input, o.background.to_color_data());
+        const InputFile file(input);
+        const Vectorization::ColorImageBundle* source =
+            file.error().empty() ? vectorization::open_image_file(v, file.path(), o.background.to_color_data()) : nullptr;
         if (!source) {
-            result.error = v.what().message.empty() ? "cannot load the image" : v.what().message;
+            result.error = !file.error().empty()       ? file.error()
+                           : v.what().message.empty() ? "cannot load the image"
+                                                      : v.what().message;
         } else {
             configure(v, *source, o);
             while (!v.do_next_stage()) { v.wait_for_worker(); }
@@ -135,6 +140,7 @@ TraceResult trace_file(Vectorization& v, const std::string& input, const Options
                 if (o.metadata) { metadata = SaveSVG::make_metadata(v, curves, SaveSVG::generator_line("pelmora-trace")); }
                 result.svg = SaveSVG::to_svg_string(SaveSVG::make_request(source->coordinates, svg_style(o)), settings, *paths, &metadata);
                 result.ok = true;
+                if (paths->elements.empty()) { result.notice = empty_region_notice(v, o); }
 
                 const CurveStats info = v.get_info(curves);
                 const auto& t = v.stage_times();
