@@ -1,6 +1,6 @@
 // The loader: sniffing, prefixed reader messages, the bundle's coordinates and source record.
-#include "bitmap/image_loader.h"
-#include "bitmap/image_io.h"
+#include "bitmap/io/image_loader.h"
+#include "bitmap/io/image_io.h"
 #include "io_test_utils.h"
 
 #include <gtest/gtest.h>

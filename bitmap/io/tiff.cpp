@@ -11,7 +11,7 @@
 // back into straight alpha, which the rest of the system expects.
 
 #include "bitmap/filters.h"
-#include "bitmap/image_io.h"
+#include "bitmap/io/image_io.h"
 
 #include "stdutils/io.h"
 

@@ -6,7 +6,7 @@
 // the frame header (SOFn marker) here, for the description. This libjpeg-turbo decodes 8-bit
 // lossy files only; other files fail in tjDecompress2 with the library's own message.
 
-#include "bitmap/image_io.h"
+#include "bitmap/io/image_io.h"
 
 #include "stdutils/io.h"
 

@@ -1,6 +1,6 @@
-#include "bitmap/image_loader.h"
+#include "bitmap/io/image_loader.h"
 
-#include "bitmap/image_io.h"
+#include "bitmap/io/image_io.h"
 
 #include "stdutils/io.h"
 

@@ -1,7 +1,7 @@
 // PNG reading and writing through LodePNG. Every colour type and bit depth is decoded to
 // 8-bit RGBA; images are written as 8-bit RGBA.
 
-#include "bitmap/image_io.h"
+#include "bitmap/io/image_io.h"
 
 #include "stdutils/io.h"
 

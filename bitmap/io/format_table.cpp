@@ -1,4 +1,4 @@
-#include "bitmap/file_format.h"
+#include "bitmap/io/file_format.h"
 
 #include <array>
 

@@ -1,7 +1,7 @@
 // Shared pieces of the image readers and writers: the size guard, content sniffing and the
 // dispatch of saving by format.
 
-#include "bitmap/image_io.h"
+#include "bitmap/io/image_io.h"
 
 #include "stdutils/io.h"
 

@@ -8,7 +8,7 @@
 // The reader accepts the uncompressed variants and refuses RLE, non-standard bit fields and
 // OS/2 headers with one precise message; every size and offset is checked before use.
 
-#include "bitmap/image_io.h"
+#include "bitmap/io/image_io.h"
 
 #include "stdutils/io.h"
 #include "stdutils/string.h"

@@ -4,8 +4,8 @@
 // a 24 or 32-bit map), raw or RLE, any origin. Written: RLE 32-bit colour with 8 alpha bits,
 // or RLE 8-bit gray, bottom-up as TGA files usually are.
 
-#include "bitmap/image_io.h"
-#include "bitmap/tga_codec.h"
+#include "bitmap/io/image_io.h"
+#include "bitmap/io/tga_codec.h"
 
 #include "stdutils/io.h"
 
