@@ -7,7 +7,7 @@
 #include "gui/key_shortcut.h"
 #include "gui/style.h"
 #include "gui/widgets.h"
-#include "stdutils/log_recorder.h"
+#include "tests/support/log_recorder.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>

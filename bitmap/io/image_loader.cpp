@@ -1,6 +1,7 @@
-#include "bitmap/image_loader.h"
+#include "bitmap/io/image_loader.h"
 
-#include "bitmap/image_io.h"
+#include "bitmap/io/format_table.h"
+#include "bitmap/io/image_io.h"
 
 #include "stdutils/io.h"
 
@@ -10,7 +11,14 @@ namespace bitmap::io::loader {
 
 const std::vector<Format>& known_file_formats()
 {
-    static const std::vector<Format> formats{Format::BMP, Format::JPEG, Format::PNG, Format::TGA, Format::TIFF};
+    static const std::vector<Format> formats = [] {
+        std::vector<Format> result;
+        for (const detail::FormatRow& row : detail::format_table())
+        {
+            if (row.offered) { result.push_back(row.format); }
+        }
+        return result;
+    }();
     return formats;
 }
 
@@ -47,16 +55,8 @@ namespace {
 
 Image<ColorPixel> read(Format format, const std::filesystem::path& path, const LogFn& log, ExtraInfo* info)
 {
-    switch (format)
-    {
-        case Format::BMP: return read_bmp(path, log, info, max_image_dimension);
-        case Format::JPEG: return read_jpeg(path, log, info);
-        case Format::PNG: return read_png(path, log, info);
-        case Format::TGA: return read_tga(path, log, info);
-        case Format::TIFF: return read_tiff(path, log, info);
-        case Format::RAW: return read_raw(path, log, info);
-        default: return {};
-    }
+    const auto reader = detail::format_row(format).read;
+    return reader ? reader(path, log, info) : Image<ColorPixel>();
 }
 
 }  // namespace

@@ -4,9 +4,10 @@
 #include <exception>
 #include <string>
 
-namespace geom_test {
+namespace test {
 
-/// The `what()` of the std::exception that fn throws, or "no exception".
+/// The `what()` of the std::exception that fn throws, "no exception" when it returns, or
+/// "not a standard exception" for anything else thrown.
 template <typename Fn>
 std::string message_of(Fn&& fn)
 {
@@ -14,8 +15,10 @@ std::string message_of(Fn&& fn)
         fn();
     } catch (const std::exception& e) {
         return e.what();
+    } catch (...) {
+        return "not a standard exception";
     }
     return "no exception";
 }
 
-}  // namespace geom_test
+}  // namespace test

@@ -15,7 +15,7 @@
 // Decompression bombs: every reader refuses, before any large allocation, images wider or
 // taller than max_image_dimension or holding more than max_image_pixels pixels.
 
-#include "bitmap/file_format.h"
+#include "bitmap/io/file_format.h"
 #include "bitmap/image.h"
 #include "stdutils/log_fn.h"
 

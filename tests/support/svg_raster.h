@@ -1,23 +1,15 @@
 #pragma once
-// Test helpers: rasterise an SVG document with rsvg-convert (librsvg) and read the PNG back,
-// and compare a rendering with a binary mask.
+// Test helpers: rasterise an SVG document with rsvg-convert (librsvg) and read the PNG back;
+// a scratch folder per test.
 
-#include <lodepng.h>
-
-#include <cstdint>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
-namespace test_svg {
+namespace test {
 
-inline bool have_rsvg_convert()
-{
-    return std::system("command -v rsvg-convert >/dev/null 2>&1") == 0;
-}
+bool have_rsvg_convert();
 
 /// An RGBA8 raster, row-major, top row first.
 struct Raster
@@ -39,24 +31,10 @@ struct Raster
 
 /// Renders the SVG file at its own width and height. Returns an empty raster when rsvg-convert
 /// fails (which it does on documents that are not well-formed XML).
-inline Raster rasterise(const std::filesystem::path& svg_file)
-{
-    Raster r;
-    const std::filesystem::path png = svg_file.string() + ".png";
-    const std::string cmd = "rsvg-convert -o '" + png.string() + "' '" + svg_file.string() + "' 2>/dev/null";
-    if (std::system(cmd.c_str()) != 0) { return r; }
-    if (lodepng::decode(r.rgba, r.width, r.height, png.string()) != 0) { r = Raster{}; }
-    std::filesystem::remove(png);
-    return r;
-}
+Raster rasterise(const std::filesystem::path& svg_file);
 
-inline Raster rasterise_text(const std::string& svg, const std::filesystem::path& scratch_file)
-{
-    std::ofstream(scratch_file, std::ios::binary) << svg;
-    Raster r = rasterise(scratch_file);
-    std::filesystem::remove(scratch_file);
-    return r;
-}
+/// The document written to `scratch_file`, rasterised, and the file removed.
+Raster rasterise_text(const std::string& svg, const std::filesystem::path& scratch_file);
 
 /// A per-test scratch folder, removed on destruction.
 struct ScratchDir
@@ -75,4 +53,4 @@ struct ScratchDir
     }
 };
 
-}  // namespace test_svg
+}  // namespace test

@@ -1,12 +1,14 @@
 // PNG reading and writing through LodePNG. Every colour type and bit depth is decoded to
 // 8-bit RGBA; images are written as 8-bit RGBA.
 
-#include "bitmap/image_io.h"
+#include "bitmap/io/format_table.h"
+#include "bitmap/io/image_io.h"
 
 #include "stdutils/io.h"
 
 #include <lodepng.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -189,6 +191,12 @@ bool save_png(const std::filesystem::path& path, const Image<ColorPixel>& image,
     const bool saved = stdutils::io::details::save_file<Image<ColorPixel>>(
         path, true, [&](std::ostream& out, const Image<ColorPixel>& img) { written = save_png(out, img, log); }, image, log);
     return saved && written;
+}
+
+bool detail::looks_like_png(const FileHeader& h) noexcept
+{
+    constexpr std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    return std::equal(std::begin(signature), std::end(signature), h.begin());
 }
 
 }  // namespace bitmap::io

@@ -11,7 +11,8 @@
 // back into straight alpha, which the rest of the system expects.
 
 #include "bitmap/filters.h"
-#include "bitmap/image_io.h"
+#include "bitmap/io/format_table.h"
+#include "bitmap/io/image_io.h"
 
 #include "stdutils/io.h"
 
@@ -142,6 +143,12 @@ Image<ColorPixel> read_tiff(const std::filesystem::path& path, const LogFn& log,
         log_if(log, Severity::EXCPT, msg.str());
     }
     return {};
+}
+
+bool detail::looks_like_tiff(const FileHeader& h) noexcept
+{
+    // Byte order mark and the magic number 42 in that order.
+    return (h[0] == 'I' && h[1] == 'I' && h[2] == 0x2A && h[3] == 0x00) || (h[0] == 'M' && h[1] == 'M' && h[2] == 0x00 && h[3] == 0x2A);
 }
 
 }  // namespace bitmap::io

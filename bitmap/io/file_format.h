@@ -1,8 +1,8 @@
 #pragma once
 // The image file formats the system knows, their names, extensions and transparency.
 //
-// One row per format in the table of file_format.cpp; adding a format means one row there and
-// one reader/writer pair in bitmap/image_io.h.
+// Everything here is read from the format table (format_table.h): adding a format means a
+// value below, one row there and one reader/writer pair.
 
 #include <ostream>
 #include <string_view>

@@ -1,4 +1,4 @@
-// Windows bitmap (BMP) reading and writing, and the RAW dump format.
+// Windows bitmap (BMP) reading and writing.
 //
 // BMP layout: a 14-byte file header ("BM", file size, reserved, pixel data offset), a DIB
 // header (size, signed width and height, planes, bits per pixel, compression, ..., colours
@@ -8,7 +8,8 @@
 // The reader accepts the uncompressed variants and refuses RLE, non-standard bit fields and
 // OS/2 headers with one precise message; every size and offset is checked before use.
 
-#include "bitmap/image_io.h"
+#include "bitmap/io/format_table.h"
+#include "bitmap/io/image_io.h"
 
 #include "stdutils/io.h"
 #include "stdutils/string.h"
@@ -287,6 +288,17 @@ Image<ColorPixel> parse_bmp(std::istream& in, const LogFn& log, const ExtraInfo*
 
 }  // namespace
 
+bool detail::looks_like_bmp(const FileHeader& h) noexcept
+{
+    // "BM", zero reserved words, and a known DIB header size.
+    if (h[0] != 'B' || h[1] != 'M' || le16(&h[6]) != 0 || le16(&h[8]) != 0) { return false; }
+    switch (le32(&h[14]))
+    {
+        case 12: case 16: case 40: case 52: case 56: case 64: case 108: case 124: return true;
+        default: return false;
+    }
+}
+
 Image<ColorPixel> read_bmp(std::istream& in, const LogFn& log, ExtraInfo* info, std::uint32_t max_dimension)
 {
     try
@@ -430,63 +442,6 @@ bool save_bmp(const std::filesystem::path& path, const Image<ColorPixel>& image,
 bool save_bmp(const std::filesystem::path& path, const Image<BWPixel>& image, const LogFn& log)
 {
     return save_through_file(path, image, [](std::ostream& o, const Image<BWPixel>& i, const LogFn& l) { return save_bmp(o, i, l); }, log);
-}
-
-// RAW ----------------------------------------------------------------------------------------
-
-Image<ColorPixel> read_raw(const std::byte* data, std::size_t size, const LogFn& log, ExtraInfo*, std::string_view)
-{
-    if (!data || size == 0)
-    {
-        log_if(log, Severity::ERR, "Null RAW stream");
-        return {};
-    }
-    if (size < 16)
-    {
-        log_if(log, Severity::ERR, "The RAW header is incomplete");
-        return {};
-    }
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
-    const std::uint32_t width = le32(bytes);
-    const std::uint32_t height = le32(bytes + 4);
-    const std::uint64_t nb_pixels = std::uint64_t{width} * height;  // below 2^64; times 4 might not be
-    if (nb_pixels > (size - 16) / 4)
-    {
-        log_if(log, Severity::ERR, "The RAW pixel array is incomplete");
-        return {};
-    }
-    if (!check_image_size(width, height, log)) { return {}; }
-    Image<ColorPixel> image(width, height);
-    if (nb_pixels) { std::memcpy(image.data(), bytes + 16, nb_pixels * 4); }
-    return image;
-}
-
-Image<ColorPixel> read_raw(const std::filesystem::path& path, const LogFn& log, ExtraInfo* info)
-{
-    const stdutils::FixedBuffer<std::byte> bytes = stdutils::io::dump_bin_file_to_memory(path, log);
-    return read_raw(bytes.data(), bytes.size(), log, info, path.filename().string());
-}
-
-bool save_raw(const std::filesystem::path& path, const Image<ColorPixel>& image, const LogFn& log)
-{
-    return stdutils::io::details::save_file<Image<ColorPixel>>(
-        path, true,
-        [](std::ostream& out, const Image<ColorPixel>& img) {
-            char header[16] = {};
-            const std::uint32_t w = img.width();
-            const std::uint32_t h = img.height();
-            for (unsigned i = 0; i < 4; i++)
-            {
-                header[i] = static_cast<char>((w >> (8 * i)) & 0xFF);
-                header[4 + i] = static_cast<char>((h >> (8 * i)) & 0xFF);
-            }
-            out.write(header, sizeof(header));
-            if (img.data())
-            {
-                out.write(reinterpret_cast<const char*>(img.data()), static_cast<std::streamsize>(img.buffer_length() * sizeof(ColorPixel)));
-            }
-        },
-        image, log);
 }
 
 }  // namespace bitmap::io

@@ -2,7 +2,7 @@
 // The image loader: the one entry point that turns an image file into a colour-image bundle.
 // Used by the vectorization pipeline, the icon atlases and the command-line tracer.
 
-#include "bitmap/file_format.h"
+#include "bitmap/io/file_format.h"
 #include "bitmap/image_bundle.h"
 #include "stdutils/log_fn.h"
 

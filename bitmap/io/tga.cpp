@@ -4,8 +4,9 @@
 // a 24 or 32-bit map), raw or RLE, any origin. Written: RLE 32-bit colour with 8 alpha bits,
 // or RLE 8-bit gray, bottom-up as TGA files usually are.
 
-#include "bitmap/image_io.h"
-#include "bitmap/tga_codec.h"
+#include "bitmap/io/format_table.h"
+#include "bitmap/io/image_io.h"
+#include "bitmap/io/tga_codec.h"
 
 #include "stdutils/io.h"
 
@@ -215,5 +216,24 @@ Image<ColorPixel> read_tga(const std::filesystem::path& path, const LogFn& log, 
 
 bool save_tga(const std::filesystem::path& path, const Image<ColorPixel>& image, const LogFn& log) { return save_tga_impl(path, image, log); }
 bool save_tga(const std::filesystem::path& path, const Image<BWPixel>& image, const LogFn& log) { return save_tga_impl(path, image, log); }
+
+bool detail::looks_like_tga(const FileHeader& h) noexcept
+{
+    // TGA has no signature: the header must describe an image this reader knows. Byte 0 is the
+    // ID length, 1 the colour-map type, 2 the image type, 7 the colour-map entry size and 16
+    // the pixel depth.
+    const std::uint8_t id_length = h[0];
+    const std::uint8_t map_type = h[1];
+    const std::uint8_t image_type = h[2];
+    const std::uint8_t map_depth = h[7];
+    const std::uint8_t depth = h[16];
+    const unsigned low = image_type & 7u;
+    if (image_type > 15 || (low != 1 && low != 2 && low != 3) || id_length != 0) { return false; }
+    if (map_type == 0 && map_depth == 0 && (low == 2 || low == 3))
+    {
+        return (low == 2 && depth >= 15 && depth <= 32) || (low == 3 && depth == 8);
+    }
+    return map_type == 1 && map_depth >= 15 && map_depth <= 32 && low == 1 && depth >= 8 && depth <= 16;
+}
 
 }  // namespace bitmap::io

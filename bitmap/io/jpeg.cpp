@@ -6,7 +6,8 @@
 // the frame header (SOFn marker) here, for the description. This libjpeg-turbo decodes 8-bit
 // lossy files only; other files fail in tjDecompress2 with the library's own message.
 
-#include "bitmap/image_io.h"
+#include "bitmap/io/format_table.h"
+#include "bitmap/io/image_io.h"
 
 #include "stdutils/io.h"
 
@@ -140,6 +141,12 @@ Image<ColorPixel> read_jpeg(const std::filesystem::path& path, const LogFn& log,
         log_if(log, Severity::EXCPT, msg.str());
     }
     return {};
+}
+
+bool detail::looks_like_jpeg(const FileHeader& h) noexcept
+{
+    // SOI, then the first marker: DQT, JFIF (APP0), Exif (APP1) or Adobe (APP14).
+    return h[0] == 0xFF && h[1] == 0xD8 && h[2] == 0xFF && (h[3] == 0xDB || h[3] == 0xE0 || h[3] == 0xE1 || h[3] == 0xEE);
 }
 
 }  // namespace bitmap::io

@@ -1,4 +1,4 @@
-#include "bitmap/tga_codec.h"
+#include "bitmap/io/tga_codec.h"
 
 #include <algorithm>
 #include <array>
