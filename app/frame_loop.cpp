@@ -1,0 +1,95 @@
+#include "app/frame_loop.h"
+
+#include "gui/glfw_window_context.h"
+#include "gui/imgui_context.h"
+#include "stdutils/logger.h"
+
+#include <sstream>
+
+namespace app {
+
+namespace {
+namespace Severity = stdutils::io::Severity;
+using stdutils::io::log_if;
+}  // namespace
+
+bool run_frame_loop(GLFWWindowContext& window, DearImGuiContext& imgui, const logger::Logger& logger,
+                    const stdutils::io::LogFn& log, FrameLoopState& state, const FrameHook& part_one,
+                    const FrameHook& part_two)
+{
+    GLFWwindow* const handle = window.window();
+    if (!handle) { return false; }
+    while (!glfwWindowShouldClose(handle))
+    {
+        // 1. Events (the callbacks run here) and this frame's time.
+        glfwPollEvents();
+        state.now = std::chrono::steady_clock::now() - logger.time_server();
+
+        // 2. Nothing to draw into: sleep instead of spinning.
+        const auto status = window.window_status();
+        const auto [fb_width, fb_height] = window.framebuffer_size();
+        if (status.iconified || fb_width == 0 || fb_height == 0)
+        {
+            imgui.sleep(10);
+            continue;
+        }
+
+        // 3. The monitor, logged when its video mode changes (always on the first frame).
+        if (GLFWmonitor* monitor = glfwGetPrimaryMonitor())
+        {
+            if (const GLFWvidmode* mode = glfwGetVideoMode(monitor); mode && !(*mode == state.last_monitor_mode))
+            {
+                std::ostringstream msg;
+                msg << "Monitor: " << *mode;
+                log_if(log, Severity::INFO, msg.str());
+                state.last_monitor_mode = *mode;
+            }
+        }
+
+        // 4. Pixel density of the framebuffer and of the desktop.
+        if (window.get_framebuffer_scale(state.framebuffer_scale))
+        {
+            std::ostringstream msg;
+            msg << "Framebuffer content scale: " << state.framebuffer_scale << "x";
+            log_if(log, Severity::INFO, msg.str());
+        }
+        if (window.get_window_content_scale(state.window_content_scale))
+        {
+            std::ostringstream msg;
+            msg << "Window content scale (DPI ratio): " << state.window_content_scale << "x";
+            log_if(log, Severity::INFO, msg.str());
+        }
+
+        // 5. The user-interface frame at this frame's scaling. The content scale counts pixels
+        // per window unit as the desktop sees them, the framebuffer scale as the window library
+        // does: their ratio is what the user interface must still scale by.
+        state.ui_scaling = state.window_content_scale / state.framebuffer_scale * state.ui_extra_scaling;
+        imgui.new_frame();
+        imgui.set_ui_scaling(state.ui_scaling);
+
+        // 6. Project actions, part one.
+        bool ok = !part_one || part_one(state);
+
+        // 7. The window geometry for the settings file; the size only while not maximised.
+        const bool maximized = window.window_status().maximized;
+        state.window_properties.maximized = maximized;
+        if (!maximized)
+        {
+            const auto [width, height] = window.window_size();
+            state.window_properties.width = width;
+            state.window_properties.height = height;
+        }
+
+        // 8. Project actions, part two.
+        if (ok && part_two) { ok = part_two(state); }
+
+        // 9. Present.
+        imgui.render();
+        glfwSwapBuffers(handle);
+        ++state.frames_drawn;
+        if (!ok) { return false; }
+    }
+    return true;
+}
+
+}  // namespace app

@@ -1,0 +1,257 @@
+#include "gui/imgui_context.h"
+
+#include "gui/cursors.h"
+#include "gui/fonts.h"
+#include "gui/glfw_window_context.h"
+#include "gui/widgets.h"
+#include "stdutils/io.h"
+
+#include <imgui.h>
+#include <imgui_impl_glfw.h>
+#include <imgui_impl_opengl3.h>
+
+#include <chrono>
+#include <cstring>
+#include <exception>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+namespace {
+
+namespace Severity = stdutils::io::Severity;
+using stdutils::io::log_if;
+using stdutils::io::details::quoted;
+
+}  // namespace
+
+struct DearImGuiContext::Impl
+{
+    GLFWwindow* window = nullptr;
+    std::unique_ptr<CustomMouseCursorManager> cursors;
+    std::unique_ptr<gui::FontManager> main_font;
+    bool scale_style = false;
+    float ui_scaling = 1.f;
+    std::unique_ptr<ImGuiStyle> unscaled_style;  // taken the first time the scaling changes
+    bool glfw_backend = false;
+    bool opengl_backend = false;
+
+    ~Impl()
+    {
+        cursors.reset();
+        if (ImGui::GetCurrentContext())
+        {
+            if (opengl_backend) { ImGui_ImplOpenGL3_Shutdown(); }
+            if (glfw_backend) { ImGui_ImplGlfw_Shutdown(); }
+            ImGui::DestroyContext();
+        }
+        // The font manager and the saved style go last (members): with no context left, the
+        // font manager leaves the atlas alone.
+    }
+};
+
+namespace {
+
+// The one implementation of the process.
+std::unique_ptr<DearImGuiContext::Impl> g_impl;
+
+}  // namespace
+
+DearImGuiContext::DearImGuiContext(GLFWwindow* window, bool& failed, unsigned flags)
+{
+    failed = false;
+    g_impl.reset();
+    if (!window)
+    {
+        failed = true;
+        return;
+    }
+    try
+    {
+        auto impl = std::make_unique<Impl>();
+        impl->window = window;
+        // The compiled library must be the one the headers describe. (Its own layout check aborts
+        // on a mismatch, so only the version text is compared here.)
+        const bool version_ok = std::strcmp(ImGui::GetVersion(), IMGUI_VERSION) == 0;
+        ImGuiContext* context = version_ok ? ImGui::CreateContext() : nullptr;
+        if (context)
+        {
+            impl->main_font = std::make_unique<gui::FontManager>(1.25f);
+            ImGuiIO& io = ImGui::GetIO();
+            if (flags & custom_cursors)
+            {
+                io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
+                impl->cursors = std::make_unique<CustomMouseCursorManager>(window);
+            }
+            impl->glfw_backend = ImGui_ImplGlfw_InitForOpenGL(window, true);
+            impl->opengl_backend = impl->glfw_backend && ImGui_ImplOpenGL3_Init("#version 330 core");
+            if (flags & no_ini_file) { io.IniFilename = nullptr; }
+        }
+        failed = !(version_ok && context && impl->glfw_backend && impl->opengl_backend);
+        g_impl = std::move(impl);
+    }
+    catch (const std::exception&)
+    {
+        failed = true;
+    }
+}
+
+DearImGuiContext::~DearImGuiContext() { g_impl.reset(); }
+
+void DearImGuiContext::backend_info(std::ostream& out) const
+{
+    const ImGuiIO* io = ImGui::GetCurrentContext() ? &ImGui::GetIO() : nullptr;
+    const char* platform = io && io->BackendPlatformName ? io->BackendPlatformName : "NULL";
+    const char* renderer = io && io->BackendRendererName ? io->BackendRendererName : "NULL";
+    out << "Dear ImGui " << ImGui::GetVersion() << " (Backend platform: " << platform << ", renderer: " << renderer
+        << ")\n";
+    GLFWWindowContext::glfw_version_info(out);
+    opengl_version_info(out);
+}
+
+void DearImGuiContext::new_frame() const
+{
+    if (!g_impl || !ImGui::GetCurrentContext()) { return; }
+    const int library_cursor = ImGui::GetMouseCursor();  // what the previous frame asked for
+    gui::rebuild_font_atlas_if_needed();
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplGlfw_NewFrame();
+    ImGui::NewFrame();
+    if (g_impl->cursors) { g_impl->cursors->apply(library_cursor); }
+}
+
+void DearImGuiContext::render() const
+{
+    if (!g_impl || !ImGui::GetCurrentContext()) { return; }
+    ImGui::Render();
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+namespace {
+
+bool install_main_font(std::unique_ptr<gui::FontManager> font, bool scale_style)
+{
+    g_impl->scale_style = scale_style;
+    const bool loaded = font->successfully_loaded();
+    if (loaded) { font->set_as_the_default_font(); }
+    g_impl->main_font = std::move(font);
+    return loaded;
+}
+
+}  // namespace
+
+bool DearImGuiContext::register_main_font(const std::filesystem::path& folder, std::string_view file_name, float size,
+                                          bool scale_style, const stdutils::io::LogFn& log)
+{
+    if (!g_impl || !ImGui::GetCurrentContext()) { return false; }
+    return install_main_font(std::make_unique<gui::FontManager>(folder, file_name, size, log, 1.25f), scale_style);
+}
+
+bool DearImGuiContext::register_main_font(stdutils::Span<const std::byte> bytes, std::string_view name, float size,
+                                          bool scale_style, const stdutils::io::LogFn& log)
+{
+    if (!g_impl || !ImGui::GetCurrentContext()) { return false; }
+    return install_main_font(std::make_unique<gui::FontManager>(bytes, name, size, log, 1.25f), scale_style);
+}
+
+void DearImGuiContext::set_ui_scaling(float scale)
+{
+    if (!g_impl || !ImGui::GetCurrentContext() || !(scale > 0.f)) { return; }
+    if (g_impl->scale_style && scale != g_impl->ui_scaling)
+    {
+        if (!g_impl->unscaled_style) { g_impl->unscaled_style = std::make_unique<ImGuiStyle>(ImGui::GetStyle()); }
+        ImGuiStyle& style = ImGui::GetStyle();
+        style = *g_impl->unscaled_style;
+        style.ScaleAllSizes(scale);
+    }
+    // Dear ImGui 1.86 has no density scale for fonts: they are baked again at the new scale
+    // before the next frame.
+    gui::set_font_density(scale);
+    g_impl->ui_scaling = scale;
+}
+
+float DearImGuiContext::ui_scaling() const noexcept { return g_impl ? g_impl->ui_scaling : 1.f; }
+
+void DearImGuiContext::push_font(int step)
+{
+    if (g_impl && g_impl->main_font) { g_impl->main_font->push_font(step); }
+}
+
+void DearImGuiContext::pop_font()
+{
+    if (g_impl && g_impl->main_font) { g_impl->main_font->pop_font(); }
+}
+
+void DearImGuiContext::sleep(int milliseconds) const
+{
+    // Dear ImGui 1.86's GLFW back end has no sleep of its own.
+    if (milliseconds > 0) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+}
+
+void DearImGuiContext::load_ini_settings_from_file(const std::filesystem::path& ini,
+                                                   const stdutils::io::LogFn& log) const
+{
+    if (ini.empty() || !ImGui::GetCurrentContext()) { return; }
+    try
+    {
+        std::error_code ec;
+        if (!std::filesystem::exists(ini, ec)) { return; }
+        const std::string text = stdutils::io::dump_txt_file_to_memory(ini, log);
+        ImGui::LoadIniSettingsFromMemory(text.data(), text.size());
+    }
+    catch (const std::exception& e)
+    {
+        log_if(log, Severity::EXCPT,
+               "Error while loading Dear ImGui INI settings from file " + quoted(ini) + ": " + e.what());
+    }
+}
+
+void DearImGuiContext::append_ini_settings_to_file(const std::filesystem::path& ini,
+                                                   const stdutils::io::LogFn& log) const
+{
+    if (ini.empty() || !ImGui::GetCurrentContext()) { return; }
+    try
+    {
+        std::size_t size = 0;
+        const char* text = ImGui::SaveIniSettingsToMemory(&size);
+        if (!text || size == 0) { return; }
+        std::ofstream out(ini, std::ios::out | std::ios::app);
+        if (!out.is_open())
+        {
+            log_if(log, Severity::ERR, "Could not save Dear ImGui INI settings to file " + quoted(ini));
+            return;
+        }
+        out << "\n# Dear ImGui\n\n";
+        out.write(text, static_cast<std::streamsize>(size));
+    }
+    catch (const std::exception& e)
+    {
+        log_if(log, Severity::EXCPT,
+               "Error while saving Dear ImGui INI settings to file " + quoted(ini) + ": " + e.what());
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reached from the widgets
+// ---------------------------------------------------------------------------------------------
+
+namespace ImGui {
+
+void PushFontSize(int step)
+{
+    if (g_impl && g_impl->main_font) { g_impl->main_font->push_font(step); }
+}
+
+void PopFontSize()
+{
+    if (g_impl && g_impl->main_font) { g_impl->main_font->pop_font(); }
+}
+
+void SetCustomMouseCursor(int slot)
+{
+    ImGui::SetMouseCursor(ImGuiMouseCursor_None);
+    if (g_impl && g_impl->cursors) { g_impl->cursors->set_custom_cursor(slot); }
+}
+
+}  // namespace ImGui

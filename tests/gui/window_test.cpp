@@ -1,0 +1,336 @@
+// The window, its OpenGL context and the Dear ImGui context, under a virtual X server. One window
+// per process (a second window context stays empty), so the tests share it.
+
+#include "gui/glfw_window_context.h"
+#include "gui/image_atlas.h"
+#include "gui/imgui_context.h"
+#include "gui/key_shortcut.h"
+#include "gui/style.h"
+#include "gui/widgets.h"
+#include "stdutils/log_recorder.h"
+
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <lodepng.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <sstream>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+namespace Severity = stdutils::io::Severity;
+
+class GuiWindow : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        log = std::make_unique<test::LogRecorder>();
+        GLFWOptions options;
+        options.identifier = "quillery";
+        options.title = "Pelmora window test";
+        options.vsync = false;  // the frames below are timed
+        options.msaa_samples = 4;
+        window = std::make_unique<GLFWWindowContext>(
+            create_glfw_window_load_opengl(1920, 1080, options, window_failed, back_framebuffer, &log->fn));
+        if (!window_failed)
+        {
+            imgui = std::make_unique<DearImGuiContext>(window->window(), imgui_failed,
+                                                       DearImGuiContext::no_ini_file | DearImGuiContext::custom_cursors);
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        imgui.reset();
+        window.reset();
+        log.reset();
+    }
+    void SetUp() override
+    {
+        ASSERT_FALSE(window_failed);
+        ASSERT_FALSE(imgui_failed);
+    }
+
+    /// One frame with `body`, drawn and presented.
+    static void frame(const std::function<void()>& body)
+    {
+        glfwPollEvents();
+        const auto [w, h] = window->framebuffer_size();
+        glViewport(0, 0, w, h);
+        const auto& bg = gui_style::get_default_main_background_color();
+        glClearColor(bg[0], bg[1], bg[2], bg[3]);
+        glClear(GL_COLOR_BUFFER_BIT);
+        imgui->new_frame();
+        body();
+        imgui->render();
+        glfwSwapBuffers(window->window());
+    }
+
+    static inline std::unique_ptr<test::LogRecorder> log;
+    static inline std::unique_ptr<GLFWWindowContext> window;
+    static inline std::unique_ptr<DearImGuiContext> imgui;
+    static inline bool window_failed = true;
+    static inline bool imgui_failed = true;
+    static inline unsigned back_framebuffer = 12345;
+};
+
+}  // namespace
+
+TEST_F(GuiWindow, WindowContextAndBackEnds)
+{
+    EXPECT_NE(window->window(), nullptr);
+    EXPECT_EQ(window->title(), "Pelmora window test");
+    EXPECT_EQ(back_framebuffer, 0u);
+    EXPECT_GE(epoxy_gl_version(), 33);
+    EXPECT_EQ(log->count(Severity::FATAL, ""), 0u);
+
+    std::ostringstream info;
+    imgui->backend_info(info);
+    const std::string text = info.str();
+    EXPECT_EQ(text.rfind("Dear ImGui 1.86 (Backend platform: imgui_impl_glfw, renderer: imgui_impl_opengl3)\nGLFW 3.3.", 0), 0u)
+        << text;
+    EXPECT_NE(text.find("\nOpenGL Version: "), std::string::npos) << text;
+    EXPECT_NE(text.find("\nOpenGL Vendor: "), std::string::npos) << text;
+    std::cout << text;
+}
+
+TEST_F(GuiWindow, SecondWindowContextHasNoWindow)
+{
+    test::LogRecorder second_log;
+    bool failed = false;
+    unsigned id = 7;
+    GLFWOptions options;
+    options.title = "second";
+    const GLFWWindowContext second = create_glfw_window_load_opengl(640, 480, options, failed, id, &second_log.fn);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(second.window(), nullptr);
+    EXPECT_EQ(second.title(), "untitled");
+    EXPECT_EQ(id, 7u);
+    EXPECT_TRUE(second_log.snapshot().empty());
+}
+
+TEST_F(GuiWindow, DroppedFilesReachTheHandlerOnceWithTheFirstPath)
+{
+    std::vector<fs::path> received;
+    window->set_dropped_file_callback([&](fs::path&& p) { received.push_back(std::move(p)); });
+    // The callback GLFW calls on a drop: ours, as installed.
+    const GLFWdropfun installed = glfwSetDropCallback(window->window(), nullptr);
+    glfwSetDropCallback(window->window(), installed);
+    ASSERT_NE(installed, nullptr);
+    const char* paths[] = {"/tmp/first image.png", "/tmp/second.png", "/tmp/third.png"};
+    installed(window->window(), 3, paths);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], fs::path("/tmp/first image.png"));
+    installed(window->window(), 0, nullptr);
+    EXPECT_EQ(received.size(), 1u);
+    window->reset_dropped_file_callback();
+    EXPECT_EQ(glfwSetDropCallback(window->window(), nullptr), nullptr);
+}
+
+TEST_F(GuiWindow, WheelStepsReachTheHandlerTimesTenAndTheBackEndUnscaled)
+{
+    std::vector<shapes::Vect2d<float>> received;
+    window->set_scroll_event_callback([&](shapes::Vect2d<float> v) { received.push_back(v); });
+    const GLFWscrollfun installed = glfwSetScrollCallback(window->window(), nullptr);
+    glfwSetScrollCallback(window->window(), installed);
+    ASSERT_NE(installed, nullptr);
+
+    ImGuiIO& io = ImGui::GetIO();
+    io.MouseWheel = io.MouseWheelH = 0.f;
+    installed(window->window(), 0.0, 1.0);
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], (shapes::Vect2d<float>(0.f, 10.f)));
+    EXPECT_EQ(io.MouseWheel, 1.f);
+    EXPECT_EQ(io.MouseWheelH, 0.f);
+    installed(window->window(), 1.0, 0.0);
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[1], (shapes::Vect2d<float>(10.f, 0.f)));
+    EXPECT_EQ(io.MouseWheelH, 1.f);
+
+    // Events of another window only go to the back end.
+    installed(nullptr, 0.0, 2.0);
+    EXPECT_EQ(received.size(), 2u);
+    EXPECT_EQ(io.MouseWheel, 3.f);
+
+    window->reset_scroll_event_callback();
+    installed(window->window(), 0.0, 1.0);
+    EXPECT_EQ(received.size(), 2u);
+    io.MouseWheel = io.MouseWheelH = 0.f;
+}
+
+TEST_F(GuiWindow, ScalesOfAPlainDisplay)
+{
+    float fb_scale = 0.f;
+    EXPECT_TRUE(window->get_framebuffer_scale(fb_scale)) << "an unset scale reports a change";
+    EXPECT_EQ(fb_scale, 1.f);
+    EXPECT_FALSE(window->get_framebuffer_scale(fb_scale));
+    float content_scale = 1.f;
+    EXPECT_FALSE(window->get_window_content_scale(content_scale));
+    EXPECT_EQ(content_scale, 1.f);
+}
+
+TEST_F(GuiWindow, UiScalingScalesStyleAndFontsAndComesBackExactly)
+{
+    test::LogRecorder font_log;
+    ASSERT_TRUE(imgui->register_main_font(fs::path(PELMORA_FONTS_DIR), "Lato-Semibold.ttf", 16.f, true, font_log.fn));
+    imgui_set_style(false);
+    const ImGuiStyle unscaled = ImGui::GetStyle();
+
+    float font_size = 0.f;
+    imgui->set_ui_scaling(2.f);
+    EXPECT_EQ(ImGui::GetStyle().WindowPadding.x, 16.f);
+    EXPECT_EQ(ImGui::GetStyle().FrameRounding, 8.f);
+    frame([&] { font_size = ImGui::GetFontSize(); });
+    EXPECT_EQ(font_size, 32.f);
+    imgui->set_ui_scaling(3.f);  // from the unscaled copy, never compounded
+    EXPECT_EQ(ImGui::GetStyle().WindowPadding.x, 24.f);
+    imgui->set_ui_scaling(1.f);
+    frame([&] {
+        font_size = ImGui::GetFontSize();
+        imgui->push_font(2);
+        EXPECT_EQ(ImGui::GetFontSize(), 25.f);
+        imgui->pop_font();
+    });
+    EXPECT_EQ(font_size, 16.f);
+    const ImGuiStyle& restored = ImGui::GetStyle();
+    EXPECT_EQ(std::memcmp(&restored, &unscaled, sizeof(ImGuiStyle)), 0) << "every size back exactly";
+}
+
+TEST_F(GuiWindow, ScreenshotOfOurFontsStyleAndWidgets)
+{
+    ASSERT_TRUE(imgui->register_main_font(fs::path(PELMORA_FONTS_DIR), "Lato-Semibold.ttf", 16.f, true, log->fn));
+    imgui_set_style(false);
+    imgui->set_ui_scaling(1.f);
+    float grey = 0.35f, slider = 0.6f;
+    int slider_int = 3;
+    const auto demo = [&] {
+        ImGui::SetNextWindowPos(ImVec2(40, 40));
+        ImGui::SetNextWindowSize(ImVec2(520, 560));
+        ImGui::Begin("Pelmora widgets");
+        ImGui::TextUnformatted("Lato Semibold 16, our style");
+        imgui->push_font(2);
+        ImGui::TextUnformatted("Step 2: 25 pixels");
+        imgui->pop_font();
+        ImGui::HelpMarker("A help marker");
+        ImGui::PureSliderFloat("Pure slider", &slider, 0.f, 1.f, 0.3f);
+        ImGui::PureSliderInt("Pure int slider", &slider_int, 0, 10, 0.3f);
+        ImGui::BiColorButton("##bicolor", ImVec4(1.f, 0.6f, 0.f, 1.f), ImVec4(0.1f, 0.2f, 0.8f, 1.f),
+                             ImVec2(48, 32), ImVec2(3, 3));
+        ImGui::TextLinkOpenURL("A text link", "https://example.org", "Open __URL__", "Copy link");
+        ImGui::Button("Button");
+        ImGui::SameLine();
+        static bool check = true;
+        ImGui::Checkbox("Checkbox", &check);
+        ImGui::BulletTextUnformatted("Bullet text");
+        ImGui::TextUnformattedColored(ImGui::to_imgui_color(gui_style::get_warning_text_color()), "Warning text");
+        ImGui::SetNextItemWidth(150.f);
+        ImGui::MonochromeColorPicker("grey", grey);
+        ImGui::End();
+        ImGui::SetNextWindowPos(ImVec2(600, 40));
+        ImGui::SetNextWindowSize(ImVec2(460, 220));
+        ImGui::Begin("Icons and logo");
+        IconAtlas& icons = get_icon_atlas(log->fn);
+        for (unsigned i = 0; i < icon_count; ++i)
+        {
+            if (i % 16) { ImGui::SameLine(); }
+            imgui_transparent_icon(icons, static_cast<IconIndex>(i), nullptr);
+        }
+        show_app_logo(log->fn);
+        ImGui::End();
+    };
+    // Empty frames, timed (the density rebuild happens in the first).
+    frame([] {});
+    using clock = std::chrono::steady_clock;
+    constexpr int frames = 30;
+    auto start = clock::now();
+    for (int i = 0; i < frames; ++i) { frame([] {}); }
+    glFinish();
+    const double empty_ms = std::chrono::duration<double, std::milli>(clock::now() - start).count() / frames;
+    start = clock::now();
+    for (int i = 0; i < frames; ++i) { frame(demo); }
+    glFinish();
+    const double demo_ms = std::chrono::duration<double, std::milli>(clock::now() - start).count() / frames;
+    std::cout << "Mean frame at 1920x1080 without vsync: empty UI " << empty_ms << " ms, widget window " << demo_ms
+              << " ms\n";
+
+    // Draw once more without presenting and read the back buffer.
+    glfwPollEvents();
+    const auto [w, h] = window->framebuffer_size();
+    glViewport(0, 0, w, h);
+    const auto& bg = gui_style::get_default_main_background_color();
+    glClearColor(bg[0], bg[1], bg[2], bg[3]);
+    glClear(GL_COLOR_BUFFER_BIT);
+    imgui->new_frame();
+    demo();
+    imgui->render();
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 4);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    std::vector<unsigned char> flipped(pixels.size());
+    for (int y = 0; y < h; ++y)
+    {
+        std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y) * w * 4, w * 4,
+                    flipped.begin() + static_cast<std::ptrdiff_t>(h - 1 - y) * w * 4);
+    }
+    glfwSwapBuffers(window->window());
+    const std::string shot = (fs::current_path() / "gui_window_test_widgets.png").string();
+    EXPECT_EQ(lodepng::encode(shot, flipped, static_cast<unsigned>(w), static_cast<unsigned>(h)), 0u);
+    // The window background of our style at the window's inner left edge.
+    const std::size_t i = (static_cast<std::size_t>(300) * w + 45) * 4;
+    EXPECT_EQ(flipped[i + 0], 240);
+    EXPECT_EQ(flipped[i + 1], 240);
+    EXPECT_EQ(flipped[i + 2], 243);
+    // The main background outside.
+    const std::size_t j = (static_cast<std::size_t>(900) * w + 1500) * 4;
+    EXPECT_EQ(flipped[j + 0], 87);
+    EXPECT_EQ(flipped[j + 2], 90);
+}
+
+TEST_F(GuiWindow, IconAtlasesUploadAndFollowTheScaling)
+{
+    IconAtlas& icons = get_icon_atlas(log->fn);
+    const auto atlases = icons.all_atlases();
+    EXPECT_EQ(atlases[0]->name, "Icons scale_x1");
+    EXPECT_EQ(atlases[1]->name, "Icons scale_x2");
+    EXPECT_NE(atlases[0]->gl_texture, 0u);
+    EXPECT_NE(atlases[1]->gl_texture, 0u);
+    EXPECT_EQ(atlases[0]->size.x, 416.f);
+    EXPECT_EQ(atlases[1]->size.y, 156.f);
+    icons.set_ui_scaling(1.49f);
+    EXPECT_EQ(&icons.current_atlas(), atlases[0]);
+    EXPECT_EQ(icons.icon_size(IconIndex::TrashCan).x, 24.f);
+    icons.set_ui_scaling(1.5f);
+    EXPECT_EQ(&icons.current_atlas(), atlases[1]);
+    EXPECT_EQ(icons.icon_size(IconIndex::TrashCan).x, 48.f);
+    EXPECT_THROW(icons.icon_size(IconIndex::Count), std::out_of_range);
+    icons.set_ui_scaling(1.f);
+    const auto& logo = get_app_img_atlas(log->fn).atlas();
+    EXPECT_EQ(logo.name, "Application");
+    EXPECT_EQ(logo.size.x, 92.f);
+    EXPECT_NE(logo.gl_texture, 0u);
+    set_window_icon(*window, log->fn);
+    EXPECT_EQ(log->count(Severity::ERR, ""), 0u);
+
+    frame([&] {
+        ImGui::SetNextWindowPos(ImVec2(600, 40));
+        ImGui::SetNextWindowSize(ImVec2(700, 300));
+        ImGui::Begin("Icons");
+        for (unsigned i = 0; i < icon_count; ++i)
+        {
+            if (i % 16) { ImGui::SameLine(); }
+            imgui_transparent_icon(icons, static_cast<IconIndex>(i), nullptr);
+        }
+        show_app_logo(log->fn);
+        ImGui::End();
+    });
+}
