@@ -1,6 +1,6 @@
 #include "renderer/tessellation.h"
 
-#include "geometry/geom/bezier_sampling.h"
+#include "geometry/shapes/bezier_sampling.h"
 #include "geometry/shapes/path_traversal.h"
 
 #include <algorithm>

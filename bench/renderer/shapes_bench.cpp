@@ -4,6 +4,7 @@
 // Data sets: 0 a generated set of 10^4 Bézier segments (100 closed wavy rings of 100 segments);
 // 1 the traced lineart.png of `pelmora-bench-tool images DIR` at precision 100, read from the
 // folder named by the environment variable PELMORA_BENCH_IMAGES (skipped when it is not set).
+// 2 no shapes at all: the fixed cost of a frame (clearing the multisampled target).
 // Styles: 0 hairline outlines; 1 filled with outline (even-odd fills through the mask).
 #include "bench_gl_context.h"
 #include "renderer/graphics_hub.h"
@@ -79,8 +80,15 @@ struct Scene
 
 const Scene* scene(int data_set)
 {
-    static std::optional<Scene> generated, lineart;
+    static std::optional<Scene> generated, lineart, empty;
     static bool lineart_tried = false;
+    if (data_set == 2) {
+        if (!empty) {
+            empty = Scene{};
+            empty->box.add(0.0, 0.0).add(double(W), double(H));
+        }
+        return &*empty;
+    }
     if (data_set == 0) {
         if (!generated) {
             Scene s;
@@ -153,6 +161,7 @@ void BM_ShapeRender(benchmark::State& state)
 
 void zoom_table(benchmark::internal::Benchmark* b)
 {
+    b->Args({2, 1, 0, 0});
     for (int data : {0, 1}) {
         for (int style : {0, 1}) {
             for (int zoom : {1, 4, 16}) {
