@@ -5,8 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <type_traits>
 
 namespace renderer {
 
@@ -47,6 +45,14 @@ void put(Buffer& buffer, const T& value)
 }
 
 std::size_t first_vertex(const buffers::Range& cursor) noexcept { return cursor.begin + cursor.count; }
+
+/// A face whose three vertices exist (a face pointing past the vertex list is not drawn, so
+/// the GPU never reads outside the shape's vertices).
+template <typename Face>
+bool valid_face(const Face& t, std::size_t nb_vertices) noexcept
+{
+    return t[0] < nb_vertices && t[1] < nb_vertices && t[2] < nb_vertices;
+}
 
 float clamp01(float v) noexcept { return std::clamp(v, 0.f, 1.f); }
 
@@ -280,27 +286,32 @@ template <typename F>
 void write_indices_for_lines(IndexBuffer& buffer, const shapes::Edges<shapes::Vect2d<F>, unsigned>& edges, Range& vertex_cursor, Range& range)
 {
     const std::size_t base = first_vertex(vertex_cursor);
-    if (!buffer.is_locked()) {
-        for (const auto& e : edges.edges) {
+    const std::size_t n = edges.vertices.size();
+    const bool write = !buffer.is_locked();
+    for (const auto& e : edges.edges) {
+        if (e.first >= n || e.second >= n) { continue; }  // an edge to a missing vertex is not drawn
+        if (write) {
             buffer.push_back(static_cast<unsigned>(base + e.first));
             buffer.push_back(static_cast<unsigned>(base + e.second));
         }
+        range.count += 2;
     }
-    range.count += 2 * edges.edges.size();
-    vertex_cursor.count += edges.vertices.size();
+    vertex_cursor.count += n;
 }
 
 template <typename F>
 void write_indices_for_lines(IndexBuffer& buffer, const shapes::Triangles<shapes::Vect2d<F>, unsigned>& mesh, Range& vertex_cursor, Range& range)
 {
     const std::size_t base = first_vertex(vertex_cursor);
-    if (!buffer.is_locked()) {
-        for (const auto& t : mesh.faces) {
+    const bool write = !buffer.is_locked();
+    for (const auto& t : mesh.faces) {
+        if (!valid_face(t, mesh.vertices.size())) { continue; }
+        if (write) {
             const unsigned a = static_cast<unsigned>(base + t[0]), b = static_cast<unsigned>(base + t[1]), c = static_cast<unsigned>(base + t[2]);
             for (unsigned i : {a, b, b, c, c, a}) { buffer.push_back(i); }
         }
+        range.count += 6;
     }
-    range.count += 6 * mesh.faces.size();
     vertex_cursor.count += mesh.vertices.size();
 }
 
@@ -308,12 +319,14 @@ template <typename F>
 void write_indices_for_faces(IndexBuffer& buffer, const shapes::Triangles<shapes::Vect2d<F>, unsigned>& mesh, Range& vertex_cursor, Range& range)
 {
     const std::size_t base = first_vertex(vertex_cursor);
-    if (!buffer.is_locked()) {
-        for (const auto& t : mesh.faces) {
+    const bool write = !buffer.is_locked();
+    for (const auto& t : mesh.faces) {
+        if (!valid_face(t, mesh.vertices.size())) { continue; }
+        if (write) {
             for (int k = 0; k < 3; k++) { buffer.push_back(static_cast<unsigned>(base + t[k])); }
         }
+        range.count += 3;
     }
-    range.count += 3 * mesh.faces.size();
     vertex_cursor.count += mesh.vertices.size();
 }
 

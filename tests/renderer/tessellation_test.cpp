@@ -123,7 +123,14 @@ TEST(BufferWriters, IndexCountsOfKnownShapes)
     buffers::write_indices_for_lines(buf, mesh, c2, sides);
     EXPECT_EQ(faces.count, 6u);
     EXPECT_EQ(sides.count, 12u);
-    const shapes::Edges<V, unsigned> edges{{V(0, 0), V(1, 0), V(2, 0)}, {{0, 2}}};
+    // Edges and faces that point past the vertex list are not drawn (the GPU would read
+    // another shape's vertices, or past the buffer).
+    const shapes::Triangles<V, unsigned> broken{{V(0, 0), V(1, 0), V(0, 1)}, {{0, 1, 2}, {0, 1, 3}}};
+    Range c5, broken_faces;
+    buffers::IndexBuffer scratch;
+    buffers::write_indices_for_faces(scratch, broken, c5, broken_faces);
+    EXPECT_EQ(broken_faces.count, 3u);
+    const shapes::Edges<V, unsigned> edges{{V(0, 0), V(1, 0), V(2, 0)}, {{0, 2}, {1, 3}}};
     Range c3, lines;
     buffers::write_indices_for_lines(buf, edges, c3, lines);
     EXPECT_EQ(lines.count, 2u);
