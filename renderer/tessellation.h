@@ -21,7 +21,6 @@
 #include "geometry/shapes/shape_variant.h"
 #include "renderer/canvas.h"
 #include "renderer/draw_list.h"
-#include "stdutils/log_fn.h"
 #include "stdutils/span.h"
 
 #include <array>
