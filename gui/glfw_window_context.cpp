@@ -98,6 +98,10 @@ GLFWWindowContext::GLFWWindowContext(int width, int height, const GLFWOptions& o
         glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
         if (options.maximized) { glfwWindowHint(GLFW_MAXIMIZED, GLFW_TRUE); }
         if (options.msaa_samples != 0) { glfwWindowHint(GLFW_SAMPLES, options.msaa_samples); }
+        // The X11 window class: the desktop entry's StartupWMClass matches the title (class)
+        // and the identifier names the instance.
+        glfwWindowHintString(GLFW_X11_CLASS_NAME, m_title.c_str());
+        if (options.identifier) { glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.identifier); }
 
         m_window = glfwCreateWindow(width, height, m_title.c_str(), nullptr, nullptr);
         if (!m_window)
