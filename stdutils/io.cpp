@@ -4,6 +4,10 @@
 #include <iterator>
 #include <string>
 
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace stdutils::io {
@@ -34,6 +38,41 @@ std::filesystem::path details::temporary_sibling(const std::filesystem::path& p)
     std::filesystem::path tmp = p;
     tmp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
     return tmp;
+}
+
+std::filesystem::path details::create_replacement_file(const std::filesystem::path& target,
+                                                       const std::filesystem::path& shown, const LogFn& log)
+{
+    struct stat st{};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    // Root passes every access() check, so a file without any write permission bit is also
+    // taken as read-only: the user made it so on purpose.
+    if (exists && (::access(target.c_str(), W_OK) != 0 || (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
+    {
+        log_if(log, Severity::ERR, "Cannot write file: " + quoted(shown) + " (not writable)");
+        return {};
+    }
+    // Created private and exclusive (never an existing file), then given the target's bits
+    // (fchmod ignores the umask, so the bits are exactly the target's); a new target gets the
+    // usual 0666 less the umask, as a plain open would give it.
+    for (int attempt = 0; attempt < 16; attempt++)
+    {
+        std::filesystem::path tmp = temporary_sibling(target);
+        const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, exists ? 0600 : 0666);
+        if (fd < 0)
+        {
+            if (errno == EEXIST) { continue; }
+            break;
+        }
+        const bool ok = !exists || ::fchmod(fd, st.st_mode & 0777) == 0;
+        ::close(fd);
+        if (ok) { return tmp; }
+        std::error_code ec;
+        std::filesystem::remove(tmp, ec);
+        break;
+    }
+    log_if(log, Severity::ERR, "Cannot open file: " + quoted(shown));
+    return {};
 }
 
 std::string dump_txt_file_to_memory(const std::filesystem::path& p, const LogFn& log)

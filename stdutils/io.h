@@ -21,6 +21,7 @@
 #include <string_view>
 #include <system_error>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace stdutils::io {
@@ -154,12 +155,12 @@ T open_and_parse_file(const std::filesystem::path& p, bool binary, Parser&& pars
     if constexpr (!std::is_void_v<T>) { return T{}; }
 }
 
-/// Writes `data` to `p` through `writer(stream, data)`, truncating the file. Returns true only
-/// when the file was opened, every write succeeded and the file was closed without error: a
-/// full disk or an I/O error is reported (ERROR "Failed to write file: <quoted path>") and
-/// gives false, even though part of the file may have been written.
+/// Writes `data` to `p` through `writer(stream, data)`, truncating the file; the log lines name
+/// `shown` (the user's file when `p` is a temporary stand-in for it). Returns true only when
+/// the file was opened, every write succeeded and the file was closed without error.
 template <typename T, typename Writer>
-bool save_file(const std::filesystem::path& p, bool binary, Writer&& writer, const T& data, const LogFn& log) noexcept
+bool write_file_as(const std::filesystem::path& p, const std::filesystem::path& shown, bool binary, Writer&& writer,
+                   const T& data, const LogFn& log) noexcept
 {
     try
     {
@@ -167,7 +168,7 @@ bool save_file(const std::filesystem::path& p, bool binary, Writer&& writer, con
                                     : std::ios::out | std::ios::trunc);
         if (!out.is_open())
         {
-            log_if(log, Severity::ERR, "Cannot open file: " + quoted(p));
+            log_if(log, Severity::ERR, "Cannot open file: " + quoted(shown));
             return false;
         }
         writer(out, data);
@@ -176,7 +177,7 @@ bool save_file(const std::filesystem::path& p, bool binary, Writer&& writer, con
         out.close();
         if (!written || out.fail())
         {
-            log_if(log, Severity::ERR, "Failed to write file: " + quoted(p));
+            log_if(log, Severity::ERR, "Failed to write file: " + quoted(shown));
             return false;
         }
         return true;
@@ -186,12 +187,22 @@ bool save_file(const std::filesystem::path& p, bool binary, Writer&& writer, con
         try
         {
             std::ostringstream msg;
-            msg << "Exception in save_file(" << p << ", " << mode_text(binary) << "): " << e.what();
+            msg << "Exception in save_file(" << shown << ", " << mode_text(binary) << "): " << e.what();
             log_if(log, Severity::EXCPT, msg.str());
         }
         catch (...) {}
     }
     return false;
+}
+
+/// Writes `data` to `p` through `writer(stream, data)`, truncating the file. Returns true only
+/// when the file was opened, every write succeeded and the file was closed without error: a
+/// full disk or an I/O error is reported (ERROR "Failed to write file: <quoted path>") and
+/// gives false, even though part of the file may have been written.
+template <typename T, typename Writer>
+bool save_file(const std::filesystem::path& p, bool binary, Writer&& writer, const T& data, const LogFn& log) noexcept
+{
+    return write_file_as<T>(p, p, binary, std::forward<Writer>(writer), data, log);
 }
 
 /// A fresh name for the temporary file `save_file_atomically` writes first: beside the target,
@@ -206,10 +217,22 @@ std::filesystem::path temporary_sibling(const std::filesystem::path& p);
 /// link, the file it resolves to, so that the link itself survives the save.
 std::filesystem::path atomic_save_target(const std::filesystem::path& p);
 
+/// Creates the empty temporary file that will replace `target` (a regular file, or a file yet
+/// to be made): beside it, with the target's permission bits when it exists (so a private file
+/// stays private, even while the data is written) and the process's defaults otherwise. Refuses
+/// an existing target that is not writable (no write permission bit, or no write access for this
+/// process): it logs ERROR "Cannot write file: <quoted shown> (not writable)" and returns an
+/// empty path, as it does (ERROR "Cannot open file: <quoted shown>") when the file cannot be
+/// created. Log lines name `shown`, the user's file.
+std::filesystem::path create_replacement_file(const std::filesystem::path& target, const std::filesystem::path& shown,
+                                              const LogFn& log);
+
 /// As `save_file`, but the target is never left half-written: the data goes to a temporary
 /// file in the same folder, which replaces the target by a rename only once it was written and
 /// closed successfully. On failure the temporary file is removed and the target is untouched.
-/// Devices and pipes are written in place (see `atomic_save_target`).
+/// The new file keeps the target's permission bits; a target that is not writable is refused
+/// and left as it is. Every log line names `p`, never the temporary file. Devices and pipes are
+/// written in place (see `atomic_save_target`).
 template <typename T, typename Writer>
 bool save_file_atomically(const std::filesystem::path& p, bool binary, Writer&& writer, const T& data,
                           const LogFn& log) noexcept
@@ -218,9 +241,10 @@ bool save_file_atomically(const std::filesystem::path& p, bool binary, Writer&& 
     {
         const std::filesystem::path target = atomic_save_target(p);
         if (target.empty()) { return save_file<T>(p, binary, std::forward<Writer>(writer), data, log); }
-        const std::filesystem::path tmp = temporary_sibling(target);
+        const std::filesystem::path tmp = create_replacement_file(target, p, log);
+        if (tmp.empty()) { return false; }
         std::error_code ec;
-        if (!save_file<T>(tmp, binary, std::forward<Writer>(writer), data, log))
+        if (!write_file_as<T>(tmp, p, binary, std::forward<Writer>(writer), data, log))
         {
             std::filesystem::remove(tmp, ec);
             return false;

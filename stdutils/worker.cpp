@@ -112,6 +112,12 @@ void Worker::Impl::thread_func(ThreadData& data)
                     io::log_if(data.log, io::Severity::EXCPT,
                                prefix() + "exception catched while doing some work: " + e.what());
                 }
+                catch (...)
+                {
+                    // Anything else thrown would end the program from this thread.
+                    io::log_if(data.log, io::Severity::EXCPT,
+                               prefix() + "exception catched while doing some work: unknown exception");
+                }
             }
             if (data.stop.load()) { break; }
         }
@@ -122,6 +128,14 @@ void Worker::Impl::thread_func(ThreadData& data)
         try
         {
             io::log_if(data.log, io::Severity::EXCPT, prefix() + "stopped with exception: " + e.what());
+        }
+        catch (...) {}
+    }
+    catch (...)
+    {
+        try
+        {
+            io::log_if(data.log, io::Severity::EXCPT, prefix() + "stopped with exception: unknown exception");
         }
         catch (...) {}
     }

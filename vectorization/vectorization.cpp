@@ -150,7 +150,13 @@ struct Vectorization::Impl
 {
     struct ImageSet
     {
-        bool valid = false;  ///< colour, RGB and grayscale are filled
+        /// Colour, RGB and grayscale are filled and may be handed out. Written on the caller's
+        /// thread only: set 0 when the image is loaded, set 1 once its stage has completed
+        /// (copied from `built`), so readers never see a set that the worker is still filling.
+        bool valid = false;
+        /// Set by the upscale stage on the worker when it has filled set 1; read by the caller
+        /// only while the worker is idle.
+        bool built = false;
         ColorImageBundle color;
         RGBBundle rgb;
         ComponentBundle grayscale;
@@ -183,7 +189,9 @@ struct Vectorization::Impl
         geom::Algos<double, unsigned int> algos;
 
         std::array<ImageSet, nb_image_sets> image_sets;
-        double image_diagonal = 1.0;  ///< world units
+        /// World units; of the set whose colour distance was last started. Written and read on
+        /// the caller's thread only (the resolution setter reads it at any time).
+        double image_diagonal = 1.0;
         shapes::PointCloud<shapes::Vect2d<double>> point_cloud;
         std::unique_ptr<geom::CurveFitting<double>> curve_fitting;
         BezierPaths curves_all;
@@ -204,6 +212,21 @@ struct Vectorization::Impl
 
     void log(int code, std::string_view message) const { relay.log_fn()(code, message); }
     void drop_context();
+    /// The end of a load that threw: no Context, state Initial, the failure reported.
+    void load_failed(const std::string& message) noexcept;
+    /// Caller's thread, worker idle: hands out what the stages finished (the upscaled set).
+    void publish_finished_stages() noexcept
+    {
+        if (context) { context->image_sets[1].valid = context->image_sets[1].built; }
+    }
+    /// Caller's thread, worker idle: starts the colour distance of the current set, after
+    /// taking the diagonal of that set for the resolution length.
+    void start_color_distance()
+    {
+        context->image_diagonal = world_diagonal(context->current_set().color.coordinates);
+        run(&StageTimes::color_distance_ms, compute_color_distance);
+        state = State::ColorDistancePending;
+    }
     void finalize();
     void rewind_to(State target)
     {
@@ -276,11 +299,12 @@ void Vectorization::Impl::run(double StageTimes::*slot, std::function<void(Conte
 }
 
 /// Image set 1: the RGB planes interpolated 2x, their colour image and brightness. Once per
-/// Context: later calls return at once.
+/// Context: later calls return at once. The set is handed out by the caller once the stage has
+/// completed (see publish_finished_stages).
 void Vectorization::Impl::compute_upscaled_image(Context& ctx)
 {
     ImageSet& up = ctx.image_sets[1];
-    if (up.valid) { return; }
+    if (up.built) { return; }
     up.rgb = bitmap::upscale_2x(ctx.image_sets[0].rgb);
     // The colour image and the brightness both read the RGB planes only: compute them side by side.
     const auto to_color = [&up] {
@@ -297,7 +321,7 @@ void Vectorization::Impl::compute_upscaled_image(Context& ctx)
         up.grayscale = bitmap::extract_brightness_component(up.rgb);
     }
     up.color.opaque = true;
-    up.valid = true;
+    up.built = true;
 }
 
 /// The distance of every pixel of the current set to the segmentation colour: on the
@@ -306,7 +330,6 @@ void Vectorization::Impl::compute_upscaled_image(Context& ctx)
 void Vectorization::Impl::compute_color_distance(Context& ctx)
 {
     ImageSet& set = ctx.current_set();
-    ctx.image_diagonal = world_diagonal(set.color.coordinates);
     const auto& c = ctx.segmentation_color;
     if (ctx.grayscale) {
         set.color_distance = bitmap::extract_component_distance(set.grayscale, (c[0] + c[1] + c[2]) / 3.f);
@@ -384,10 +407,41 @@ void Vectorization::Impl::finalize()
     context->image_diagonal = world_diagonal(set.color.coordinates);
 }
 
-const Vectorization::ColorImageBundle* Vectorization::load_file(const std::filesystem::path& path,
-                                                                const std::array<float, 4>& background_color)
+void Vectorization::Impl::load_failed(const std::string& message) noexcept
 {
-    Impl& impl = *p_impl;
+    context.reset();
+    curve_stats = {};
+    main_params = {};
+    if (state != State::KilledWorker) { state = State::Initial; }
+    // The log callback is the user's: it may throw again, and nothing may escape from here.
+    try { failure = {message, 10}; } catch (...) { failure.code = 10; }
+    try { log(ERR, message); } catch (...) {}
+    try { log(WARN, "Failed to load the image file"); } catch (...) {}
+}
+
+namespace {
+
+/// Runs a load; an exception (an allocation failure while preparing a large image, a throwing
+/// log callback) becomes a failed load instead of reaching the caller.
+template <typename Load>
+const Vectorization::ColorImageBundle* load_catching(Vectorization::Impl& impl, Load&& load) noexcept
+{
+    try {
+        return load();
+    } catch (const std::exception& e) {
+        impl.load_failed(std::string("Exception while loading the image: ") + e.what());
+    } catch (...) {
+        impl.load_failed("Exception while loading the image: unknown exception");
+    }
+    return nullptr;
+}
+
+using Impl = Vectorization::Impl;
+using ColorImageBundle = Vectorization::ColorImageBundle;
+
+const Vectorization::ColorImageBundle* load_file_into(Vectorization::Impl& impl, const std::filesystem::path& path,
+                                                      const std::array<float, 4>& background_color)
+{
     const auto start = std::chrono::steady_clock::now();
     impl.drop_context();
     impl.failure = {};
@@ -425,9 +479,8 @@ const Vectorization::ColorImageBundle* Vectorization::load_file(const std::files
     return impl.context ? &impl.context->image_sets[0].color : nullptr;
 }
 
-const Vectorization::ColorImageBundle* Vectorization::load_image(ColorImageBundle&& bundle)
+const Vectorization::ColorImageBundle* load_image_into(Vectorization::Impl& impl, Vectorization::ColorImageBundle&& bundle)
 {
-    Impl& impl = *p_impl;
     const auto start = std::chrono::steady_clock::now();
     impl.drop_context();
     impl.failure = {};
@@ -446,6 +499,19 @@ const Vectorization::ColorImageBundle* Vectorization::load_image(ColorImageBundl
     }
     impl.times.load_ms = elapsed_ms(start);
     return impl.context ? &impl.context->image_sets[0].color : nullptr;
+}
+
+}  // namespace
+
+const Vectorization::ColorImageBundle* Vectorization::load_file(const std::filesystem::path& path,
+                                                                const std::array<float, 4>& background_color)
+{
+    return load_catching(*p_impl, [&] { return load_file_into(*p_impl, path, background_color); });
+}
+
+const Vectorization::ColorImageBundle* Vectorization::load_image(ColorImageBundle&& bundle)
+{
+    return load_catching(*p_impl, [&] { return load_image_into(*p_impl, std::move(bundle)); });
 }
 
 void Vectorization::reset_context()
@@ -482,6 +548,7 @@ bool Vectorization::do_next_stage()
     Impl& impl = *p_impl;
     if (!impl.worker) { return true; }  // KilledWorker
     if (!impl.worker->is_ready()) { return false; }
+    impl.publish_finished_stages();
     Impl::Context* ctx = impl.context.get();
     switch (impl.state) {
         case State::SourceImage:
@@ -492,14 +559,12 @@ bool Vectorization::do_next_stage()
                 impl.run(&StageTimes::upscale_ms, Impl::compute_upscaled_image);
                 impl.state = State::UpscaledImagePending;
             } else {
-                impl.run(&StageTimes::color_distance_ms, Impl::compute_color_distance);
-                impl.state = State::ColorDistancePending;
+                impl.start_color_distance();
             }
             return false;
         case State::UpscaledImagePending: impl.state = State::UpscaledImage; return false;
         case State::UpscaledImage:
-            impl.run(&StageTimes::color_distance_ms, Impl::compute_color_distance);
-            impl.state = State::ColorDistancePending;
+            impl.start_color_distance();
             return false;
         case State::ColorDistancePending: impl.state = State::ColorDistance; return false;
         case State::ColorDistance: impl.state = State::ColorSegmentation; return false;
@@ -697,8 +762,9 @@ const VectorizationErrHandler& Vectorization::err_handler() const noexcept
     return p_impl->relay;
 }
 
-const Vectorization::StageTimes& Vectorization::stage_times() const noexcept
+Vectorization::StageTimes Vectorization::stage_times() const
 {
+    std::lock_guard lock(p_impl->job_mutex);  // a running stage writes its time when it ends
     return p_impl->times;
 }
 

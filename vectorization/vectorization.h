@@ -154,10 +154,12 @@ public:
 
     /// Loads an image file (format from its content), blends transparent pixels over
     /// `background_color` (RGBA 0..1, alpha ignored), and prepares the source. Returns the source
-    /// colour bundle, or null on failure (see what()) and in KilledWorker.
+    /// colour bundle, or null on failure (see what()) and in KilledWorker. Never throws: an
+    /// exception while loading (e.g. memory exhausted by a large image) is a failed load whose
+    /// message is "Exception while loading the image: " and the exception's text.
     /// \pre no stage is pending
     const ColorImageBundle* load_file(const std::filesystem::path& path, const std::array<float, 4>& background_color);
-    /// The same for an already decoded image, without blending.
+    /// The same for an already decoded image, without blending. Never throws either.
     /// \pre no stage is pending
     const ColorImageBundle* load_image(ColorImageBundle&& bundle);
     /// Drops the per-image data and returns to Initial (unless KilledWorker).
@@ -203,7 +205,8 @@ public:
     const FailureReport& what() const noexcept;
     /// The relay: the last warning or error logged by the loader, the worker or a stage.
     const VectorizationErrHandler& err_handler() const noexcept;
-    const StageTimes& stage_times() const noexcept;
+    /// A copy: safe to call while a stage runs.
+    StageTimes stage_times() const;
 
     /// "curves:All; groups:1; paths:2; nodes:10"
     std::string info_summary(CurvesSelection curves) const;

@@ -9,48 +9,6 @@
 namespace shapes {
 
 // =============================================================================================
-// CubicBezierSampling
-// =============================================================================================
-
-template <typename T, typename F>
-const std::vector<std::array<T, 4>>& CubicBezierSampling<T, F, 2>::weights()
-{
-    if (!m_has_ts) { throw std::invalid_argument("CubicBezierSampling: Must set the sample timings"); }
-    if (!m_weights_valid) {
-        m_weights.resize(m_ts.size());
-        for (std::size_t i = 0; i < m_ts.size(); i++) {
-            const T t = m_ts[i];
-            const T s = T(1) - t;
-            m_weights[i] = {s * s * s, T(3) * t * s * s, T(3) * t * t * s, t * t * t};
-        }
-        m_weights_valid = true;
-    }
-    return m_weights;
-}
-
-template <typename T, typename F>
-void CubicBezierSampling<T, F, 2>::compute_samples()
-{
-    if (!m_has_cp) { throw std::invalid_argument("CubicBezierSampling: Must set the control points"); }
-    if (!m_has_ts) { throw std::invalid_argument("CubicBezierSampling: Must set the sample timings"); }
-    const auto& w = weights();
-    const std::size_t n = m_ts.size();
-    m_samples.resize(n);
-    m_derivatives.resize(n);
-    // B'(t) = 3 [(1-t)^2 (P1 - P0) + 2t(1-t) (P2 - P1) + t^2 (P3 - P2)]
-    const Vect d0 = (m_cp[1] - m_cp[0]) * F(3);
-    const Vect d1 = (m_cp[2] - m_cp[1]) * F(3);
-    const Vect d2 = (m_cp[3] - m_cp[2]) * F(3);
-    for (std::size_t i = 0; i < n; i++) {
-        const auto& b = w[i];
-        m_samples[i] = m_cp[0] * F(b[0]) + m_cp[1] * F(b[1]) + m_cp[2] * F(b[2]) + m_cp[3] * F(b[3]);
-        const T t = m_ts[i];
-        const T s = T(1) - t;
-        m_derivatives[i] = d0 * F(s * s) + d1 * F(T(2) * t * s) + d2 * F(t * t);
-    }
-}
-
-// =============================================================================================
 // Chord length parametrisation
 // =============================================================================================
 
@@ -525,9 +483,6 @@ bool is_almost_straight(const PointPath<Vect2d<F>>& path, const ErrorThreshold<F
 // Instantiations
 // =============================================================================================
 
-template class CubicBezierSampling<double, double, 2>;
-template class CubicBezierSampling<float, double, 2>;
-template class CubicBezierSampling<float, float, 2>;
 template class CubicBezierFittingSchneiderNewton<double, Point2d>;
 template struct CubicBezierFittingQuality<double>;
 template struct CubicBezierFittingQuality<float>;

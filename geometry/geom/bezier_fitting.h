@@ -14,6 +14,7 @@
 // Heavy code lives in bezier_fitting.cpp, instantiated for double (and float where noted).
 
 #include "geometry/geom/stats.h"
+#include "geometry/shapes/bezier_sampling.h"
 #include "geometry/shapes/primitives.h"
 #include "geometry/shapes/vect.h"
 
@@ -27,67 +28,6 @@
 #include <vector>
 
 namespace shapes {
-
-// ---------------------------------------------------------------------------------------------
-// Evaluation of a cubic segment at many parameters
-// ---------------------------------------------------------------------------------------------
-
-template <typename T, typename F, int Dim>
-class CubicBezierSampling;
-
-/// Evaluates a planar cubic segment and its derivative at a list of parameters T (float or
-/// double). The Bernstein weights are kept and recomputed only when the parameters change.
-template <typename T, typename F>
-class CubicBezierSampling<T, F, 2>
-{
-public:
-    using Vect = Vect2d<F>;
-
-    void set_control_points(const std::array<Vect, 4>& cp) noexcept
-    {
-        m_cp = cp;
-        m_has_cp = true;
-    }
-    /// Replaces the parameter list; the weights are recomputed at the next evaluation only if
-    /// the list differs from the current one.
-    template <typename Range>
-    void set_timings(const Range& ts)
-    {
-        const auto n = static_cast<std::size_t>(std::distance(std::begin(ts), std::end(ts)));
-        if (m_has_ts && n == m_ts.size() && std::equal(m_ts.begin(), m_ts.end(), std::begin(ts))) { return; }
-        m_ts.assign(std::begin(ts), std::end(ts));
-        m_has_ts = true;
-        m_weights_valid = false;
-    }
-    const std::vector<T>& timings() const noexcept { return m_ts; }
-
-    /// Computes B(t) and B'(t) for every parameter t. Throws std::invalid_argument
-    /// "CubicBezierSampling: Must set the control points" / "... Must set the sample timings".
-    void compute_samples();
-
-    /// The Bernstein weights (1-t)^3, 3t(1-t)^2, 3t^2(1-t), t^3 of each parameter.
-    const std::vector<std::array<T, 4>>& weights();
-    const std::vector<Vect>& samples() const noexcept { return m_samples; }
-    const std::vector<Vect>& derivatives() const noexcept { return m_derivatives; }
-
-private:
-    std::array<Vect, 4> m_cp{};
-    bool m_has_cp = false;
-    std::vector<T> m_ts;
-    bool m_has_ts = false;
-    std::vector<std::array<T, 4>> m_weights;
-    bool m_weights_valid = false;
-    std::vector<Vect> m_samples;
-    std::vector<Vect> m_derivatives;
-};
-
-/// The point of a cubic segment at t, and its derivative.
-template <typename F>
-Vect2d<F> cubic_bezier_point(const std::array<Vect2d<F>, 4>& cp, F t) noexcept
-{
-    const F s = F(1) - t;
-    return cp[0] * (s * s * s) + cp[1] * (F(3) * t * s * s) + cp[2] * (F(3) * t * t * s) + cp[3] * (t * t * t);
-}
 
 namespace details {
 
@@ -312,9 +252,6 @@ CubicBezierPath<Vect2d<F>> trivial_cbp(const Vect2d<F>& a, const Vect2d<F>& b)
 // Explicit instantiations (bezier_fitting.cpp)
 // ---------------------------------------------------------------------------------------------
 
-extern template class CubicBezierSampling<double, double, 2>;
-extern template class CubicBezierSampling<float, double, 2>;
-extern template class CubicBezierSampling<float, float, 2>;
 extern template class CubicBezierFittingSchneiderNewton<double, Point2d>;
 extern template std::vector<double> details::chord_length_parametrization(const PointPath<Vect2d<double>>&, double*);
 extern template std::pair<double, double> details::bounded_least_squares_2x2(double, double, double, double, double, double, double) noexcept;

@@ -196,6 +196,64 @@ TEST(FileIO, AtomicSaveLeavesTheTargetIntactWhenTheWriteFails)
     EXPECT_NE(a, fs::path(target.string() + ".tmp"));
 }
 
+TEST(FileIO, AtomicSaveKeepsPermissionsAndRefusesReadOnlyTargets)
+{
+    TempFolder tmp;
+    const auto writer = [](std::ostream& out, const std::string& s) { out << s; };
+    const auto mode_of = [](const fs::path& p) {
+        struct stat st{};
+        return ::stat(p.c_str(), &st) == 0 ? static_cast<unsigned>(st.st_mode & 07777) : 0u;
+    };
+    const auto nb_files = [&tmp] { return std::distance(fs::directory_iterator(tmp.path), fs::directory_iterator()); };
+
+    struct Case { unsigned mode; bool saved; };
+    const Case cases[] = {{0600, true}, {0640, true}, {0604, true}, {0755, true}, {0444, false}, {0400, false}, {0000, false}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.mode);
+        const fs::path target = tmp.path / "private.ini";
+        fs::remove(target);
+        ASSERT_TRUE(stdutils::io::dump_to_txt_file(target, "old", {}));
+        ASSERT_EQ(::chmod(target.c_str(), c.mode), 0);
+        test::LogRecorder rec;
+        EXPECT_EQ(stdutils::io::details::save_file_atomically<std::string>(target, false, writer, std::string("new"), rec.fn), c.saved);
+        EXPECT_EQ(mode_of(target), c.mode);
+        EXPECT_EQ(nb_files(), 1);  // no temporary left
+        if (c.saved)
+        {
+            EXPECT_EQ(read_all(target), "new");
+            EXPECT_TRUE(rec.snapshot().empty());
+        }
+        else
+        {
+            ::chmod(target.c_str(), 0600);
+            EXPECT_EQ(read_all(target), "old");
+            ASSERT_EQ(rec.snapshot().size(), 1u);
+            EXPECT_EQ(rec.snapshot()[0].message, "Cannot write file: " + stdutils::io::details::quoted(target) + " (not writable)");
+        }
+    }
+
+    // A new file gets the usual permissions, as a plain write would give it.
+    const fs::path plain = tmp.path / "plain.txt";
+    const fs::path fresh = tmp.path / "fresh.txt";
+    ASSERT_TRUE(stdutils::io::dump_to_txt_file(plain, "x", {}));
+    ASSERT_TRUE(stdutils::io::details::save_file_atomically<std::string>(fresh, false, writer, std::string("x"), {}));
+    EXPECT_EQ(mode_of(fresh), mode_of(plain));
+
+    // A failure names the user's file, never the temporary one.
+    test::LogRecorder rec;
+    const fs::path missing = tmp.path / "no_folder" / "a.ini";
+    EXPECT_FALSE(stdutils::io::details::save_file_atomically<std::string>(missing, false, writer, std::string("x"), rec.fn));
+    ASSERT_EQ(rec.snapshot().size(), 1u);
+    EXPECT_EQ(rec.snapshot()[0].message, "Cannot open file: " + stdutils::io::details::quoted(missing));
+    if (fs::exists("/dev/full"))
+    {
+        // Written in place (a device), a full disk names the device as given.
+        EXPECT_FALSE(stdutils::io::details::save_file_atomically<std::string>("/dev/full", false, writer, std::string(1 << 16, 'x'), rec.fn));
+        EXPECT_EQ(rec.count(Severity::ERR, "Failed to write file: \"/dev/full\""), 1u);
+    }
+}
+
 TEST(FileIO, AtomicSaveWritesPipesInPlaceAndKeepsSymbolicLinks)
 {
     TempFolder tmp;

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <functional>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 using stdutils::async::Job;
@@ -83,17 +84,31 @@ TEST(Worker, SecondHandOverWhileWorkingThrowsNotIdle)
 
 TEST(Worker, ExceptionInWorkIsLoggedAndTheWorkerStaysUsable)
 {
+    // Standard exceptions give their text; anything else thrown (an int, a string literal, a
+    // type of another library) must not end the program either.
+    struct Case { std::function<void()> work; const char* text; };
+    const Case cases[] = {
+        {[] { throw std::runtime_error("boom"); }, "boom"},
+        {[] { throw 42; }, "unknown exception"},
+        {[] { throw "text"; }, "unknown exception"},
+    };
     test::LogRecorder rec;
     Worker worker("Jeb", &rec.fn);
     ASSERT_TRUE(wait_until([&] { return worker.is_ready(); }));
-    worker.do_work([] { throw std::runtime_error("boom"); });
-    ASSERT_TRUE(wait_until([&] { return worker.is_ready(); }));
-    EXPECT_EQ(rec.count(Severity::EXCPT, "Worker [Jeb] exception catched while doing some work: boom"), 1u);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.text);
+        const std::string expected = std::string("Worker [Jeb] exception catched while doing some work: ") + c.text;
+        const std::size_t before = rec.count(Severity::EXCPT, expected);
+        worker.do_work(c.work);
+        ASSERT_TRUE(wait_until([&] { return worker.is_ready(); }));
+        EXPECT_EQ(rec.count(Severity::EXCPT, expected), before + 1);
 
-    std::atomic<bool> done{false};
-    worker.do_work([&done] { done = true; });
-    ASSERT_TRUE(wait_until([&] { return worker.is_ready(); }));
-    EXPECT_TRUE(done);
+        std::atomic<bool> done{false};
+        worker.do_work([&done] { done = true; });
+        ASSERT_TRUE(wait_until([&] { return worker.is_ready(); }));
+        EXPECT_TRUE(done);
+    }
 }
 
 TEST(Worker, DestructionWaitsForRunningWorkThenLogsStopped)

@@ -6,7 +6,12 @@
 #include <filesystem>
 #include <unistd.h>
 
+#include <atomic>
 #include <cmath>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -217,6 +222,103 @@ TEST(Vectorization, MisuseAndFailures)
     v.reset_context();
     EXPECT_EQ(v.state(), State::KilledWorker);
     EXPECT_TRUE(v.do_next_stage());
+}
+
+/// The frame loop keeps calling setters and readers while stages run on the worker. Nothing it
+/// may read is written by the worker at the same time (run under ThreadSanitizer with
+/// -DPELMORA_TSAN=ON to check): the precision setter works from the caller's copy of the
+/// image diagonal, and the upscaled set is handed out only once its stage has completed.
+TEST(Vectorization, SettersAndReadersWhileStagesRun)
+{
+    Vectorization v({});
+    ASSERT_NE(v.load_image(disc_image(300, 200, 60)), nullptr);
+    configure(v, Source::Upscaled2x);
+    const double ratios[] = {1.0, 4.0, 0.5, 30.0, 2.0};
+    unsigned long checksum = 0;
+    for (int round = 0; round < 3; round++) {
+        // A new ratio per round; the source switches back and forth (one upscale in all).
+        v.set_source(round == 1 ? Source::Original : Source::Upscaled2x);
+        for (int guard = 0; guard < 100000; guard++) {
+            const bool done = v.do_next_stage();
+            // While the image stages run (later, each change would rewind the fitting again).
+            if (v.state() < State::MeshCrustAndSkeleton) {
+                v.set_curve_fitting_resolution_ratio(ratios[static_cast<std::size_t>(guard) % std::size(ratios)]);
+            }
+            for (const Source s : {Source::Original, Source::Upscaled2x}) {
+                if (const auto* img = v.get_color_image(s)) { checksum += img->image(img->image.width() / 2, 1).r; }
+                if (const auto* gray = v.get_grayscale_component(s)) { checksum += gray->image.width(); }
+                if (const auto* dist = v.get_color_distance_component(s)) { checksum += dist->image.height(); }
+            }
+            if (const auto* img = v.get_current_color_image_or(Source::Original)) { checksum += img->image.width(); }
+            if (const auto* gray = v.get_current_grayscale_component_or(Source::Original)) { checksum += gray->image.width(); }
+            if (const auto* paths = v.cubic_bezier_paths(CurvesSelection::All)) { checksum += paths->size(); }
+            checksum += v.get_info(CurvesSelection::Silhouette).paths;
+            checksum += static_cast<unsigned long>(v.read_curve_fitting_latest_main_parameters().resolution_length);
+            if (done) { break; }
+            std::this_thread::yield();
+        }
+        EXPECT_EQ(v.state(), State::VectorizationIsDone);
+        v.set_curve_fitting_resolution_ratio(1.0);
+        run_to_done(v);
+        EXPECT_EQ(v.read_curve_fitting_latest_main_parameters().image_diagonal, std::hypot(300.0, 200.0));
+        EXPECT_EQ(v.get_info(CurvesSelection::All).groups, 1u);
+    }
+    const auto* up = v.get_color_image(Source::Upscaled2x);
+    ASSERT_NE(up, nullptr);
+    EXPECT_EQ(up->image.width(), 600u);
+    EXPECT_GT(checksum, 0u);
+}
+
+/// A load that fails with an exception (here: the log callback throws while the image is being
+/// prepared, as an allocation failure would) is reported like any failed load.
+TEST(Vectorization, ExceptionsWhileLoadingAreFailedLoads)
+{
+    struct Case { const char* name; void (*raise)(); const char* text; };
+    const Case cases[] = {
+        {"bad_alloc", [] { throw std::bad_alloc(); }, "std::bad_alloc"},
+        {"other", [] { throw 7; }, "unknown exception"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        void (*raise)() = c.raise;
+        // The worker logs too (from its own thread): the record is guarded.
+        std::mutex mutex;
+        std::vector<std::string> messages;
+        std::atomic<bool> armed{true};
+        Vectorization v([&mutex, &messages, &armed, raise](int, std::string_view msg) {
+            {
+                std::lock_guard lock(mutex);
+                messages.emplace_back(msg);
+            }
+            if (armed && msg.rfind("Loaded ", 0) == 0) { raise(); }
+        });
+        const auto last_message = [&] {
+            std::lock_guard lock(mutex);
+            return messages.back();
+        };
+        const auto file = std::filesystem::temp_directory_path() / ("pelmora_vectorization_throw_" + std::to_string(::getpid()) + ".png");
+        ASSERT_EQ(lodepng::encode(file.string(), std::vector<unsigned char>(4 * 8 * 8, 255), 8, 8), 0u);
+        const Vectorization::ColorImageBundle* loaded = nullptr;
+        EXPECT_NO_THROW(loaded = v.load_file(file, {1.f, 1.f, 1.f, 1.f}));
+        std::filesystem::remove(file);
+        EXPECT_EQ(loaded, nullptr);
+        EXPECT_EQ(v.state(), State::Initial);
+        EXPECT_EQ(v.get_source_image_info(), nullptr);
+        EXPECT_EQ(v.what().code, 10);
+        EXPECT_EQ(v.what().message, std::string("Exception while loading the image: ") + c.text);
+        EXPECT_EQ(last_message(), "Failed to load the image file");
+
+        EXPECT_NO_THROW(loaded = v.load_image(disc_image(8, 8, 2)));
+        EXPECT_EQ(loaded, nullptr);
+        EXPECT_EQ(v.state(), State::Initial);
+        EXPECT_EQ(v.what().message, std::string("Exception while loading the image: ") + c.text);
+
+        // The object stays usable.
+        armed = false;
+        ASSERT_NE(v.load_image(disc_image(20, 20, 5)), nullptr);
+        EXPECT_EQ(v.state(), State::SourceImage);
+        EXPECT_EQ(v.what().code, 0);
+    }
 }
 
 TEST(Vectorization, LoadFileBlendsTransparentPixelsAndLimitsTheSize)

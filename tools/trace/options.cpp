@@ -17,6 +17,9 @@ namespace trace {
 namespace {
 
 constexpr const char* program = "pelmora-trace";
+constexpr const char* description =
+    "Traces the region of one colour of each image into cubic Bezier paths and writes\n"
+    "them as SVG. The INPUT \"-\" is the standard input.";
 
 struct UsageError
 {
@@ -52,6 +55,41 @@ T parse_number(const std::string& option, const std::string& text, T min, T max)
     return value;
 }
 
+/// The end of --help (and of the man page made from it): examples and the exit codes.
+constexpr const char* help_epilogue = R"(
+Examples:
+  Trace the black region of logo.png into logo.svg beside it:
+    $ pelmora-trace logo.png
+  Trace the dark blue regions of the scans into svg/, two at a time:
+    $ pelmora-trace --color 1F3A93 -j 2 --out-dir svg scans/*
+  Trace an image read from the standard input into the standard output:
+    $ curl -s "$URL" | pelmora-trace - -o - | gzip > logo.svgz
+
+Exit status:
+  0   every input was traced (an empty region writes an empty SVG and a notice)
+  1   an input failed: it could not be read or traced, or its SVG could not
+      be written; one line on the standard error names it and the reason
+  2   bad usage: an unknown option, a bad value, no input
+)";
+
+/// The help in the layout of the usual Unix tools (and of help2man, which makes the man page
+/// from it): "Usage: ..." on the first line, the description, the option groups with their
+/// headings at the left margin, then the examples and the exit codes.
+std::string help_text(const cxxopts::Options& parser)
+{
+    const std::string generated = parser.help({"Output files", "Region", "SVG", "Run"});
+    // The generated text starts with the description and its own usage block, up to the first
+    // blank line; the groups follow, each under a heading " NAME options:".
+    std::istringstream groups(generated.substr(std::min(generated.size(), generated.find("\n\n") + 2)));
+    std::string out = std::string("Usage: ") + program + " [options] INPUT...\n" + description + "\n\n";
+    for (std::string line; std::getline(groups, line);) {
+        const bool heading = line.size() > 1 && line[0] == ' ' && line[1] != ' ' && line.ends_with(" options:");
+        out += heading ? line.substr(1) : line;
+        out += '\n';
+    }
+    return out + help_epilogue;
+}
+
 std::string version_text()
 {
     std::ostringstream out;
@@ -65,14 +103,14 @@ std::string version_text()
 
 cxxopts::Options make_parser()
 {
-    cxxopts::Options parser(program, "Traces the region of one colour of each image into cubic Bézier paths and writes them as SVG.");
+    cxxopts::Options parser(program, description);
     parser.custom_help("[options]");
     parser.positional_help("INPUT...");
     // Values are taken as text and checked here, so that every bad value is a usage error with
     // a clear message.
     const auto text = [] { return cxxopts::value<std::string>(); };
     parser.add_options("Output files")
-        ("o,output", "Output file for a single input; \"-\" for the standard output", text(), "FILE")
+        ("o,output", "Output file for a single input; \"-\" for the standard output (required for the input \"-\")", text(), "FILE")
         ("out-dir", "Write STEM.svg for each input into DIR (default: beside the input)", text(), "DIR");
     parser.add_options("Region")
         ("color", "Segmentation colour", text()->default_value("000000"), "RRGGBB")
@@ -96,7 +134,7 @@ cxxopts::Options make_parser()
         ("metadata", "Add the vectorization parameters as metadata");
     parser.add_options("Run")
         ("stats", "One JSON line of statistics and stage times per input on the standard error")
-        ("v,verbose", "More log lines on the standard error (-v: INFO, -vv: TRACE)")
+        ("v,verbose", "Log lines on the standard error (-v: warnings and INFO, -vv: also TRACE)")
         ("j,jobs", "Inputs traced in parallel", text()->default_value("1"), "N")
         ("h,help", "Print this help and exit")
         ("version", "Print the version and exit")
@@ -144,6 +182,10 @@ Options options_from(const cxxopts::ParseResult& r)
     if (o.inputs.empty()) { throw UsageError{"no input image"}; }
     if (!o.output.empty() && !o.out_dir.empty()) { throw UsageError{"-o/--output and --out-dir exclude each other"}; }
     if (!o.output.empty() && o.inputs.size() > 1) { throw UsageError{"-o/--output takes a single input"}; }
+    // The standard input has no name to derive the output name from.
+    if (o.output.empty() && std::find(o.inputs.begin(), o.inputs.end(), "-") != o.inputs.end()) {
+        throw UsageError{"the input \"-\" (the standard input) needs -o FILE, or -o - for the standard output"};
+    }
     // Two inputs must not write the same file (same stem in the output folder).
     std::set<std::filesystem::path> outputs;
     for (const auto& input : o.inputs) {
@@ -164,7 +206,7 @@ ParseOutcome parse_command_line(int argc, const char* const* argv)
     try {
         const cxxopts::ParseResult result = parser.parse(argc, argv);
         if (result.count("help")) {
-            outcome.out_text = parser.help({"Output files", "Region", "SVG", "Run"});
+            outcome.out_text = help_text(parser);
             return outcome;
         }
         if (result.count("version")) {
@@ -180,12 +222,6 @@ ParseOutcome parse_command_line(int argc, const char* const* argv)
     }
     outcome.exit_code = 2;
     return outcome;
-}
-
-double resolution_ratio_for_precision(int precision)
-{
-    const int i = 100 - std::clamp(precision, 1, 100);
-    return static_cast<double>(std::exp2(0.06f * static_cast<float>(i - 50)));
 }
 
 std::filesystem::path output_path_for(const std::string& input, const Options& options)

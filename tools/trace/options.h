@@ -63,13 +63,6 @@ struct ParseOutcome
 
 ParseOutcome parse_command_line(int argc, const char* const* argv);
 
-/// The larger image side below which "--upscale auto" traces the 2x upscaled source.
-inline constexpr unsigned auto_upscale_threshold = 1024;
-
-/// The resolution ratio of a precision slider position p (1..100): entry 100 - p of the table
-/// 2^(0.06 (i - 50)), i = 0..99. 50 gives 1, 100 gives 0.125.
-double resolution_ratio_for_precision(int precision);
-
 /// Where the SVG of `input` goes: the -o file, DIR/STEM.svg with --out-dir, else STEM.svg
 /// beside the input (STEM: the file name without its extension).
 std::filesystem::path output_path_for(const std::string& input, const Options& options);

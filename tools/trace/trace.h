@@ -15,12 +15,14 @@ struct TraceResult
     bool ok = false;
     std::string error;       ///< why the input failed (when not ok)
     std::string svg;         ///< the document (when ok)
+    std::string notice;      ///< when ok but the SVG has no path: why, for the standard error
     std::string stats_json;  ///< one JSON object, without line feed
 };
 
 /// Loads, configures and runs every stage of `vectorization` on the input, then writes the SVG
-/// document in memory. Failures (the file cannot be loaded, a stage logged an error) are
-/// returned, never thrown. The vectorization is reused from one input to the next.
+/// document in memory. The input "-" is the standard input. Failures (the file cannot be loaded
+/// or is a directory, a stage logged an error) are returned, never thrown. The vectorization is
+/// reused from one input to the next.
 TraceResult trace_file(Vectorization& vectorization, const std::string& input, const Options& options);
 
 /// Text made safe inside a JSON string (quotes, backslashes, control characters escaped; invalid

@@ -227,22 +227,6 @@ TEST(ChordLengthParametrization, ValuesAndErrors)
               "chord_length_parametrization: Total length [inf] is not finite");
 }
 
-TEST(CubicBezierSampling, PointsDerivativesAndErrors)
-{
-    shapes::CubicBezierSampling<double, double, 2> sampling;
-    EXPECT_EQ(message_of([&] { sampling.compute_samples(); }), "CubicBezierSampling: Must set the control points");
-    sampling.set_control_points({V(0, 0), V(1, 1), V(2, 1), V(3, 0)});
-    EXPECT_EQ(message_of([&] { sampling.compute_samples(); }), "CubicBezierSampling: Must set the sample timings");
-    sampling.set_timings(std::vector<double>{0.0, 0.5, 1.0});
-    sampling.compute_samples();
-    EXPECT_EQ(sampling.samples()[0], V(0, 0));
-    EXPECT_EQ(sampling.samples()[1], V(1.5, 0.75));
-    EXPECT_EQ(sampling.samples()[2], V(3, 0));
-    EXPECT_EQ(sampling.derivatives()[0], V(3, 3));
-    EXPECT_EQ(sampling.derivatives()[1], V(3, 0));
-    EXPECT_EQ(sampling.derivatives()[2], V(3, -3));
-}
-
 TEST(CumulSampleErrors, StatisticsAndLengthMismatch)
 {
     lin::stats::normed_space::CumulSampleErrors<double, V, shapes::dot_product<double, V>> errors;

@@ -12,13 +12,6 @@ trace::ParseOutcome parse(std::vector<const char*> args)
     return trace::parse_command_line(static_cast<int>(args.size()), args.data());
 }
 
-TEST(TraceOptions, PrecisionFollowsTheToolbarResolutionTable)
-{
-    struct Case { int precision; double ratio; };
-    const Case cases[] = {{50, 1.0}, {100, 0.125}, {1, std::exp2(2.94)}, {51, std::exp2(-0.06)}, {75, std::exp2(-1.5)}};
-    for (const auto& c : cases) { EXPECT_NEAR(trace::resolution_ratio_for_precision(c.precision), c.ratio, 1e-6 * c.ratio) << c.precision; }
-}
-
 TEST(TraceOptions, DefaultsAndValues)
 {
     const auto d = parse({"in.png"});

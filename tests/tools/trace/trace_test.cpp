@@ -7,11 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <fstream>
 #include <sstream>
+
+#include <fcntl.h>
+#include <pty.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -42,16 +47,19 @@ std::string shell_quote(const std::string& s)
     return q + "'";
 }
 
-RunResult run_trace(const std::vector<std::string>& args, const fs::path& scratch)
+/// Runs the program with its standard streams on files (never a terminal), the standard input
+/// from `stdin_file`, and its temporary files in scratch/tmp.
+RunResult run_trace(const std::vector<std::string>& args, const fs::path& scratch, const fs::path& stdin_file = "/dev/null")
 {
-    std::string cmd = shell_quote(PELMORA_TRACE_EXE);
+    fs::create_directories(scratch / "tmp");
+    std::string cmd = "TMPDIR=" + shell_quote((scratch / "tmp").string()) + " " + shell_quote(PELMORA_TRACE_EXE);
     for (const auto& a : args) {
         cmd += ' ';
         cmd += shell_quote(a);
     }
     const fs::path out = scratch / "stdout.txt";
     const fs::path err = scratch / "stderr.txt";
-    cmd.append(" >").append(shell_quote(out.string())).append(" 2>").append(shell_quote(err.string())).append(" </dev/null");
+    cmd.append(" >").append(shell_quote(out.string())).append(" 2>").append(shell_quote(err.string())).append(" <").append(shell_quote(stdin_file.string()));
     const int status = std::system(cmd.c_str());
     RunResult r;
     r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
@@ -245,6 +253,14 @@ TEST_F(TraceCli, HelpAndVersion)
     EXPECT_EQ(help.exit_code, 0);
     EXPECT_NE(help.out.find("INPUT..."), std::string::npos) << help.out;
     EXPECT_NE(help.out.find("--tolerance"), std::string::npos);
+    // The layout help2man reads: the usage first, then examples and the exit codes at the end.
+    EXPECT_EQ(help.out.rfind("Usage: pelmora-trace [options] INPUT...\n", 0), 0u) << help.out;
+    const auto examples = help.out.find("\nExamples:\n");
+    const auto exit_status = help.out.find("\nExit status:\n");
+    ASSERT_NE(examples, std::string::npos) << help.out;
+    ASSERT_NE(exit_status, std::string::npos) << help.out;
+    EXPECT_LT(examples, exit_status);
+    EXPECT_NE(help.out.find("\n  2   bad usage", exit_status), std::string::npos) << help.out;
     const RunResult version = run_trace({"--version"}, dir.path);
     EXPECT_EQ(version.exit_code, 0);
     EXPECT_EQ(version.out.rfind("pelmora-trace (Pelmora) 1.0.17 (1001700)\n", 0), 0u) << version.out;
@@ -286,6 +302,159 @@ TEST_F(TraceCli, NoRegionIsASuccessWithoutPaths)
     EXPECT_EQ(run.exit_code, 0) << run.err;
     EXPECT_EQ(run.out.rfind("<svg ", 0), 0u) << run.out;
     EXPECT_EQ(run.out.find("<path"), std::string::npos);
+}
+
+/// The lines of a text, sorted (parallel jobs write theirs in any order).
+std::vector<std::string> sorted_lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) { lines.push_back(line); }
+    std::sort(lines.begin(), lines.end());
+    return lines;
+}
+
+TEST_F(TraceCli, DefaultStandardErrorHasOneLinePerProblem)
+{
+    write_png(file("disc.png"), disc);
+    write_png(file("white.png"), Picture{40, 30, [](double, double) { return false; }});
+    write_png(file("speck.png"), Picture{40, 30, [](double x, double y) { return x == 20 && y == 15; }});
+    std::ofstream(file("empty.png"), std::ios::binary);
+    std::ofstream(file("garbage.bin"), std::ios::binary) << "this is not an image at all";
+    fs::create_directories(file("folder.png"));
+    const auto path = [this](const char* name) { return file(name).string(); };
+    const std::vector<std::string> needs_o = {
+        "pelmora-trace: the input \"-\" (the standard input) needs -o FILE, or -o - for the standard output",
+        "Try 'pelmora-trace --help'."};
+    const std::string unknown_format = "pelmora-trace: " + path("empty.png") + ": Unknown image format for file \"empty.png\"";
+    const std::string no_black_pixel = "pelmora-trace: " + path("white.png") + ": no pixel of colour 000000 within tolerance 0.5; the SVG is empty";
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::string> args;
+        const char* stdin_name;           ///< file of the scratch folder on the standard input, or none
+        int exit_code;
+        std::vector<std::string> lines;   ///< the whole standard error at the default verbosity, in any order
+        std::vector<std::string> with_v;  ///< what -v adds to those lines
+        const char* svg;                  ///< the SVG written (a file or "stdout"), checked for a path
+    };
+    const Case cases[] = {
+        {"stdin to a file", {"-", "-o", path("from_stdin.svg")}, "disc.png", 0, {}, {"INFO,"}, "from_stdin.svg"},
+        {"stdin to stdout", {"-", "-o", "-"}, "disc.png", 0, {}, {"INFO,"}, "stdout"},
+        {"stdin without -o", {"-"}, "disc.png", 2, needs_o, {}, nullptr},
+        {"stdin with --out-dir", {"-", "--out-dir", path("out")}, "disc.png", 2, needs_o, {}, nullptr},
+        {"stdin not an image", {"-", "-o", "-"}, "garbage.bin", 1, {"pelmora-trace: -: Unknown image format for file \"-\""},
+         {"WARNING,", ",Failed to load the image file\n"}, nullptr},
+        {"a directory", {path("folder.png")}, nullptr, 1, {"pelmora-trace: " + path("folder.png") + ": is a directory"}, {}, nullptr},
+        {"a missing file", {path("missing.png")}, nullptr, 1,
+         {"pelmora-trace: " + path("missing.png") + ": Cannot open file: \"" + path("missing.png") + "\""}, {"ERROR,"}, nullptr},
+        {"a file that is no image", {path("empty.png")}, nullptr, 1, {unknown_format},
+         {",Unknown image format for file \"empty.png\"\n", ",Failed to load the image file\n"}, nullptr},
+        {"no pixel of the colour", {path("disc.png"), "--color", "ff0000", "--tolerance", "0.20", "-o", "-"}, nullptr, 0,
+         {"pelmora-trace: " + path("disc.png") + ": no pixel of colour FF0000 within tolerance 0.2; the SVG is empty"},
+         {"WARNING,", "Null curve fitting"}, nullptr},
+        {"inverted, every pixel of the colour", {path("white.png"), "--invert", "--color", "FFFFFF", "-o", "-"}, nullptr, 0,
+         {"pelmora-trace: " + path("white.png") + ": every pixel is of colour FFFFFF within tolerance 0.5, and --invert traces the "
+          "others; the SVG is empty"}, {"WARNING,"}, nullptr},
+        {"a region too small", {path("speck.png"), "-o", "-"}, nullptr, 0,
+         {"pelmora-trace: " + path("speck.png") + ": the region of colour 000000 within tolerance 0.5 is too small to trace; the SVG "
+          "is empty"}, {"WARNING,"}, nullptr},
+        // Not on a terminal: no progress line, whatever the number of inputs.
+        {"a batch", {path("disc.png"), path("empty.png"), path("white.png"), "-j", "2"}, nullptr, 1,
+         {unknown_format, no_black_pixel}, {"INFO,"}, "disc.svg"},
+    };
+    for (const auto& c : cases) {
+        const fs::path in = c.stdin_name ? file(c.stdin_name) : fs::path("/dev/null");
+        const RunResult run = run_trace(c.args, dir.path, in);
+        EXPECT_EQ(run.exit_code, c.exit_code) << c.name << "\n" << run.err;
+        std::vector<std::string> expected = c.lines;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(sorted_lines(run.err), expected) << c.name << "\n" << run.err;
+        EXPECT_TRUE(run.err.empty() || run.err.ends_with('\n')) << c.name;
+        if (c.svg) {
+            const std::string svg = std::string(c.svg) == "stdout" ? run.out : read_file(file(c.svg));
+            EXPECT_NE(svg.find("<path"), std::string::npos) << c.name << "\n" << svg;
+        }
+        // The copy of the standard input is gone.
+        EXPECT_TRUE(fs::is_empty(dir.path / "tmp")) << c.name;
+
+        std::vector<std::string> verbose_args = c.args;
+        verbose_args.push_back("-v");
+        const RunResult verbose = run_trace(verbose_args, dir.path, in);
+        EXPECT_EQ(verbose.exit_code, c.exit_code) << c.name << " -v";
+        for (const auto& line : c.lines) { EXPECT_NE(verbose.err.find(line + "\n"), std::string::npos) << c.name << " -v\n" << verbose.err; }
+        for (const auto& added : c.with_v) { EXPECT_NE(verbose.err.find(added), std::string::npos) << c.name << " -v: " << added << "\n" << verbose.err; }
+        if (c.exit_code == 2) { EXPECT_EQ(verbose.err, run.err) << c.name; }
+    }
+}
+
+/// Runs the program with its standard output and error on a pseudo-terminal of 80 columns and
+/// returns the exit code and everything it wrote there.
+std::pair<int, std::string> run_on_terminal(const std::vector<std::string>& args)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(PELMORA_TRACE_EXE));
+    for (const auto& a : args) { argv.push_back(const_cast<char*>(a.c_str())); }
+    argv.push_back(nullptr);
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    int master = -1;
+    const pid_t pid = ::forkpty(&master, nullptr, nullptr, &size);
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDONLY);
+        ::dup2(null, STDIN_FILENO);
+        ::execv(PELMORA_TRACE_EXE, argv.data());
+        ::_exit(127);
+    }
+    std::string output;
+    if (pid < 0) { return {-1, output}; }
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof(buffer))) > 0;) { output.append(buffer, static_cast<std::size_t>(n)); }
+    ::close(master);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), output};
+}
+
+TEST_F(TraceCli, ProgressLineOnlyOnATerminalWithSeveralInputs)
+{
+    write_png(file("a.png"), disc);
+    write_png(file("b.png"), square);
+    std::ofstream(file("empty.png"), std::ios::binary);
+    const std::string long_name = std::string(120, 'x') + ".png";
+    write_png(file(long_name), disc);
+    const std::string erase = "\r\x1b[K";
+
+    // Each input shows "[i/n] NAME" in place; a failure line is written on a row of its own
+    // (the progress line erased first and drawn again below it), and the last line is erased.
+    const auto [code, out] = run_on_terminal({file("a.png").string(), file("b.png").string(), file("empty.png").string(),
+                                              file(long_name).string(), "--out-dir", file("svg").string()});
+    EXPECT_EQ(code, 1) << out;
+    EXPECT_EQ(out.rfind("[1/4] a.png" + erase, 0), 0u) << out;
+    for (const std::string& expected : {erase + "[2/4] b.png", erase + "[3/4] empty.png",
+                                       erase + "pelmora-trace: " + file("empty.png").string() + ": Unknown image format"}) {
+        EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
+    }
+    EXPECT_TRUE(out.ends_with(erase)) << out;
+    EXPECT_TRUE(fs::exists(file("svg/b.svg")));
+    // The long name keeps its end and the line fits in 79 columns, so that it never wraps.
+    const auto long_at = out.find("[4/4] ");
+    ASSERT_NE(long_at, std::string::npos) << out;
+    const std::string long_line = out.substr(long_at, out.find('\r', long_at) - long_at);
+    EXPECT_EQ(long_line.size(), 79u) << long_line;
+    EXPECT_TRUE(long_line.ends_with("xxx.png")) << long_line;
+
+    // No progress for a single input, nor with --stats (its JSON lines stay whole).
+    const auto [single_code, single] = run_on_terminal({file("a.png").string(), "-o", file("one.svg").string()});
+    EXPECT_EQ(single_code, 0);
+    EXPECT_EQ(single, "");
+    const auto [stats_code, stats] = run_on_terminal({file("a.png").string(), file("b.png").string(), "--stats", "--out-dir", file("s").string()});
+    EXPECT_EQ(stats_code, 0);
+    EXPECT_EQ(stats.find("[1/2]"), std::string::npos) << stats;
+    EXPECT_EQ(stats.find('\x1b'), std::string::npos) << stats;
+    EXPECT_EQ(stats.rfind("{\"file\":", 0), 0u) << stats;
 }
 
 TEST_F(TraceCli, OutputOptionsAndStats)

@@ -1,6 +1,6 @@
-#include "geometry/geom/bezier_sampling.h"
+#include "geometry/shapes/bezier_sampling.h"
 
-#include "geometry/geom/bezier_fitting.h"
+#include "tests/geometry/geom/exception_message.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,24 @@ namespace {
 
 using V = shapes::Vect2d<double>;
 using Cbp = shapes::CubicBezierPath<V>;
+using geom_test::message_of;
 using Sampler = shapes::CasteljauSamplingCubicBezier<double, shapes::Point2d>;
+
+TEST(CubicBezierSampling, PointsDerivativesAndErrors)
+{
+    shapes::CubicBezierSampling<double, double, 2> sampling;
+    EXPECT_EQ(message_of([&] { sampling.compute_samples(); }), "CubicBezierSampling: Must set the control points");
+    sampling.set_control_points({V(0, 0), V(1, 1), V(2, 1), V(3, 0)});
+    EXPECT_EQ(message_of([&] { sampling.compute_samples(); }), "CubicBezierSampling: Must set the sample timings");
+    sampling.set_timings(std::vector<double>{0.0, 0.5, 1.0});
+    sampling.compute_samples();
+    EXPECT_EQ(sampling.samples()[0], V(0, 0));
+    EXPECT_EQ(sampling.samples()[1], V(1.5, 0.75));
+    EXPECT_EQ(sampling.samples()[2], V(3, 0));
+    EXPECT_EQ(sampling.derivatives()[0], V(3, 3));
+    EXPECT_EQ(sampling.derivatives()[1], V(3, 0));
+    EXPECT_EQ(sampling.derivatives()[2], V(3, -3));
+}
 
 TEST(ExtractEndpoints, OpenAndClosed)
 {
@@ -29,7 +46,7 @@ TEST(ExtractEndpoints, OpenAndClosed)
 
 TEST(CasteljauSampling, StraightSegmentGivesItsEndPoints)
 {
-    const auto s = Sampler::sample(shapes::trivial_cbp(V(0, 0), V(10, 5)), 0.01, 0.0, nullptr);
+    const auto s = Sampler::sample(Cbp{false, {V(0, 0), V(10, 5) / 3.0, V(10, 5) * (2.0 / 3.0), V(10, 5)}}, 0.01, 0.0, nullptr);
     EXPECT_FALSE(s.closed);
     EXPECT_EQ(s.vertices, (std::vector<V>{V(0, 0), V(10, 5)}));
 }

@@ -1,0 +1,184 @@
+#include "renderer/rgba_texture.h"
+
+#include <epoxy/gl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+
+namespace renderer {
+
+using stdutils::io::log_if;
+namespace Severity = stdutils::io::Severity;
+
+namespace {
+std::atomic<unsigned> rgba_texture_next_id{0};
+std::string name_of(unsigned id) { return "RGBATexture{" + std::to_string(id) + "}"; }
+
+/// Attaches a texture as colour attachment 0 (and the draw buffer) and checks completeness.
+bool attach(unsigned fb, GLenum target, unsigned texture, unsigned back_fb)
+{
+    const GLenum attachment = GL_COLOR_ATTACHMENT0;
+    glBindFramebuffer(GL_FRAMEBUFFER, fb);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, texture, 0);
+    glDrawBuffers(1, &attachment);
+    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    glBindFramebuffer(GL_FRAMEBUFFER, back_fb);
+    return complete;
+}
+
+void define_rgba_texture(unsigned texture, int width, int height)
+{
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+}  // namespace
+
+struct RGBATexture::Impl
+{
+    unsigned id = 0;
+    bool initialized = false;
+    unsigned back_fb = 0;
+    unsigned output_fb = 0, render_fb = 0, ms_fb = 0;
+    unsigned output_tex = 0, render_tex = 0, ms_tex = 0;
+    int base_width = 0, base_height = 0;
+    int render_width = 0, render_height = 0;
+    unsigned msaa = 0;
+    unsigned ssaa = 1;
+    const stdutils::io::LogFn* log = nullptr;
+
+    ~Impl()
+    {
+        const unsigned fbs[3] = {output_fb, render_fb, ms_fb};
+        const unsigned texs[3] = {output_tex, render_tex, ms_tex};
+        if (output_fb != 0) { glDeleteFramebuffers(3, fbs); }
+        if (output_tex != 0) { glDeleteTextures(3, texs); }
+    }
+};
+
+RGBATexture::RGBATexture() : p_impl(std::make_unique<Impl>()) { p_impl->id = rgba_texture_next_id++; }
+
+RGBATexture::RGBATexture(const Settings& settings, const stdutils::io::LogFn* log) : p_impl(std::make_unique<Impl>())
+{
+    Impl& d = *p_impl;
+    d.id = rgba_texture_next_id++;
+    d.initialized = true;
+    d.log = log;
+    d.back_fb = settings.back_framebuffer_id;
+    d.msaa = settings.msaa_samples == 1 ? 0 : settings.msaa_samples;
+    d.ssaa = settings.ssaa_factor == 0 ? 1 : settings.ssaa_factor;
+    glGenFramebuffers(1, &d.output_fb);
+    glGenTextures(1, &d.output_tex);
+    glGenFramebuffers(1, &d.render_fb);
+    glGenTextures(1, &d.render_tex);
+    if (d.msaa > 0) {
+        glGenFramebuffers(1, &d.ms_fb);
+        glGenTextures(1, &d.ms_tex);
+        GLint max_samples = 0;
+        glGetIntegerv(GL_MAX_COLOR_TEXTURE_SAMPLES, &max_samples);
+        if (max_samples < static_cast<GLint>(d.msaa)) {
+            d.msaa = static_cast<unsigned>(std::max(max_samples, 0));
+            log_if(log, Severity::WARN, "renderer::" + name_of(d.id) + " MSAA samples clamped to max value (" + std::to_string(max_samples) + ")");
+        }
+    }
+    d.initialized = update_framebuffer_size(settings.width, settings.height);
+}
+
+RGBATexture::~RGBATexture() = default;
+RGBATexture::RGBATexture(RGBATexture&&) noexcept = default;
+RGBATexture& RGBATexture::operator=(RGBATexture&&) noexcept = default;
+
+unsigned RGBATexture::id() const noexcept { return p_impl->id; }
+bool RGBATexture::initialized() const noexcept { return p_impl->initialized; }
+unsigned RGBATexture::get_framebuffer_id() const noexcept { return p_impl->msaa > 0 ? p_impl->ms_fb : p_impl->render_fb; }
+int RGBATexture::width() const noexcept { return p_impl->render_width; }
+int RGBATexture::height() const noexcept { return p_impl->render_height; }
+unsigned RGBATexture::msaa_samples() const noexcept { return p_impl->msaa; }
+
+bool RGBATexture::update_framebuffer_size(int width, int height)
+{
+    Impl& d = *p_impl;
+    if (d.output_fb != 0 && width == d.base_width && height == d.base_height && width > 0 && height > 0) { return true; }
+    d.base_width = width;
+    d.base_height = height;
+    d.render_width = width * static_cast<int>(d.ssaa);
+    d.render_height = height * static_cast<int>(d.ssaa);
+    int step = 0;
+    bool ok = width > 0 && height > 0 && d.output_fb != 0;
+    if (ok) {
+        define_rgba_texture(d.output_tex, width, height);
+        ok = attach(d.output_fb, GL_TEXTURE_2D, d.output_tex, d.back_fb);
+    }
+    if (ok) {
+        step = 1;
+        define_rgba_texture(d.render_tex, d.render_width, d.render_height);
+        ok = attach(d.render_fb, GL_TEXTURE_2D, d.render_tex, d.back_fb);
+    }
+    if (ok && d.msaa > 0) {
+        step = 2;
+        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, d.ms_tex);
+        glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, static_cast<GLsizei>(d.msaa), GL_RGBA8, d.render_width, d.render_height, GL_TRUE);
+        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+        ok = attach(d.ms_fb, GL_TEXTURE_2D_MULTISAMPLE, d.ms_tex, d.back_fb);
+    }
+    if (!ok) {
+        log_if(d.log, Severity::ERR,
+               "renderer::" + name_of(d.id) + " failed to allocate a texture (base_size:" + std::to_string(width) + "x" + std::to_string(height) + ";"
+                   + " ssaa:" + std::to_string(d.ssaa) + "x; msaa:" + std::to_string(d.msaa) + ")." + " Last successful step: " + std::to_string(step));
+    }
+    return ok;
+}
+
+void RGBATexture::clear_framebuffer(const std::array<float, 4>& color)
+{
+    const Impl& d = *p_impl;
+    if (d.msaa > 0) {
+        glBindFramebuffer(GL_FRAMEBUFFER, d.ms_fb);
+        glClearColor(0.f, 0.f, 0.f, 0.f);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glClearColor(color[0], color[1], color[2], color[3]);
+    for (unsigned fb : {d.render_fb, d.output_fb}) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fb);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, d.back_fb);
+}
+
+shapes::BoundingBox2d<float> RGBATexture::get_framebuffer_bb() const noexcept
+{
+    shapes::BoundingBox2d<float> box;
+    box.add(0.f, 0.f).add(static_cast<float>(p_impl->render_width), static_cast<float>(p_impl->render_height));
+    return box;
+}
+
+bitmap::Image<bitmap::ColorPixel> RGBATexture::dump()
+{
+    const Impl& d = *p_impl;
+    if (!d.initialized || d.base_width <= 0 || d.base_height <= 0) { return {}; }
+    if (d.msaa > 0) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, d.ms_fb);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.render_fb);
+        glBlitFramebuffer(0, 0, d.render_width, d.render_height, 0, 0, d.render_width, d.render_height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    // Linear filtering from the render size to the base size averages the supersamples.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, d.render_fb);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.output_fb);
+    glBlitFramebuffer(0, 0, d.render_width, d.render_height, 0, 0, d.base_width, d.base_height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, d.back_fb);
+
+    bitmap::Image<bitmap::ColorPixel> image(static_cast<std::uint32_t>(d.base_width), static_cast<std::uint32_t>(d.base_height));
+    glBindTexture(GL_TEXTURE_2D, d.output_tex);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return image;
+}
+
+std::ostream& RGBATexture::stream_out(std::ostream& out) const { return out << name_of(p_impl->id); }
+std::ostream& operator<<(std::ostream& out, const RGBATexture& texture) { return texture.stream_out(out); }
+
+}  // namespace renderer
