@@ -7,11 +7,13 @@
 #include "app/application.h"
 
 #include "app/frame_loop.h"
+#include "desktop/url.h"
 #include "gui/background_screen.h"
 #include "gui/glfw_window_context.h"
 #include "gui/image_atlas.h"
 #include "gui/imgui_context.h"
 #include "gui/style.h"
+#include "gui/url_opener.h"
 #include "identity/identity.h"
 #include "settings/ini_file.h"
 #include "settings/persistent_settings.h"
@@ -57,6 +59,13 @@ int run_application(const StartupContext& context)
         log(Severity::INFO, std::string("Change the log level to: ") + std::string(stdutils::io::str_severity_code(Severity::TRACE)));
         context.log_files.update_log_level(Severity::TRACE);
     }
+
+    // Links open web pages with the desktop's URL opener.
+    gui::set_url_opener([&log](std::string_view url) { return desktop::open_url(url, &log); });
+    struct ForgetUrlOpener
+    {
+        ~ForgetUrlOpener() { gui::set_url_opener({}); }
+    } forget_url_opener;
 
     // 4. The window and its OpenGL context.
     main_window::Properties window_properties = ini::window_properties_from_ini_file_settings(ini_settings);
