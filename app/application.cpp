@@ -12,6 +12,7 @@
 #include "gui/glfw_window_context.h"
 #include "gui/image_atlas.h"
 #include "gui/imgui_context.h"
+#include "gui/key_shortcut.h"
 #include "gui/style.h"
 #include "gui/url_opener.h"
 #include "identity/identity.h"
@@ -141,6 +142,9 @@ int run_application(const StartupContext& context)
     // part two: the start screen while no image is open.
     const FrameHook part_one = [&](FrameLoopState& state) {
         get_icon_atlas(log).set_ui_scaling(state.ui_scaling);
+        // Ctrl+Q quits (the menu bar's quit action, which it stands in for until the menu bar
+        // exists).
+        if (ImGui::IsShortcutPressed(ImGui::key_shortcut::quit())) { glfwSetWindowShouldClose(window.window(), GLFW_TRUE); }
         vectorization_runner.do_next_stage();
         return true;
     };

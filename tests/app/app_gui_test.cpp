@@ -102,7 +102,7 @@ protected:
     fs::path ini() const { return data_folder() / "quillery.ini"; }
     std::string log_text() const { return read_all(data_folder() / "quillery_current.log"); }
 
-    void start()
+    void start(const std::string& exe = PELMORA_EXE)
     {
         child = ::fork();
         ASSERT_GE(child, 0);
@@ -112,7 +112,7 @@ protected:
             ::setenv("XDG_DATA_HOME", (tmp / "xdg").c_str(), 1);
             const int out = ::open((tmp / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(out, 2);
-            ::execl(PELMORA_EXE, PELMORA_EXE, static_cast<char*>(nullptr));
+            ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
             ::_exit(127);
         }
         started = Clock::now();
@@ -234,7 +234,7 @@ TEST_F(PelmoraGui, FreshStartShowsTheStartScreenAndSavesOnClose)
 TEST_F(PelmoraGui, NextStartUsesTheSavedWindowGeometry)
 {
     std::ofstream(ini()) << "[gui]\nwindow_width=900\nwindow_height=600\nwindow_maximized=false\n\n"
-                            "[settings]\ncheck_for_updates_at_startup=false\n";
+                            "[settings]\ncheck_for_updates_at_startup=false\nenable_trace_log=true\n";
     Window window = 0;
     start();
     window = wait_for_first_frame();
@@ -254,6 +254,10 @@ TEST_F(PelmoraGui, NextStartUsesTheSavedWindowGeometry)
     const std::string text = read_all(ini());
     EXPECT_NE(text.find("[gui]\nwindow_width=1000\nwindow_height=650\nwindow_maximized=false\n"), std::string::npos)
         << text;
+    EXPECT_NE(text.find("\nenable_trace_log=true\n"), std::string::npos) << "a read-only key stays";
+    const std::string log = log_text();
+    EXPECT_TRUE(std::regex_search(log, std::regex("\nINFO,[0-9]+,Change the log level to: TRACE\n"))) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("\nTRACE,[0-9]+,Loaded font Lato-Semibold\\.ttf\n"))) << log;
 
     start();
     window = wait_for_first_frame();
@@ -263,4 +267,41 @@ TEST_F(PelmoraGui, NextStartUsesTheSavedWindowGeometry)
     EXPECT_EQ(attributes.height, 650);
     send_close_request(display, window);
     EXPECT_EQ(wait_for_exit(), std::optional<int>(0));
+}
+
+TEST_F(PelmoraGui, MissingFontsFallBackOnTheBuiltInFont)
+{
+    // A copy of the program whose resources folder holds no fonts.
+    const fs::path bin = tmp / "install/bin";
+    fs::create_directories(bin);
+    fs::create_directories(tmp / "install/Resources");
+    fs::copy_file(PELMORA_EXE, bin / "pelmora");
+    std::ofstream(ini()) << "[settings]\ncheck_for_updates_at_startup=false\n";
+    start((bin / "pelmora").string());
+    const Window window = wait_for_first_frame();
+    ASSERT_NE(window, 0ul) << log_text();
+    send_close_request(display, window);
+    EXPECT_EQ(wait_for_exit(), std::optional<int>(0));
+    const std::string log = log_text();
+    EXPECT_NE(log.find("\nWARNING,"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(
+        log, std::regex("\nWARNING,[0-9]+,Font directory \"" + (tmp / "install/Resources/fonts").string() + "\" not found\n"
+                        "WARNING,[0-9]+,Fallback on the default ImGui font\n")))
+        << log;
+}
+
+TEST_F(PelmoraGui, CtrlQQuitsAndSaves)
+{
+    std::ofstream(ini()) << "[settings]\ncheck_for_updates_at_startup=false\n";
+    start();
+    const Window window = wait_for_first_frame();
+    ASSERT_NE(window, 0ul) << log_text();
+    // Keyboard input as the X server delivers it (xdotool types through the XTEST extension).
+    const std::string id = std::to_string(window);
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id + " key --clearmodifiers q").c_str()), 0);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(::waitpid(child, nullptr, WNOHANG), 0) << "a plain Q does not quit";
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id + " key ctrl+q").c_str()), 0);
+    EXPECT_EQ(wait_for_exit(), std::optional<int>(0));
+    EXPECT_EQ(read_all(ini()).rfind("# Pelmora\n", 0), 0u);
 }
