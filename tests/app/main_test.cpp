@@ -151,7 +151,10 @@ TEST_F(Pelmora, TwoRunsLeaveCurrentAndPreviousLogs)
     EXPECT_FALSE(fs::exists(default_data_folder() / "quillery.ini")) << "a failed start writes no settings";
     if (gui_build)
     {
-        const std::regex fatal("(^|\n)FATAL,[0-9]+,Failed to initialize the window context\n");
+        const std::regex fatal("\nERROR,[0-9]+,GLFW Error [0-9]+: X11: The DISPLAY environment variable is missing\n"
+                               "FATAL,[0-9]+,GLFW failed to initialize\n"
+                               "FATAL,[0-9]+,libepoxy failed to initialize OpenGL \\(no current OpenGL context\\)\n"
+                               "FATAL,[0-9]+,Failed to initialize the window context\n");
         EXPECT_TRUE(std::regex_search(read_all(default_data_folder() / "quillery_current.log"), fatal));
     }
 
