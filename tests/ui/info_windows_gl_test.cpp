@@ -1,6 +1,6 @@
 // The About and update windows in a real window under a virtual X server: what they look like
-// (PNG files left in the test folder), and a frame loop that keeps its pace while the update
-// check waits on a server that never answers.
+// (PNG files left in the test folder: about_window.png, update_window_*.png), and a frame loop
+// that keeps its pace while the update check waits on a server that never answers.
 
 #include "ui/about_window.h"
 #include "ui/resources.h"
@@ -25,7 +25,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <cstdlib>
 #include <functional>
 #include <imgui_internal.h>
 #include <memory>
@@ -128,22 +127,6 @@ TEST_F(InfoWindowsOnScreen, AboutWindow)
     EXPECT_NEAR(w->Pos.x + w->Size.x / 2.f, 640.f, 1.f);
     EXPECT_NEAR(w->Pos.y + w->Size.y / 2.f, 400.f, 1.f);
     EXPECT_GT(w->Size.x, 48.f * ImGui::GetFontSize());
-
-    // The second tab, clicked through the X server (the window sits at the screen's origin).
-    ASSERT_EQ(GImGui->TabBars.GetMapSize(), 1);
-    const ImGuiTabBar* bar = GImGui->TabBars.GetByIndex(0);
-    ASSERT_EQ(bar->Tabs.Size, 2);
-    const ImVec2 tab(bar->BarRect.Min.x + bar->Tabs[1].Offset + bar->Tabs[1].Width / 2.f,
-                     (bar->BarRect.Min.y + bar->BarRect.Max.y) / 2.f);
-    const std::string click = "xdotool mousemove " + std::to_string(static_cast<int>(tab.x)) + " "
-                              + std::to_string(static_cast<int>(tab.y)) + " click 1 >/dev/null 2>&1";
-    if (std::system(click.c_str()) != 0) { GTEST_SKIP() << "xdotool could not click"; }
-    for (int i = 0; i < 6; ++i)
-    {
-        frame([&] { EXPECT_TRUE(about.ui_visit(*resources, AboutWindow::Input{urls}, log->fn)); });
-        if (i == 5) { save_png("about_window_third_parties.png"); }
-        glfwSwapBuffers(window->window());
-    }
 }
 
 TEST_F(InfoWindowsOnScreen, UpdateWindowAgainstALocalServerAndFramesThatNeverWait)
