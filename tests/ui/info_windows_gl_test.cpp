@@ -7,6 +7,7 @@
 #include "ui/update_window.h"
 #include "ui/urls.h"
 
+#include "gui/fonts.h"
 #include "gui/glfw_window_context.h"
 #include "gui/imgui_context.h"
 #include "gui/style.h"
@@ -16,6 +17,8 @@
 #include "tests/stdutils/log_recorder.h"
 
 #include <epoxy/gl.h>
+#include <imgui_impl_glfw.h>
+#include <imgui_impl_opengl3.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <lodepng.h>
@@ -28,6 +31,7 @@
 #include <functional>
 #include <imgui_internal.h>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -68,7 +72,12 @@ protected:
         ASSERT_FALSE(imgui_failed);
     }
 
-    static void frame(const std::function<void()>& body)
+    static void frame(const std::function<void()>& body) { frame_with_mouse(nullptr, false, body); }
+
+    /// A frame whose mouse is at `mouse` with the left button `down` (no pointer event goes through
+    /// the X server, which other window tests share): written between the back end's frame start,
+    /// which polls the real pointer, and the library's.
+    static void frame_with_mouse(const ImVec2* mouse, bool down, const std::function<void()>& body)
     {
         glfwPollEvents();
         const auto [w, h] = window->framebuffer_size();
@@ -76,9 +85,41 @@ protected:
         const auto& bg = gui_style::get_default_main_background_color();
         glClearColor(bg[0], bg[1], bg[2], bg[3]);
         glClear(GL_COLOR_BUFFER_BIT);
-        imgui->new_frame();
+        if (!mouse) { imgui->new_frame(); }
+        else
+        {
+            gui::rebuild_font_atlas_if_needed();
+            ImGui_ImplOpenGL3_NewFrame();
+            ImGui_ImplGlfw_NewFrame();
+            ImGuiIO& io = ImGui::GetIO();
+            io.MousePos = *mouse;
+            io.MouseDown[0] = down;
+            ImGui::NewFrame();
+        }
         body();
         imgui->render();
+    }
+
+    /// Hover, press and release at `at`; `draw` runs in each of the three frames and returns
+    /// what the window's visit returned. The visit's answer of the last frame.
+    static bool click(const ImVec2& at, const std::function<bool()>& draw)
+    {
+        bool answer = true;
+        for (bool down : {false, true, false})
+        {
+            frame_with_mouse(&at, down, [&] { answer = draw(); });
+            glfwSwapBuffers(window->window());
+        }
+        return answer;
+    }
+
+    /// The middle of a window's close button, at the right end of its title bar.
+    static ImVec2 close_button(const char* window_name)
+    {
+        const ImGuiWindow* w = ImGui::FindWindowByName(window_name);
+        const ImRect bar = w->TitleBarRect();
+        const float size = ImGui::GetFontSize();
+        return ImVec2(bar.Max.x - ImGui::GetStyle().FramePadding.x - size / 2.f, (bar.Min.y + bar.Max.y) / 2.f);
     }
 
     /// The back buffer as a PNG file in the test folder (rows flipped to top-down).
@@ -127,6 +168,25 @@ TEST_F(InfoWindowsOnScreen, AboutWindow)
     EXPECT_NEAR(w->Pos.x + w->Size.x / 2.f, 640.f, 1.f);
     EXPECT_NEAR(w->Pos.y + w->Size.y / 2.f, 400.f, 1.f);
     EXPECT_GT(w->Size.x, 48.f * ImGui::GetFontSize());
+
+    // The second tab, clicked.
+    ASSERT_EQ(GImGui->TabBars.GetMapSize(), 1);
+    const ImGuiTabBar* bar = GImGui->TabBars.GetByIndex(0);
+    ASSERT_EQ(bar->Tabs.Size, 2);
+    const ImVec2 tab(bar->BarRect.Min.x + bar->Tabs[1].Offset + bar->Tabs[1].Width / 2.f,
+                     (bar->BarRect.Min.y + bar->BarRect.Max.y) / 2.f);
+    const auto draw = [&] { return about.ui_visit(*resources, AboutWindow::Input{urls}, log->fn); };
+    EXPECT_TRUE(click(tab, draw));
+    for (int i = 0; i < 3; ++i)
+    {
+        frame([&] { EXPECT_TRUE(draw()); });
+        if (i == 2) { save_png("about_window_third_parties.png"); }
+        glfwSwapBuffers(window->window());
+    }
+    EXPECT_EQ(GImGui->TabBars.GetByIndex(0)->SelectedTabId, GImGui->TabBars.GetByIndex(0)->Tabs[1].ID);
+
+    // Its close button closes it.
+    EXPECT_FALSE(click(close_button(AboutWindow::title().c_str()), draw));
 }
 
 TEST_F(InfoWindowsOnScreen, UpdateWindowAgainstALocalServerAndFramesThatNeverWait)
@@ -171,6 +231,8 @@ TEST_F(InfoWindowsOnScreen, UpdateWindowAgainstALocalServerAndFramesThatNeverWai
         frame([&] { window_ui.ui_visit(CheckUpdatesWindow::Input{urls, checker}, settings); });
         save_png("update_window_no_response.png");
         glfwSwapBuffers(window->window());
+        EXPECT_FALSE(click(close_button("Check for updates..."),
+                           [&] { return window_ui.ui_visit(CheckUpdatesWindow::Input{urls, checker}, settings); }));
     }
 
     // A start-up check that finds a newer version opens the window with it.
@@ -195,4 +257,25 @@ TEST_F(InfoWindowsOnScreen, UpdateWindowAgainstALocalServerAndFramesThatNeverWai
     }
     EXPECT_EQ(frames_shown, 6);
     EXPECT_EQ(checker.server_response().version_str, "1.0.18");
+
+    // Unticking the checkbox turns the start-up check off. Its place is found by hovering down the
+    // window until the library reports the checkbox (its id: the label inside the table "updates").
+    const auto draw = [&] { return window_ui.ui_visit(CheckUpdatesWindow::Input{urls, checker}, settings); };
+    ImGuiWindow* w = ImGui::FindWindowByName("Check for updates...");
+    ASSERT_NE(w, nullptr);
+    const ImGuiID checkbox = ImHashStr("Automatically check for updates at startup", 0, w->GetIDNoKeepAlive("updates"));
+    std::optional<ImVec2> found;
+    for (float y = w->Pos.y; y < w->Pos.y + w->Size.y && !found; y += 4.f)
+    {
+        const ImVec2 at(w->Pos.x + 0.4f * w->Size.x, y);
+        frame_with_mouse(&at, false, [&] { draw(); });
+        glfwSwapBuffers(window->window());
+        if (GImGui->HoveredId == checkbox) { found = at; }
+    }
+    ASSERT_TRUE(found.has_value());
+    ASSERT_TRUE(settings.check_for_updates_at_startup);
+    EXPECT_TRUE(click(*found, draw));
+    EXPECT_FALSE(settings.check_for_updates_at_startup);
+    EXPECT_TRUE(click(*found, draw));
+    EXPECT_TRUE(settings.check_for_updates_at_startup);
 }
