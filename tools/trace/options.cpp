@@ -165,6 +165,7 @@ ParseOutcome parse_command_line(int argc, const char* const* argv)
         const cxxopts::ParseResult result = parser.parse(argc, argv);
         if (result.count("help")) {
             outcome.out_text = parser.help({"Output files", "Region", "SVG", "Run"});
+            outcome.out_text += "Strokes under 2 pixels wide vanish at native size: use --upscale on for small text and thin lines.\n";
             return outcome;
         }
         if (result.count("version")) {
