@@ -97,18 +97,23 @@ struct Toolbar::Impl
     bool color_selection_open = false;
     std::array<ImGui::WindowLayout, 3> layouts{};
     ImVec2 picker_frame_padding{0.f, 0.f};
+    float line_y = 0.f;  // top of the current section's line of controls (window coordinates)
 
     // Per-visit scratch.
+    std::vector<std::pair<std::string_view, std::array<float, 4>>> boxes;  // drawn buttons
     toolbar::Fired fired;
     bool preview = false;
 
     float reference_icon_height() const { return icons.icon_size(IconIndex::SquareFrame).y; }
 
     /// Moves the cursor down so that an item `height` tall is centred on the reference icon.
+    /// Places the next item on the section's line, moved down so that an item `height` tall
+    /// is centred on the reference icon. Every item sets its own y, so offsets never add up
+    /// along the line.
     void centre_on_icon(float height) const
     {
-        const float offset = std::floor(0.5f * (reference_icon_height() - height));
-        if (offset > 0.f) { ImGui::SetCursorPosY(ImGui::GetCursorPosY() + offset); }
+        const float offset = std::max(std::floor(0.5f * (reference_icon_height() - height)), 0.f);
+        ImGui::SetCursorPosY(line_y + offset);
     }
 
     void label(const char* text) const
@@ -120,17 +125,23 @@ struct Toolbar::Impl
     void separator() const
     {
         ImGui::SameLine();
+        centre_on_icon(icons.icon_size(IconIndex::Separator).y);
         imgui_transparent_icon(icons, IconIndex::Separator, nullptr);
         ImGui::SameLine();
     }
 
-    bool button(const char* id, IconIndex icon, const StaticString& tooltip) const
+    bool button(const char* id, IconIndex icon, const StaticString& tooltip)
     {
-        return imgui_transparent_icon_button(id, icons, icon, tooltip.c_str());
+        centre_on_icon(icons.icon_size(icon).y);
+        const bool clicked = imgui_transparent_icon_button(id, icons, icon, tooltip.c_str());
+        const ImVec2 a = ImGui::GetItemRectMin();
+        const ImVec2 b = ImGui::GetItemRectMax();
+        boxes.emplace_back(id, std::array<float, 4>{a.x, a.y, b.x, b.y});
+        return clicked;
     }
 
     /// A toggle shows its icon + 1 (the pressed variant) while on; a click flips the value.
-    bool toggle(const char* id, IconIndex icon, bool& value, const StaticString& tooltip) const
+    bool toggle(const char* id, IconIndex icon, bool& value, const StaticString& tooltip)
     {
         const bool clicked = button(id, value ? next_icon(icon) : icon, tooltip);
         if (clicked) { value = !value; }
@@ -145,6 +156,8 @@ struct Toolbar::Impl
         ImGui::PushStyleColor(ImGuiCol_FrameBg, track);
         ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, track);
         ImGui::PushStyleColor(ImGuiCol_FrameBgActive, track);
+        // The library's default item width, kept inside the section window.
+        ImGui::SetNextItemWidth(std::min(ImGui::CalcItemWidth(), ImGui::GetContentRegionAvail().x));
         const bool changed = ImGui::PureSliderInt(id, &value, 1, 100, 0.14f, 0);
         ImGui::PopStyleColor(3);
         return changed;
@@ -170,7 +183,7 @@ struct Toolbar::Impl
     }
 
     /// Opens a section window; false when it is collapsed (then it draws nothing).
-    bool begin_section(int k, const StaticString& title) const
+    bool begin_section(int k, const StaticString& title)
     {
         ImGui::SetNextWindowPosAndSize(layouts[k], ImGuiCond_Always);
         constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar
@@ -185,6 +198,7 @@ struct Toolbar::Impl
         const std::string name = std::string(title.c_str()) + "###" + title.id();
         const bool open = ImGui::Begin(name.c_str(), nullptr, flags);
         ImGui::PopStyleColor(4);
+        line_y = ImGui::GetCursorPosY();
         return open;
     }
 
@@ -268,6 +282,7 @@ void Toolbar::Impl::color_picker(toolbar::ColorPickerState& picker, int destinat
     }
     else
     {
+        centre_on_icon(icons.icon_size(IconIndex::PipetteDisabled).y);
         imgui_transparent_icon(icons, IconIndex::PipetteDisabled, nullptr);
     }
 
@@ -408,8 +423,9 @@ void Toolbar::Impl::vectorization_section(PersistentSettings& settings)
             // The colour selection button: the toggle icon with the tooltip, and over it the
             // fill (left) and stroke (right) colours.
             const StaticString tooltip("toolbar-curve-fitting-color-selection-window", "Open the color selection window");
-            const ImVec2 pos = ImGui::GetCursorScreenPos();
             const IconIndex icon = color_selection_open ? IconIndex::ColorSelectionPressed : IconIndex::ColorSelection;
+            centre_on_icon(icons.icon_size(icon).y);
+            const ImVec2 pos = ImGui::GetCursorScreenPos();
             imgui_transparent_icon(icons, icon, tooltip.c_str());
             ImGui::SetCursorScreenPos(pos);
             const ImVec2 size = icons.icon_size(icon);
@@ -418,6 +434,7 @@ void Toolbar::Impl::vectorization_section(PersistentSettings& settings)
             {
                 color_selection_open = !color_selection_open;
             }
+            boxes.emplace_back("color_selection_button", std::array<float, 4>{pos.x, pos.y, pos.x + size.x, pos.y + size.y});
         }
         separator();
         if (toggle("show_vectorization_nodes", IconIndex::Nodes, settings.show_vectorization_nodes,
@@ -540,6 +557,7 @@ const Toolbar::State& Toolbar::visit(Input& input, PersistentSettings& settings,
     toolbar_height = d.compute_layouts();
     d.fired = {};
     d.preview = false;
+    d.boxes.clear();
     toolbar::begin_frame(d.state, d.pickers, input);
 
     d.view_section(input, settings);
@@ -596,3 +614,12 @@ const toolbar::Pickers& Toolbar::pickers() const noexcept { return p_impl->picke
 int Toolbar::tolerance_slider() const noexcept { return p_impl->tolerance_slider; }
 int Toolbar::precision_slider() const noexcept { return p_impl->precision_slider; }
 bool Toolbar::color_selection_window_open() const noexcept { return p_impl->color_selection_open; }
+
+std::optional<std::array<float, 4>> Toolbar::control_box(std::string_view id) const
+{
+    for (const auto& [name, box] : p_impl->boxes)
+    {
+        if (name == id) { return box; }
+    }
+    return std::nullopt;
+}

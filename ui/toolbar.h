@@ -11,7 +11,12 @@
 #include "stdutils/log_fn.h"
 #include "ui/toolbar_logic.h"
 
+#include <array>
 #include <memory>
+#include <optional>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 struct PersistentSettings;
 
@@ -46,6 +51,10 @@ public:
     int tolerance_slider() const noexcept;
     int precision_slider() const noexcept;
     bool color_selection_window_open() const noexcept;
+    /// The screen box (x min, y min, x max, y max) of a toolbar button drawn in the last visit,
+    /// by its control id ("zoom_to_fit_button", a picker's id for its pipette); empty when it
+    /// was not drawn (a collapsed section).
+    std::optional<std::array<float, 4>> control_box(std::string_view id) const;
 
 private:
     struct Impl;
