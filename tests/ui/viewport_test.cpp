@@ -295,3 +295,46 @@ TEST_F(ViewportWindow, ZoomCommandsAndTheStartScreen)
     EXPECT_TRUE(text->Active);
 #endif
 }
+
+TEST_F(ViewportWindow, LayersFollowTheInput)
+{
+    const auto centre_pixel = [&] {
+        int w = 0, h = 0;
+        const auto pixels = read_back(w, h);
+        const std::size_t i = (static_cast<std::size_t>(toolbar_band + 490.f) * w + 960) * 4;
+        return std::array<int, 3>{pixels[i], pixels[i + 1], pixels[i + 2]};
+    };
+    // Full view: the traced fill covers the centre.
+    visit({});
+    EXPECT_EQ(centre_pixel(), (std::array<int, 3>{0, 255, 0}));
+
+    // The grayscale layer instead of the colour image, curves hidden.
+    viewport->upload_image(Viewport::ImageId::SourceGrayscale, bitmap::Component(200, 100, 0.5f), 1.f);
+    input.grayscale = true;
+    input.show_curves = false;
+    visit({});
+    const auto grey = centre_pixel();
+    EXPECT_NEAR(grey[0], 128, 1);
+    EXPECT_EQ(grey[0], grey[1]);
+    EXPECT_EQ(grey[1], grey[2]);
+
+    // The segmentation preview over the whole image hides the curves even when they are asked
+    // for; the stripes of the colour distance cover the image where the test holds.
+    input.grayscale = false;
+    input.show_curves = true;
+    input.show_color_distance = true;
+    input.color_tolerance = 0.9f;
+    viewport->upload_image(Viewport::ImageId::ColorDistance, bitmap::Component(200, 100, 0.2f), 1.f);
+    visit({});
+    const auto striped = centre_pixel();
+    EXPECT_NE(striped, (std::array<int, 3>{0, 255, 0}));
+    EXPECT_NE(striped, (std::array<int, 3>{255, 0, 0})) << "a stripe over the red image";
+
+    // Images dropped: only the background is left under the hidden image layer.
+    viewport->clear_images();
+    input.show_color_distance = false;
+    input.show_curves = false;
+    visit({});
+    EXPECT_EQ(centre_pixel(), (std::array<int, 3>{51, 51, 64}));
+    glfwSwapBuffers(window->window());
+}
