@@ -5,6 +5,7 @@
 #include "stdutils/logger.h"
 
 #include <sstream>
+#include <thread>
 
 namespace app {
 
@@ -21,6 +22,7 @@ bool run_frame_loop(GLFWWindowContext& window, DearImGuiContext& imgui, const lo
     if (!handle) { return false; }
     while (!glfwWindowShouldClose(handle))
     {
+        const auto frame_start = std::chrono::steady_clock::now();
         // 1. Events (the callbacks run here) and this frame's time.
         glfwPollEvents();
         state.now = std::chrono::steady_clock::now() - logger.time_server();
@@ -88,6 +90,13 @@ bool run_frame_loop(GLFWWindowContext& window, DearImGuiContext& imgui, const lo
         glfwSwapBuffers(handle);
         ++state.frames_drawn;
         if (!ok) { return false; }
+
+        // Swap interval 1 paces the loop on a desktop. Some X servers (a virtual one, without a
+        // display to synchronise with) return from the swap at once, and the loop would then run
+        // hundreds of frames a second and take the cores from the pipeline's threads: wait out
+        // the rest of 90% of one refresh period (60 Hz when the monitor does not tell).
+        const int refresh_hz = state.last_monitor_mode.refreshRate > 0 ? state.last_monitor_mode.refreshRate : 60;
+        std::this_thread::sleep_until(frame_start + std::chrono::microseconds(900000 / refresh_hz));
     }
     return true;
 }

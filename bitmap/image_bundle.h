@@ -5,7 +5,7 @@
 // distance, upscaled, preprocessed) are made with bundle_map() and keep the source record.
 
 #include "bitmap/component.h"
-#include "bitmap/file_format.h"
+#include "bitmap/io/file_format.h"
 #include "bitmap/image.h"
 #include "bitmap/image_coordinates.h"
 

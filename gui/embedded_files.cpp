@@ -1,6 +1,6 @@
 #include "gui/embedded_files.h"
 
-#include "bitmap/image_io.h"
+#include "bitmap/io/image_io.h"
 #include "stdutils/base64.h"
 
 #include <sstream>

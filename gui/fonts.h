@@ -42,6 +42,10 @@ public:
     /// The same from the bytes of a font file; `name` names it in messages and in the atlas.
     FontManager(stdutils::Span<const std::byte> bytes, std::string_view name, float size, const LogFn& log,
                 float step = 1.25f);
+    /// A folder given as text (a literal would otherwise also match the bytes overload).
+    FontManager(const char* folder, std::string_view file_name, float size, const LogFn& log, float step = 1.25f)
+        : FontManager(std::filesystem::path(folder), file_name, size, log, step)
+    {}
     /// Removes its fonts from the atlas.
     ~FontManager();
     FontManager(FontManager&&) noexcept;

@@ -65,6 +65,7 @@ void forward_dropped_files(GLFWwindow* window, int count, const char** paths)
 }
 
 std::once_flag s_context_setup_once;
+bool s_glfw_initialized = false;  // the window library is up (set until the context that did it goes)
 std::once_flag s_opengl_loader_once;
 std::once_flag s_scale_warning_once;
 
@@ -91,6 +92,7 @@ GLFWWindowContext::GLFWWindowContext(int width, int height, const GLFWOptions& o
             return;
         }
         m_initialized_glfw = true;
+        s_glfw_initialized = true;
 
         glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
         glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
@@ -98,6 +100,10 @@ GLFWWindowContext::GLFWWindowContext(int width, int height, const GLFWOptions& o
         glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
         if (options.maximized) { glfwWindowHint(GLFW_MAXIMIZED, GLFW_TRUE); }
         if (options.msaa_samples != 0) { glfwWindowHint(GLFW_SAMPLES, options.msaa_samples); }
+        // The X11 window class: the desktop entry's StartupWMClass matches the title (class)
+        // and the identifier names the instance.
+        glfwWindowHintString(GLFW_X11_CLASS_NAME, m_title.c_str());
+        if (options.identifier) { glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.identifier); }
 
         m_window = glfwCreateWindow(width, height, m_title.c_str(), nullptr, nullptr);
         if (!m_window)
@@ -112,7 +118,11 @@ GLFWWindowContext::GLFWWindowContext(int width, int height, const GLFWOptions& o
 GLFWWindowContext::~GLFWWindowContext()
 {
     if (m_window) { glfwDestroyWindow(m_window); }
-    if (m_initialized_glfw) { glfwTerminate(); }
+    if (m_initialized_glfw)
+    {
+        glfwTerminate();
+        s_glfw_initialized = false;
+    }
 }
 
 GLFWWindowContext::GLFWWindowContext(GLFWWindowContext&& other) noexcept
@@ -126,7 +136,11 @@ GLFWWindowContext& GLFWWindowContext::operator=(GLFWWindowContext&& other) noexc
     if (this != &other)
     {
         if (m_window) { glfwDestroyWindow(m_window); }
-        if (m_initialized_glfw) { glfwTerminate(); }
+        if (m_initialized_glfw)
+        {
+            glfwTerminate();
+            s_glfw_initialized = false;
+        }
         m_window = std::exchange(other.m_window, nullptr);
         m_title = std::move(other.m_title);
         m_initialized_glfw = std::exchange(other.m_initialized_glfw, false);
@@ -268,7 +282,7 @@ bool load_opengl(const LogFn* log)
     std::call_once(s_opengl_loader_once, [&]() {
         // libepoxy resolves every entry point on first use from the current context; it fails
         // only when there is no context to resolve them from.
-        if (glfwGetCurrentContext() == nullptr)
+        if (!s_glfw_initialized || glfwGetCurrentContext() == nullptr)
         {
             log_if(log, Severity::FATAL, "libepoxy failed to initialize OpenGL (no current OpenGL context)");
             return;

@@ -30,7 +30,7 @@ using stdutils::io::LogFn;
 
 struct GLFWOptions
 {
-    const char* identifier = nullptr;  // the application identifier; carried, not consulted
+    const char* identifier = nullptr;  // the application identifier: the X11 instance name
     std::string_view title;            // the window title ("untitled" when empty)
     bool vsync = true;                 // swap interval 1
     bool maximized = false;            // create the window maximised

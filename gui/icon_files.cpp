@@ -3,8 +3,6 @@
 
 #include "gui/embedded_files.h"
 
-#include <array>
-
 namespace {
 
 // eye_closed_24x24.png

@@ -50,6 +50,12 @@ public:
                             bool scale_style, const stdutils::io::LogFn& log);
     bool register_main_font(stdutils::Span<const std::byte> bytes, std::string_view name, float size,
                             bool scale_style, const stdutils::io::LogFn& log);
+    /// A folder given as text (a literal would otherwise also match the bytes overload).
+    bool register_main_font(const char* folder, std::string_view file_name, float size, bool scale_style,
+                            const stdutils::io::LogFn& log)
+    {
+        return register_main_font(std::filesystem::path(folder), file_name, size, scale_style, log);
+    }
 
     /// Called every frame: the style's sizes (when fonts scale the style) are the unscaled ones
     /// times `scale`, never compounded; fonts are baked at `scale` from the next frame on.

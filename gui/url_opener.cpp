@@ -1,6 +1,6 @@
 #include "gui/url_opener.h"
 
-#include <cctype>
+#include "desktop/url.h"
 
 namespace gui {
 
@@ -12,28 +12,11 @@ UrlOpener& installed_opener()
     return opener;
 }
 
-bool starts_with_no_case(std::string_view text, std::string_view prefix) noexcept
-{
-    if (text.size() < prefix.size()) { return false; }
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-    {
-        if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) { return false; }
-    }
-    return true;
-}
-
 }  // namespace
 
 void set_url_opener(UrlOpener opener) { installed_opener() = std::move(opener); }
 
-bool is_web_url(std::string_view url) noexcept
-{
-    for (const std::string_view scheme : {std::string_view("http://"), std::string_view("https://")})
-    {
-        if (starts_with_no_case(url, scheme) && url.size() > scheme.size()) { return true; }
-    }
-    return false;
-}
+bool is_web_url(std::string_view url) noexcept { return desktop::is_web_url(url); }
 
 bool open_url(std::string_view url)
 {

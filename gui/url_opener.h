@@ -1,7 +1,7 @@
 #pragma once
-// The desktop's URL opener as seen by the widgets: the application installs the function that
-// opens a URL (the desktop services spawn the opener without a shell); until then, and for URLs
-// that are not http:// or https://, nothing is opened.
+// The URL opener as the widgets see it: the application installs the function that opens a URL
+// (desktop::open_url, which starts xdg-open without a shell); tests install a stand-in. Without
+// one, and for URLs that are not http:// or https://, nothing is opened.
 
 #include <functional>
 #include <string_view>

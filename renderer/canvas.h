@@ -83,8 +83,8 @@ struct Canvas
 
     /// The canvas that shows `view` in the screen box (pixels, y down): the scale is the smaller
     /// of width / view width and height / view height, and the view is centred along the axis
-    /// with room to spare.
-    static Canvas reframe_in_screen_space(const shapes::BoundingBox2d<F>& view, const shapes::BoundingBox2d<F>& screen_box, bool flip_y) noexcept
+    /// with room to spare. World y grows downwards unless flip_y is false.
+    static Canvas reframe_in_screen_space(const shapes::BoundingBox2d<F>& view, const shapes::BoundingBox2d<F>& screen_box, bool flip_y = true) noexcept
     {
         Canvas c;
         c.screen_origin = {screen_box.x_min, screen_box.y_min};

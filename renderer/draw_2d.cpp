@@ -1,5 +1,6 @@
 #include "renderer/draw_2d.h"
 
+#include "renderer/gl_background.h"
 #include "renderer/gl_math.h"
 #include "renderer/gl_programs.h"
 
@@ -22,13 +23,6 @@ std::atomic<unsigned> draw_2d_next_id{0};
 
 std::string name_of(unsigned id) { return "Draw2D{" + std::to_string(id) + "}"; }
 
-/// The OpenGL viewport of a canvas's screen rectangle (given y down from the top).
-void set_viewport(const Canvas<float>& canvas, int fb_height)
-{
-    const int x = static_cast<int>(canvas.screen_origin.x);
-    const int y = fb_height - static_cast<int>(canvas.screen_origin.y + canvas.screen_size.y);
-    glViewport(x, y, static_cast<int>(canvas.screen_size.x), static_cast<int>(canvas.screen_size.y));
-}
 
 GLenum primitive_of(DrawCmd cmd)
 {
@@ -407,7 +401,7 @@ void Draw2D::render(const Canvas<float>& full_canvas, unsigned canvas_flags)
         canvas = full_canvas.get_half_canvas(Canvas<float>::Right);
     }
     d.proj = gl_orth_proj_mat(canvas.visible_world_box(), canvas.flip_y, 1.f, -1.f);
-    set_viewport(canvas, d.height);
+    gl::set_viewport(canvas, d.height);
     d.upload_if_changed();
 
     for (const auto& [prog, loc] : {std::pair{d.prog_shape, d.loc_shape.mat_proj}, std::pair{d.prog_mask, d.loc_mask.mat_proj},
@@ -463,31 +457,8 @@ void Draw2D::render_viewport_background(const Canvas<float>& canvas, BackgroundO
 {
     Impl& d = *p_impl;
     if (d.width <= 0 || d.height <= 0 || !d.initialized) { return; }
-    const auto box = canvas.visible_world_box();
-    d.proj = gl_orth_proj_mat(box, false, 1.f, -1.f);
-    set_viewport(canvas, d.height);
-    const float corners[12] = {box.x_min, box.y_min, 0.f, box.x_min, box.y_max, 0.f, box.x_max, box.y_min, 0.f, box.x_max, box.y_max, 0.f};
-    glBindBuffer(GL_ARRAY_BUFFER, d.buffers[0]);
-    glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    glBindFramebuffer(GL_FRAMEBUFFER, d.render_fb);
-    if (option == BackgroundOptions::Checkerboard) {
-        glBindVertexArray(d.vaos[1]);
-        glUseProgram(d.prog_checker);
-        glUniformMatrix4fv(static_cast<GLint>(d.loc_checker.mat_proj), 1, GL_TRUE, d.proj.data());
-        glUniform4fv(static_cast<GLint>(d.loc_checker.uni_color), 1, d.bg_color.data());
-        glUniform4fv(static_cast<GLint>(d.loc_checker.alt_color), 1, d.bg_alt_color.data());
-        glUniform1i(static_cast<GLint>(d.loc_checker.side_log2), static_cast<GLint>(d.bg_side_log2));
-    } else {
-        glBindVertexArray(d.vaos[0]);
-        glUseProgram(d.prog_uniform);
-        glUniformMatrix4fv(static_cast<GLint>(d.loc_uniform.mat_proj), 1, GL_TRUE, d.proj.data());
-        glUniform4fv(static_cast<GLint>(d.loc_uniform.uni_color), 1, d.bg_color.data());
-    }
-    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glBindFramebuffer(GL_FRAMEBUFFER, d.back_fb);
-    glUseProgram(0);
-    glBindVertexArray(0);
+    const gl::BackgroundPipeline pipeline{d.prog_uniform, d.prog_checker, d.loc_uniform, d.loc_checker, d.vaos[0], d.vaos[1], d.buffers[0]};
+    gl::draw_viewport_background(pipeline, {d.bg_color, d.bg_alt_color, d.bg_side_log2}, canvas, d.height, d.render_fb, d.back_fb, option);
 }
 
 bitmap::Image<bitmap::BWPixel> Draw2D::dump_framebuffer_evenodd_fill() const

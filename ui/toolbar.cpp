@@ -32,13 +32,14 @@ using localize::StaticString;
 struct PickerTexts
 {
     const char* id;
+    const char* swatch_id;  // names the swatch's box for the tests
     StaticString title;
     StaticString pipette_tooltip;
 };
 
 const PickerTexts& background_picker_texts()
 {
-    static const PickerTexts texts{"background_color_picker",
+    static const PickerTexts texts{"background_color_picker", "background_color_swatch",
                                    StaticString("toolbar-view-background-color-tooltip", "Background color"),
                                    StaticString("toolbar-view-background-color-pipette-tool", "Pick up the background color")};
     return texts;
@@ -46,7 +47,7 @@ const PickerTexts& background_picker_texts()
 
 const PickerTexts& segmentation_picker_texts()
 {
-    static const PickerTexts texts{"segmentation_color_picker",
+    static const PickerTexts texts{"segmentation_color_picker", "segmentation_color_swatch",
                                    StaticString("toolbar-source-image-segmentation-color-tooltip", "Segmentation color"),
                                    StaticString("toolbar-source-image-segmentation-color-pipette-tool", "Pick up the segmentation color")};
     return texts;
@@ -232,6 +233,8 @@ void Toolbar::Impl::color_picker(toolbar::ColorPickerState& picker, int destinat
         picker.previous = picker.color;
         ImGui::OpenPopup("mypicker");
     }
+    boxes.emplace_back(texts.swatch_id, std::array<float, 4>{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y,
+                                                             ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y});
     ImGui::TooltipTextUnformatted(texts.title.c_str());
 
     // 3. The popup: the picker, the current and the previous colour.

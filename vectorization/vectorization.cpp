@@ -1,7 +1,7 @@
 #include "vectorization/vectorization.h"
 
 #include "bitmap/filters.h"
-#include "bitmap/image_loader.h"
+#include "bitmap/io/image_loader.h"
 #include "geometry/geom/curve_fitting.h"
 #include "stdutils/color.h"
 #include "stdutils/worker.h"

@@ -17,6 +17,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Runs without a display: the headless build's assembly ends at once (exit 0); the GUI build's
+// ends at the window's creation (exit 1, "Failed to initialize the window context") and leaves
+// no settings file behind.
+#ifdef PELMORA_GUI_BUILD
+constexpr bool gui_build = true;
+#else
+constexpr bool gui_build = false;
+#endif
+constexpr int plain_run_exit = gui_build ? 1 : 0;
+
 const char* const usage_note =
     "Pelmora\n"
     "\n"
@@ -129,15 +139,24 @@ TEST_F(Pelmora, ParseErrorsPrintTheUsageNoteOnStandardErrorAndFail)
 TEST_F(Pelmora, TwoRunsLeaveCurrentAndPreviousLogs)
 {
     const Outcome first = run("", home_env());
-    ASSERT_EQ(first.exit_code, 0) << first.err;
+    ASSERT_EQ(first.exit_code, plain_run_exit) << first.err;
     EXPECT_EQ(first.out, "");
     EXPECT_EQ(first.err, "");
     const std::string first_log = read_all(default_data_folder() / "quillery_current.log");
 
     const Outcome second = run("ignored/positional.png", home_env());
-    ASSERT_EQ(second.exit_code, 0) << second.err;
+    ASSERT_EQ(second.exit_code, plain_run_exit) << second.err;
     EXPECT_EQ(read_all(default_data_folder() / "quillery_previous.log"), first_log);
-    EXPECT_FALSE(fs::exists(default_data_folder() / "quillery_latest_fatal.log"));
+    EXPECT_EQ(fs::exists(default_data_folder() / "quillery_latest_fatal.log"), gui_build);
+    EXPECT_FALSE(fs::exists(default_data_folder() / "quillery.ini")) << "a failed start writes no settings";
+    if (gui_build)
+    {
+        const std::regex fatal("\nERROR,[0-9]+,GLFW Error [0-9]+: X11: The DISPLAY environment variable is missing\n"
+                               "FATAL,[0-9]+,GLFW failed to initialize\n"
+                               "FATAL,[0-9]+,libepoxy failed to initialize OpenGL \\(no current OpenGL context\\)\n"
+                               "FATAL,[0-9]+,Failed to initialize the window context\n");
+        EXPECT_TRUE(std::regex_search(read_all(default_data_folder() / "quillery_current.log"), fatal));
+    }
 
     const auto lines = lines_of(read_all(default_data_folder() / "quillery_current.log"));
     ASSERT_GE(lines.size(), 9u);
@@ -160,7 +179,7 @@ TEST_F(Pelmora, DataFolderFollowsXdgDataHomeAndIsCreatedWithItsParents)
 {
     const fs::path xdg = tmp / "xdg" / "deeper";
     const Outcome r = run("", home_env() + " XDG_DATA_HOME='" + xdg.string() + "'");
-    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_EQ(r.exit_code, plain_run_exit) << r.err;
     EXPECT_TRUE(fs::exists(xdg / "PelmoraLabs/Pelmora/quillery_current.log"));
     EXPECT_FALSE(fs::exists(tmp / "home/.local"));
 }
@@ -185,7 +204,7 @@ TEST_F(Pelmora, WithoutHomeTheCurrentFolderStandsIn)
     const fs::path cwd = tmp / "cwd";
     fs::create_directories(cwd);
     const Outcome r = run("", "", cwd);
-    ASSERT_EQ(r.exit_code, 0) << r.err;
+    ASSERT_EQ(r.exit_code, plain_run_exit) << r.err;
     EXPECT_EQ(r.err, "WARNING,Local app data path not found, use \"" + cwd.string() + "\" instead\n");
     EXPECT_TRUE(fs::exists(cwd / "PelmoraLabs/Pelmora/quillery_current.log"));
 }

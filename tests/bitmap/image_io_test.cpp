@@ -1,6 +1,6 @@
 // Format table, content sniffing and the save dispatch.
-#include "bitmap/file_format.h"
-#include "bitmap/image_io.h"
+#include "bitmap/io/file_format.h"
+#include "bitmap/io/image_io.h"
 #include "io_test_utils.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,13 @@
 // The loader: sniffing, prefixed reader messages, the bundle's coordinates and source record.
-#include "bitmap/image_loader.h"
-#include "bitmap/image_io.h"
+#include "bitmap/io/image_loader.h"
+#include "bitmap/io/image_io.h"
 #include "io_test_utils.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 namespace bitmap {
 namespace {
@@ -19,6 +23,31 @@ TEST(LoaderLists, KnownFormatsAndExtensions)
     EXPECT_EQ(io::loader::known_file_formats(), (std::vector<Format>{Format::BMP, Format::JPEG, Format::PNG, Format::TGA, Format::TIFF}));
     EXPECT_EQ(io::loader::known_file_extensions().size(), 7u);
     EXPECT_EQ(io::loader::known_extensions_as_string(), "*.bmp *.jpg *.jpeg *.png *.tga *.tif *.tiff");
+}
+
+/// Every format that has a colour writer loads back through the loader as itself: its row of the
+/// format table pairs the right signature test, reader and writer.
+TEST_F(Loader, EveryWrittenFormatLoadsBackAsItself)
+{
+    LogRecorder log;
+    Image<ColorPixel> img(4, 3, ColorPixel{10, 20, 30, 255});
+    img(1, 2) = ColorPixel{200, 100, 0, 255};
+    std::vector<Format> written;
+    for (int f = 0; f <= static_cast<int>(Format::Unknown); f++)
+    {
+        const auto format = static_cast<Format>(f);
+        const auto path = dir / ("image" + std::to_string(f));
+        LogRecorder save_log;
+        if (!io::save(format, path, img, save_log.fn)) { continue; }
+        written.push_back(format);
+        // RAW has no signature and is loaded only when asked for.
+        const auto bundle = io::loader::load<double>(path, log.fn, format == Format::RAW ? Format::RAW : Format::Unknown);
+        EXPECT_EQ(bundle.source_info.format, format) << format;
+        ASSERT_EQ(bundle.image.width(), 4u) << format << "\n" << log.dump();
+        EXPECT_TRUE(std::equal(img.data(), img.data() + 12, bundle.image.data())) << format;
+        EXPECT_EQ(io::format_from_str(io::format_to_str(format)), format);
+    }
+    EXPECT_EQ(written, (std::vector<Format>{Format::BMP, Format::PNG, Format::TGA, Format::RAW}));
 }
 
 TEST_F(Loader, ContentDecidesTheFormat)

@@ -1,6 +1,6 @@
 // BMP and RAW codecs: decoding of each variant against hand-built bytes, every refusal with its
 // message, and round trips through the writers.
-#include "bitmap/image_io.h"
+#include "bitmap/io/image_io.h"
 #include "io_test_utils.h"
 
 #include <gtest/gtest.h>

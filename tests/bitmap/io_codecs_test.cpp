@@ -1,7 +1,7 @@
 // PNG, JPEG and TIFF through their libraries: what the readers ask for, the pixel conversions,
 // the alpha handling of TIFF, and the failure messages.
-#include "bitmap/image_io.h"
-#include "bitmap/image_loader.h"
+#include "bitmap/io/image_io.h"
+#include "bitmap/io/image_loader.h"
 #include "io_test_utils.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,9 @@
 #pragma once
-// Helpers of the image file tests: a scratch folder, a log recorder and byte builders.
+// Helpers of the image file tests: a scratch folder and byte builders (the log recorder is the
+// shared one).
 
 #include "stdutils/log_fn.h"
+#include "tests/support/log_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,33 +19,7 @@ namespace bitmap::test {
 
 using Bytes = std::vector<std::uint8_t>;
 
-/// Records every message sent through its callback.
-struct LogRecorder
-{
-    std::vector<std::pair<int, std::string>> lines;
-    stdutils::io::LogFn fn = [this](int code, std::string_view msg) { lines.emplace_back(code, std::string(msg)); };
-
-    /// True when some line has this code and exactly this text.
-    bool has(int code, std::string_view text) const
-    {
-        for (const auto& [c, t] : lines)
-            if (c == code && t == text) return true;
-        return false;
-    }
-    /// True when some line starts with this text (any code).
-    bool has_prefix(std::string_view text) const
-    {
-        for (const auto& line : lines)
-            if (std::string_view(line.second).substr(0, text.size()) == text) return true;
-        return false;
-    }
-    std::string dump() const
-    {
-        std::string out;
-        for (const auto& [c, t] : lines) out += "  [" + std::to_string(c) + "] " + t + "\n";
-        return out;
-    }
-};
+using LogRecorder = ::test::LogRecorder;
 
 /// A per-test scratch folder, removed afterwards.
 class ScratchDir : public ::testing::Test

@@ -1,6 +1,6 @@
 // TGA codec and reader: every supported variant against hand-built bytes (a round trip alone
 // cannot catch a flipped image or swapped channels), the refusals, and the writer's layout.
-#include "bitmap/image_io.h"
+#include "bitmap/io/image_io.h"
 #include "io_test_utils.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "desktop/dialogs.h"
 
 #include "tests/desktop/standin.h"
-#include "tests/stdutils/log_recorder.h"
+#include "tests/support/log_recorder.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "gui/style.h"
 #include "gui/url_opener.h"
 #include "gui/widgets.h"
-#include "stdutils/log_recorder.h"
+#include "tests/support/log_recorder.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

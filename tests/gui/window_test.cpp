@@ -7,7 +7,7 @@
 #include "gui/key_shortcut.h"
 #include "gui/style.h"
 #include "gui/widgets.h"
-#include "stdutils/log_recorder.h"
+#include "tests/support/log_recorder.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
@@ -19,6 +19,9 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 #include <iostream>
 #include <memory>
 #include <sstream>
@@ -333,4 +336,32 @@ TEST_F(GuiWindow, IconAtlasesUploadAndFollowTheScaling)
         show_app_logo(log->fn);
         ImGui::End();
     });
+}
+
+TEST_F(GuiWindow, LibrarySettingsAreAppendedAfterOurOwn)
+{
+    const fs::path dir = fs::temp_directory_path() / ("pelmora_window_test_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    const fs::path ini = dir / "quillery.ini";
+    std::ofstream(ini) << "# Pelmora\n\n[gui]\nwindow_width=800\n";
+    frame([] {
+        ImGui::Begin("Saved window");
+        ImGui::End();
+    });
+    imgui->append_ini_settings_to_file(ini, log->fn);
+    std::ifstream in(ini);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text.rfind("# Pelmora\n\n[gui]\nwindow_width=800\n\n# Dear ImGui\n\n[Window][", 0), 0u) << text;
+    EXPECT_NE(text.find("[Window][Saved window]\n"), std::string::npos) << text;
+
+    // Read back: the library takes its own entries and ignores ours.
+    imgui->load_ini_settings_from_file(ini, log->fn);
+    imgui->load_ini_settings_from_file(dir / "missing.ini", log->fn);
+    imgui->load_ini_settings_from_file({}, log->fn);
+    EXPECT_EQ(log->count(Severity::EXCPT, ""), 0u);
+
+    test::LogRecorder append_log;
+    imgui->append_ini_settings_to_file(dir / "no such folder" / "quillery.ini", append_log.fn);
+    EXPECT_EQ(append_log.count(Severity::ERR, "Could not save Dear ImGui INI settings to file \"" + (dir / "no such folder" / "quillery.ini").string() + "\""), 1u);
+    fs::remove_all(dir);
 }

@@ -2,7 +2,7 @@
 
 #include "identity/identity.h"
 #include "tests/net/http_server.h"
-#include "tests/stdutils/log_recorder.h"
+#include "tests/support/log_recorder.h"
 
 #include <gtest/gtest.h>
 

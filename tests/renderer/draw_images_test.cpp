@@ -189,4 +189,22 @@ TEST(DrawImages, ColourImageRowZeroAtSmallestWorldYAndNothingBeforeSize)
     EXPECT_EQ(top_down(out, 1, 1), (ColorPixel{0, 0, 255, 255}));
 }
 
+TEST(DrawImages, ViewportBackgrounds)
+{
+    renderer_test::TestFramebuffer fb(32, 32);
+    DrawImages images({0, fb.id()}, nullptr);
+    images.update_framebuffer_size(32, 32);
+    images.set_viewport_background_color(0.f, 1.f, 0.f, 1.f);
+    images.set_viewport_background_alt_color({0.f, 0.f, 0.f, 1.f});
+    images.set_viewport_background_checker_side_log2(3);
+    fb.clear(0, 0, 0, 0);
+    images.render_viewport_background(pixel_canvas(32, 32), renderer::BackgroundOptions::Uniform);
+    EXPECT_EQ(renderer_test::count_pixels(fb.read(), ColorPixel{0, 255, 0, 255}), 32u * 32u);
+    images.render_viewport_background(pixel_canvas(32, 32), renderer::BackgroundOptions::Checkerboard);
+    const auto out = fb.read();  // 8-pixel cells: half of them green
+    EXPECT_EQ(renderer_test::count_pixels(out, ColorPixel{0, 255, 0, 255}), 32u * 32u / 2);
+    EXPECT_EQ(out(0, 0), (ColorPixel{0, 255, 0, 255}));
+    EXPECT_EQ(out(8, 0), (ColorPixel{0, 0, 0, 255}));
+}
+
 }  // namespace

@@ -1,7 +1,7 @@
 #include "settings/ini.h"
 
 #include "stdutils/string.h"
-#include "tests/stdutils/log_recorder.h"
+#include "tests/support/log_recorder.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 #include "settings/ini_file.h"
 #include "identity/identity.h"
 #include "settings/persistent_settings.h"
-#include "stdutils/log_recorder.h"
+#include "tests/support/log_recorder.h"
 
 #include <gtest/gtest.h>
 

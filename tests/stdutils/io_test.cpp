@@ -1,6 +1,6 @@
 #include "stdutils/io.h"
 
-#include "tests/stdutils/log_recorder.h"
+#include "tests/support/log_recorder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "stdutils/worker.h"
 
-#include "tests/stdutils/log_recorder.h"
+#include "tests/support/log_recorder.h"
 
 #include <gtest/gtest.h>
 

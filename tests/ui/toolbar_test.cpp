@@ -226,4 +226,17 @@ TEST_F(ToolbarWindow, ScreenshotWithTheColourSelectionWindow)
     EXPECT_EQ(pixels[i + 0], 246);
     EXPECT_EQ(pixels[i + 2], 249);
     glfwSwapBuffers(window->window());
+
+    // The segmentation picker's popup on a grayscale image: the grey bar, the current and the
+    // previous colour; dragging the bar is a segmentation preview.
+    click("color_selection_button");
+    input.grayscale_image = true;
+    click("segmentation_color_swatch");
+    const Toolbar::State grey = visit({});
+    EXPECT_EQ(grey.segmentation_color[0], grey.segmentation_color[1]);
+    EXPECT_EQ(grey.segmentation_color[1], grey.segmentation_color[2]);
+    int w2 = 0, h2 = 0;
+    const auto popup = read_back(w2, h2);
+    std::cout << "Screenshot: " << save_png(popup, w2, h2, "ui_toolbar_picker.png") << "\n";
+    glfwSwapBuffers(window->window());
 }

@@ -7,7 +7,7 @@
 #include "gui/glfw_window_context.h"
 #include "gui/imgui_context.h"
 #include "gui/style.h"
-#include "stdutils/log_recorder.h"
+#include "tests/support/log_recorder.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>

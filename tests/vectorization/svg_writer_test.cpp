@@ -1,7 +1,7 @@
 #include "vectorization/svg_writer.h"
 
 #include "identity/identity.h"
-#include "tests/vectorization/svg_raster.h"
+#include "tests/support/svg_raster.h"
 #include "vectorization/vectorization.h"
 
 #include <gtest/gtest.h>
@@ -175,12 +175,12 @@ TEST(SvgWriter, NoDrawablePathsGiveAnEmptyDrawing)
 
 TEST(SvgWriter, RendersHolesAndLiesOverTheImage)
 {
-    if (!test_svg::have_rsvg_convert()) { GTEST_SKIP() << "rsvg-convert not installed"; }
-    test_svg::ScratchDir dir("svg_render");
+    if (!test::have_rsvg_convert()) { GTEST_SKIP() << "rsvg-convert not installed"; }
+    test::ScratchDir dir("svg_render");
     SaveSVG::Input in = input_40x30();
     in.background = stdutils::RGBAColor(255, 255, 255);
     in.title = "bad\xff title\x01";
-    const auto r = test_svg::rasterise_text(SaveSVG::to_svg_string(in, {}, square_with_hole_and_open_path()), dir.path / "a.svg");
+    const auto r = test::rasterise_text(SaveSVG::to_svg_string(in, {}, square_with_hole_and_open_path()), dir.path / "a.svg");
     ASSERT_EQ(r.width, 40u);
     ASSERT_EQ(r.height, 30u);
     // Pixel centres are at integer world positions, so pixel i covers i - 0.5 .. i + 0.5.
@@ -195,7 +195,7 @@ TEST(SvgWriter, RendersHolesAndLiesOverTheImage)
 
 TEST(SvgWriter, SaveIsAtomicAndReportsFailures)
 {
-    test_svg::ScratchDir dir("svg_save");
+    test::ScratchDir dir("svg_save");
     const Paths paths = square_with_hole_and_open_path();
     std::vector<std::string> errors;
     const stdutils::io::LogFn log = [&](int code, std::string_view msg) { if (code <= 1) { errors.emplace_back(msg); } };

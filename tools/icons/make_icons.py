@@ -6,6 +6,8 @@ at 4 x 4 points per pixel, so edges get their coverage as alpha; shapes are comp
 usual source-over blending. The output is gui/icon_files.cpp: one Base64 text per file, in the
 order the icon atlas expects.
 
+It also draws the logo at the sizes of the desktop's icon theme into packaging/linux/icons.
+
 Run from the repository root:  python3 tools/icons/make_icons.py
 """
 import base64
@@ -19,8 +21,9 @@ SS = 4  # samples per pixel along each axis
 
 
 class Canvas:
-    def __init__(self, size):
+    def __init__(self, size, design_size=None):
         self.size = size
+        self.unit = (design_size or size) / size  # design units per pixel
         self.px = [[0.0, 0.0, 0.0, 0.0] for _ in range(size * size)]  # straight RGBA floats
 
     def shape(self, inside, color):
@@ -33,7 +36,7 @@ class Canvas:
                 hits = 0
                 for sy in range(SS):
                     for sx in range(SS):
-                        if inside(px + (sx + 0.5) / SS, py + (sy + 0.5) / SS):
+                        if inside((px + (sx + 0.5) / SS) * self.unit, (py + (sy + 0.5) / SS) * self.unit):
                             hits += 1
                 if not hits:
                     continue
@@ -333,6 +336,7 @@ ICONS = [
     ("upscale_2x_24x24.png", upscale_2x),
 ]
 LOGO = ("quillery_icon_win_92x92.png", logo)
+DESKTOP_ICON_SIZES = (32, 48, 64, 128, 256)
 
 
 def encode(size, draw):
@@ -391,6 +395,13 @@ def main():
     lines.append("}")
     out.write_text("\n".join(lines) + "\n")
     print(f"wrote {out}")
+    for size in DESKTOP_ICON_SIZES:
+        c = Canvas(size, 92)
+        logo(c)
+        path = root / "packaging" / "linux" / "icons" / f"{size}x{size}" / "pelmora.png"
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_bytes(c.png())
+        print(f"wrote {path}")
 
 
 if __name__ == "__main__":

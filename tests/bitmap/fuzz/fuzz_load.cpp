@@ -1,6 +1,6 @@
 // Fuzz target: content sniffing and the loader, through a temporary file (the loader reads
 // paths). Reaches every reader: BMP, JPEG, PNG, TGA and TIFF.
-#include "bitmap/image_loader.h"
+#include "bitmap/io/image_loader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Fuzz target: the RAW reader on arbitrary bytes.
-#include "bitmap/image_io.h"
+#include "bitmap/io/image_io.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Fuzz target: the TGA reader on arbitrary bytes, through a memory-backed stdio file.
-#include "bitmap/image_io.h"
+#include "bitmap/io/image_io.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #include "geometry/geom/bezier_fitting.h"
-#include "tests/geometry/geom/exception_message.h"
+#include "tests/support/exception_text.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +26,7 @@ shapes::CubicBezierFittingSchneiderSettings<double> settings(double unit = 1.0)
     return s;
 }
 
-using geom_test::message_of;
+using test::message_of;
 
 /// n samples of a cubic segment at evenly spaced parameters.
 Path sample_cubic(const std::array<V, 4>& cp, int n)

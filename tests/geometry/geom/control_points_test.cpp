@@ -1,5 +1,5 @@
 #include "geometry/geom/control_points.h"
-#include "tests/geometry/geom/exception_message.h"
+#include "tests/support/exception_text.h"
 
 #include <gtest/gtest.h>
 
@@ -29,7 +29,7 @@ EdgePath make_path(const std::vector<I>& vertices, bool closed)
     return path;
 }
 
-using geom_test::message_of;
+using test::message_of;
 
 std::vector<V> regular_polygon(int n, double radius)
 {

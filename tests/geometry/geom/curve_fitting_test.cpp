@@ -1,5 +1,7 @@
 #include "geometry/geom/curve_fitting.h"
 
+#include "tests/support/log_recorder.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,11 +21,7 @@ using Cbp = shapes::CubicBezierPath<V>;
 using Params = geom::CurveFittingParameters<double>;
 using Quality = geom::CurveFittingQuality<double>;
 
-struct LogRecorder
-{
-    std::vector<std::pair<int, std::string>> lines;
-    stdutils::io::LogFn fn = [this](int code, std::string_view msg) { lines.emplace_back(code, std::string(msg)); };
-};
+using test::LogRecorder;
 
 // ---------------------------------------------------------------------------------------------
 // A contour algorithm that returns prepared curves, to drive the fit on hand-made outlines.

@@ -2,6 +2,8 @@
 
 #include "geometry/geom/border_vertices.h"
 
+#include "tests/support/log_recorder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,11 +19,7 @@ using V = shapes::Vect2d<double>;
 using Cloud = shapes::PointCloud<V>;
 using Mesh = shapes::DelaunayDualMesh2d<double, I>;
 
-struct LogRecorder
-{
-    std::vector<std::pair<int, std::string>> lines;
-    stdutils::io::LogFn fn = [this](int code, std::string_view msg) { lines.emplace_back(code, std::string(msg)); };
-};
+using test::LogRecorder;
 
 /// Points on a circle, about `spacing` apart.
 void add_circle(Cloud& cloud, V centre, double radius, double spacing = 1.0)

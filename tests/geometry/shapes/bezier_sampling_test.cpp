@@ -1,6 +1,6 @@
 #include "geometry/shapes/bezier_sampling.h"
 
-#include "tests/geometry/geom/exception_message.h"
+#include "tests/support/exception_text.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 using V = shapes::Vect2d<double>;
 using Cbp = shapes::CubicBezierPath<V>;
-using geom_test::message_of;
+using test::message_of;
 using Sampler = shapes::CasteljauSamplingCubicBezier<double, shapes::Point2d>;
 
 TEST(CubicBezierSampling, PointsDerivativesAndErrors)

@@ -1,7 +1,7 @@
 // pelmora-trace end to end: images made here, traced by the program, parsed and rasterised
 // with rsvg-convert, compared with the segmented mask.
 
-#include "tests/vectorization/svg_raster.h"
+#include "tests/support/svg_raster.h"
 
 #include <lodepng.h>
 
@@ -129,7 +129,7 @@ void write_png_as(const fs::path& file, const Picture& p, LodePNGColorType type,
 
 /// Mismatched pixels between the rendering (dark = inside) and the mask, per boundary pixel of
 /// the mask (a pixel inside with a 4-neighbour outside).
-double mismatch_per_boundary_pixel(const test_svg::Raster& r, const Picture& p)
+double mismatch_per_boundary_pixel(const test::Raster& r, const Picture& p)
 {
     const auto m = p.mask();
     const auto at = [&](int x, int y) { return x >= 0 && y >= 0 && x < int(p.w) && y < int(p.h) && m[std::size_t(y) * p.w + x]; };
@@ -146,7 +146,7 @@ double mismatch_per_boundary_pixel(const test_svg::Raster& r, const Picture& p)
 class TraceCli : public ::testing::Test
 {
 protected:
-    test_svg::ScratchDir dir{::testing::UnitTest::GetInstance()->current_test_info()->name()};
+    test::ScratchDir dir{::testing::UnitTest::GetInstance()->current_test_info()->name()};
     fs::path file(const std::string& name) const { return dir.path / name; }
 };
 
@@ -156,7 +156,7 @@ protected:
 
 TEST_F(TraceCli, TracedShapesMatchTheirMask)
 {
-    if (!test_svg::have_rsvg_convert()) { GTEST_SKIP() << "rsvg-convert not installed"; }
+    if (!test::have_rsvg_convert()) { GTEST_SKIP() << "rsvg-convert not installed"; }
     struct Case { const char* name; const Picture* picture; std::vector<std::string> extra; };
     const Case cases[] = {
         {"disc", &disc, {}},
@@ -173,7 +173,7 @@ TEST_F(TraceCli, TracedShapesMatchTheirMask)
         const RunResult run = run_trace(args, dir.path);
         ASSERT_EQ(run.exit_code, 0) << c.name << "\n" << run.err;
         const fs::path svg = file(std::string(c.name) + ".svg");
-        const auto r = test_svg::rasterise(svg);
+        const auto r = test::rasterise(svg);
         ASSERT_EQ(r.width, c.picture->w) << c.name << ": not a valid SVG";
         ASSERT_EQ(r.height, c.picture->h) << c.name;
         EXPECT_LT(mismatch_per_boundary_pixel(r, *c.picture), 0.25) << c.name;
@@ -186,7 +186,7 @@ TEST_F(TraceCli, TracedShapesMatchTheirMask)
 
 TEST_F(TraceCli, TransparentAndGrayscaleSources)
 {
-    if (!test_svg::have_rsvg_convert()) { GTEST_SKIP() << "rsvg-convert not installed"; }
+    if (!test::have_rsvg_convert()) { GTEST_SKIP() << "rsvg-convert not installed"; }
     // A black disc on transparent pixels: blended over the white default background.
     write_png(file("alpha.png"), disc, {0, 0, 0, 255}, {0, 0, 0, 0});
     // Gray 60 on gray 200 in an 8-bit grayscale PNG: traced in grayscale mode.
@@ -194,14 +194,14 @@ TEST_F(TraceCli, TransparentAndGrayscaleSources)
     const RunResult run = run_trace({file("alpha.png").string(), file("gray.png").string(), "--stats"}, dir.path);
     ASSERT_EQ(run.exit_code, 0) << run.err;
     for (const char* name : {"alpha.svg", "gray.svg"}) {
-        const auto r = test_svg::rasterise(file(name));
+        const auto r = test::rasterise(file(name));
         ASSERT_EQ(r.width, disc.w) << name;
         EXPECT_LT(mismatch_per_boundary_pixel(r, disc), 0.25) << name;
     }
     // A transparent background with an inverted selection: the disc is the hole of the region.
     const RunResult inverted = run_trace({file("alpha.png").string(), "--invert", "-o", file("inv.svg").string()}, dir.path);
     ASSERT_EQ(inverted.exit_code, 0) << inverted.err;
-    const auto r = test_svg::rasterise(file("inv.svg"));
+    const auto r = test::rasterise(file("inv.svg"));
     ASSERT_EQ(r.width, disc.w);
     EXPECT_FALSE(r.dark(60, 50));
     EXPECT_TRUE(r.dark(5, 5));

@@ -1,0 +1,309 @@
+// The pelmora program under a virtual X server: started with a fresh data folder, driven for a
+// few frames, closed through its window's close request (WM_DELETE_WINDOW, as a window manager
+// sends it), and checked through its exit code, its log and the settings file it wrote.
+
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+std::string read_all(const fs::path& p)
+{
+    std::ifstream in(p);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+/// The top-level window titled `title`, or 0.
+Window find_window(Display* display, const char* title)
+{
+    Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(display, root, &root, &parent, &children, &count))
+    {
+        for (unsigned i = 0; i < count && !found; ++i)
+        {
+            char* name = nullptr;
+            if (XFetchName(display, children[i], &name) && name)
+            {
+                if (std::string(name) == title) { found = children[i]; }
+                XFree(name);
+            }
+        }
+        if (children) { XFree(children); }
+    }
+    return found;
+}
+
+/// What a window manager sends when the user clicks the close button.
+void send_close_request(Display* display, Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+class PelmoraGui : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        tmp = fs::temp_directory_path()
+              / ("pelmora_gui_test_" + std::to_string(::getpid()) + "_"
+                 + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(tmp);
+        fs::create_directories(data_folder());
+        display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr) << "needs an X display (run under xvfb-run)";
+    }
+    void TearDown() override
+    {
+        if (child > 0)
+        {
+            ::kill(child, SIGKILL);
+            ::waitpid(child, nullptr, 0);
+        }
+        if (display) { XCloseDisplay(display); }
+        fs::remove_all(tmp);
+    }
+
+    fs::path data_folder() const { return tmp / "xdg/PelmoraLabs/Pelmora"; }
+    fs::path ini() const { return data_folder() / "quillery.ini"; }
+    std::string log_text() const { return read_all(data_folder() / "quillery_current.log"); }
+
+    void start(const std::string& exe = PELMORA_EXE)
+    {
+        child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            ::setenv("HOME", tmp.c_str(), 1);
+            ::setenv("XDG_DATA_HOME", (tmp / "xdg").c_str(), 1);
+            const int out = ::open((tmp / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(out, 2);
+            ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        started = Clock::now();
+    }
+
+    /// Waits for the window and for its first frame: the centre pixel shows the viewport colour.
+    Window wait_for_first_frame()
+    {
+        const auto deadline = Clock::now() + 30s;
+        while (Clock::now() < deadline)
+        {
+            if (const Window w = find_window(display, "Pelmora"))
+            {
+                XWindowAttributes attributes{};
+                if (XGetWindowAttributes(display, w, &attributes) && attributes.map_state == IsViewable)
+                {
+                    XImage* image = XGetImage(display, w, attributes.width / 2, 5, 1, 1, AllPlanes, ZPixmap);
+                    if (image)
+                    {
+                        const unsigned long pixel = XGetPixel(image, 0, 0);
+                        XDestroyImage(image);
+                        if (pixel == 0x57575aul)  // (87, 87, 90)
+                        {
+                            first_frame_ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+                            return w;
+                        }
+                    }
+                }
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return 0;
+    }
+
+    /// The exit code, or nothing when the program did not end in time (it is then killed).
+    std::optional<int> wait_for_exit()
+    {
+        const auto deadline = Clock::now() + 30s;
+        while (Clock::now() < deadline)
+        {
+            int status = 0;
+            if (::waitpid(child, &status, WNOHANG) == child)
+            {
+                child = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        return std::nullopt;
+    }
+
+    /// Starts, lets it run `frames_time`, closes it; returns the exit code.
+    std::optional<int> run_and_close(Window& window, std::chrono::milliseconds frames_time = 500ms)
+    {
+        start();
+        window = wait_for_first_frame();
+        if (!window) { return std::nullopt; }
+        std::this_thread::sleep_for(frames_time);
+        send_close_request(display, window);
+        return wait_for_exit();
+    }
+
+    fs::path tmp;
+    Display* display = nullptr;
+    pid_t child = -1;
+    Clock::time_point started;
+    double first_frame_ms = 0.0;
+};
+
+/// The section headers of the file's own part (before the library's block).
+std::vector<std::string> sections_before_library_block(const std::string& text)
+{
+    std::vector<std::string> names;
+    const std::string own = text.substr(0, text.find("\n# Dear ImGui\n"));
+    const std::regex header(R"(\n\[([^\]]+)\]\n)");
+    for (auto it = std::sregex_iterator(own.begin(), own.end(), header); it != std::sregex_iterator(); ++it)
+    {
+        names.push_back((*it)[1]);
+    }
+    return names;
+}
+
+}  // namespace
+
+TEST_F(PelmoraGui, FreshStartShowsTheStartScreenAndSavesOnClose)
+{
+    std::ofstream(ini()) << "[settings]\ncheck_for_updates_at_startup=false\n";
+    Window window = 0;
+    const auto exit_code = run_and_close(window);
+    ASSERT_NE(window, 0ul) << "no first frame; stderr: " << read_all(tmp / "stderr") << "\nlog:\n" << log_text();
+    std::cout << "Start to first presented frame: " << first_frame_ms << " ms\n";
+    ASSERT_TRUE(exit_code.has_value()) << "did not end after the close request";
+    EXPECT_EQ(*exit_code, 0) << log_text();
+
+    const std::string log = log_text();
+    for (const char* line : {"INFO,[0-9]+,Dear ImGui 1\\.86 \\(Backend platform: imgui_impl_glfw, renderer: imgui_impl_opengl3\\)\n",
+                             "INFO,[0-9]+,GLFW 3\\.3\\.[0-9]+\n", "INFO,[0-9]+,OpenGL Version: .+\n",
+                             "INFO,[0-9]+,Log file location: \".+quillery_current\\.log\"\n",
+                             "INFO,[0-9]+,Monitor: 1920x1080; [0-9]+Hz; R\\.G\\.B 8\\.8\\.8\n",
+                             "INFO,[0-9]+,Overwrite INI file: \".+quillery\\.ini\"\n", "INFO,[0-9]+,Log end\n$"})
+    {
+        EXPECT_TRUE(std::regex_search(log, std::regex(line))) << line << "\n" << log;
+    }
+    EXPECT_EQ(log.find("FATAL,"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR,"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Fallback on the default ImGui font"), std::string::npos);
+    EXPECT_FALSE(fs::exists(data_folder() / "quillery_latest_fatal.log"));
+
+    const std::string text = read_all(ini());
+    EXPECT_EQ(text.rfind("# Pelmora\n\n[gui]\n", 0), 0u) << text;
+    EXPECT_EQ(sections_before_library_block(text), (std::vector<std::string>{"gui", "settings"})) << text;
+    EXPECT_NE(text.find("\ncheck_for_updates_at_startup=false\n"), std::string::npos);
+    const std::size_t block = text.find("\n# Dear ImGui\n\n[Window]");
+    ASSERT_NE(block, std::string::npos) << text;
+    EXPECT_EQ(text.find("\n[gui]", block), std::string::npos) << "the library's block comes last";
+    EXPECT_EQ(text.find("[settings]", block), std::string::npos);
+}
+
+TEST_F(PelmoraGui, NextStartUsesTheSavedWindowGeometry)
+{
+    std::ofstream(ini()) << "[gui]\nwindow_width=900\nwindow_height=600\nwindow_maximized=false\n\n"
+                            "[settings]\ncheck_for_updates_at_startup=false\nenable_trace_log=true\n";
+    Window window = 0;
+    start();
+    window = wait_for_first_frame();
+    ASSERT_NE(window, 0ul) << log_text();
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+    EXPECT_EQ(attributes.width, 900);
+    EXPECT_EQ(attributes.height, 600);
+    // The user makes the window larger; the next start opens it at that size.
+    XResizeWindow(display, window, 1000, 650);
+    XFlush(display);
+    std::this_thread::sleep_for(500ms);
+    send_close_request(display, window);
+    const auto exit_code = wait_for_exit();
+    ASSERT_TRUE(exit_code.has_value());
+    EXPECT_EQ(*exit_code, 0);
+    const std::string text = read_all(ini());
+    EXPECT_NE(text.find("[gui]\nwindow_width=1000\nwindow_height=650\nwindow_maximized=false\n"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("\nenable_trace_log=true\n"), std::string::npos) << "a read-only key stays";
+    const std::string log = log_text();
+    EXPECT_TRUE(std::regex_search(log, std::regex("\nINFO,[0-9]+,Change the log level to: TRACE\n"))) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("\nTRACE,[0-9]+,Loaded font Lato-Semibold\\.ttf\n"))) << log;
+
+    start();
+    window = wait_for_first_frame();
+    ASSERT_NE(window, 0ul);
+    ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+    EXPECT_EQ(attributes.width, 1000);
+    EXPECT_EQ(attributes.height, 650);
+    send_close_request(display, window);
+    EXPECT_EQ(wait_for_exit(), std::optional<int>(0));
+}
+
+TEST_F(PelmoraGui, MissingFontsFallBackOnTheBuiltInFont)
+{
+    // A copy of the program whose resources folder holds no fonts.
+    const fs::path bin = tmp / "install/bin";
+    fs::create_directories(bin);
+    fs::create_directories(tmp / "install/Resources");
+    fs::copy_file(PELMORA_EXE, bin / "pelmora");
+    std::ofstream(ini()) << "[settings]\ncheck_for_updates_at_startup=false\n";
+    start((bin / "pelmora").string());
+    const Window window = wait_for_first_frame();
+    ASSERT_NE(window, 0ul) << log_text();
+    send_close_request(display, window);
+    EXPECT_EQ(wait_for_exit(), std::optional<int>(0));
+    const std::string log = log_text();
+    EXPECT_NE(log.find("\nWARNING,"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(
+        log, std::regex("\nWARNING,[0-9]+,Font directory \"" + (tmp / "install/Resources/fonts").string() + "\" not found\n"
+                        "WARNING,[0-9]+,Fallback on the default ImGui font\n")))
+        << log;
+}
+
+TEST_F(PelmoraGui, CtrlQQuitsAndSaves)
+{
+    std::ofstream(ini()) << "[settings]\ncheck_for_updates_at_startup=false\n";
+    start();
+    const Window window = wait_for_first_frame();
+    ASSERT_NE(window, 0ul) << log_text();
+    // Keyboard input as the X server delivers it (xdotool types through the XTEST extension).
+    // Keys are held for a while, as fingers do: Dear ImGui 1.86 reads key states once per
+    // frame, so a press released before the next frame would go unseen.
+    const std::string id = std::to_string(window);
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id + " keydown q sleep 0.2 keyup q").c_str()), 0);
+    std::this_thread::sleep_for(300ms);
+    ASSERT_EQ(::waitpid(child, nullptr, WNOHANG), 0) << "a plain Q does not quit";
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id + " keydown ctrl+q sleep 0.2 keyup ctrl+q").c_str()), 0);
+    EXPECT_EQ(wait_for_exit(), std::optional<int>(0));
+    EXPECT_EQ(read_all(ini()).rfind("# Pelmora\n", 0), 0u);
+}

@@ -1,0 +1,48 @@
+# cmake -DROOT=<repository> -P check_includes.cmake
+# Fails when a source file includes a header of a folder above its own (docs/ARCHITECTURE.md):
+# folders are ranked bottom-up, and the programs (tools/, app/) are included by nobody else.
+set(ranked identity stdutils settings bitmap geometry/graphs geometry/shapes geometry/delaunay geometry/crust
+    geometry/geom vectorization net renderer gui ui)
+set(programs tools app)
+
+# The folder of a path relative to the root: geometry/<sub>, or the first component.
+function(folder_of path out)
+  if(path MATCHES "^geometry/([^/]+)/")
+    set(${out} "geometry/${CMAKE_MATCH_1}" PARENT_SCOPE)
+  elseif(path MATCHES "^([^/]+)/")
+    set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
+
+set(violations "")
+foreach(top IN LISTS ranked programs)
+  file(GLOB_RECURSE sources RELATIVE ${ROOT} ${ROOT}/${top}/*.h ${ROOT}/${top}/*.cpp ${ROOT}/${top}/*.h.in)
+  foreach(source IN LISTS sources)
+    folder_of("${source}" own)
+    list(FIND ranked "${own}" own_rank)
+    file(STRINGS ${ROOT}/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*\"[^\"]+\"")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*$" "\\1" header "${line}")
+      folder_of("${header}" target)
+      if(target STREQUAL "" OR target STREQUAL own)
+        continue()
+      endif()
+      list(FIND ranked "${target}" target_rank)
+      list(FIND programs "${target}" target_program)
+      string(REGEX REPLACE "/.*" "" own_top "${own}")
+      if(target_program GREATER -1 AND NOT target STREQUAL own_top)
+        list(APPEND violations "${source} includes ${header} (a program's folder)")
+      elseif(target_rank GREATER -1 AND own_rank GREATER -1 AND target_rank GREATER own_rank)
+        list(APPEND violations "${source} includes ${header} (${target} is above ${own})")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+
+if(violations)
+  list(JOIN violations "\n  " text)
+  message(FATAL_ERROR "Includes that run upward:\n  ${text}")
+endif()
+message(STATUS "No include runs upward")

@@ -1,0 +1,6 @@
+#pragma once
+// The links of the About and update windows.
+
+/// A text link to `url` (labelled `label`, or the URL when null) with the tooltip
+/// "Open URL '<url>'" and the context-menu entry "Copy link". True when clicked.
+bool imgui_text_link_open_url(const char* label, const char* url);
