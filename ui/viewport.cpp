@@ -1,18 +1,12 @@
 #include "ui/viewport.h"
 
+#include "gui/background_screen.h"
 #include "gui/cursors.h"
 #include "gui/style.h"
 #include "gui/widgets.h"
 #include "renderer/draw_images.h"
 
 #include <imgui.h>
-
-// The start screen's texts come with the application's assembly; without them the viewport
-// shows an empty start screen.
-#if __has_include("gui/background_screen.h")
-#include "gui/background_screen.h"
-#define PELMORA_HAS_BACKGROUND_SCREEN 1
-#endif
 
 #include <algorithm>
 #include <cmath>
@@ -495,11 +489,7 @@ void Viewport::Impl::interface_pass(const Input& input)
     if (!geometry)
     {
         was_hovered = was_held = false;
-#ifdef PELMORA_HAS_BACKGROUND_SCREEN
         if (input.show_start_screen_info) { background_screen::draw_information_overlay(window_box, input.start_screen_text_color); }
-#else
-        (void)window_box;
-#endif
         ImGui::End();
         return;
     }

@@ -289,11 +289,9 @@ TEST_F(ViewportWindow, ZoomCommandsAndTheStartScreen)
     input.show_start_screen_info = true;
     visit({});
     EXPECT_TRUE(rendered);
-#if __has_include("gui/background_screen.h")
     const ImGuiWindow* text = ImGui::FindWindowByName("general_info_overlay_1");
     ASSERT_NE(text, nullptr);
     EXPECT_TRUE(text->Active);
-#endif
 }
 
 TEST_F(ViewportWindow, LayersFollowTheInput)
