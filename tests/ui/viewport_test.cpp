@@ -4,6 +4,8 @@
 
 #include "renderer/graphics_hub.h"
 #include "renderer/shape_renderer.h"
+#include "settings/persistent_settings.h"
+#include "ui/toolbar.h"
 #include "ui/viewport.h"
 #include "ui_test_window.h"
 
@@ -335,4 +337,37 @@ TEST_F(ViewportWindow, LayersFollowTheInput)
     visit({});
     EXPECT_EQ(centre_pixel(), (std::array<int, 3>{51, 51, 64}));
     glfwSwapBuffers(window->window());
+}
+
+TEST_F(ViewportWindow, ToolbarStaysClickableOverTheViewportWindow)
+{
+    // The viewport's window covers the whole work area, toolbar band included; it stays behind
+    // the toolbar, so the toolbar's buttons get the pointer and its zoom command reaches the view.
+    PersistentSettings settings;
+    Toolbar toolbar(log->fn);
+    toolbar.hard_reset(settings);
+    Toolbar::Input toolbar_input;
+    toolbar_input.project_open = true;
+    const auto both = [&](const FrameInput& in) {
+        frame(in, [&] {
+            float height = 0.f;
+            const Toolbar::State& s = toolbar.visit(toolbar_input, settings, height);
+            input.toolbar_height = height;
+            input.zoom_command = s.zoom_command;
+            viewport->visit(input, hub);
+        }, [&] {
+            background->update_framebuffer_size(1920, 1080);
+            rendered = viewport->render();
+        });
+    };
+    both({});
+    const view::Box fitted = user_view();
+    const auto box = toolbar.control_box("zoom_in_button");
+    ASSERT_TRUE(box);
+    const ImVec2 p = centre(*box);
+    both(pointer(p));
+    both(pointer(p, true));
+    both(pointer(p));
+    EXPECT_EQ(toolbar.state().zoom_command, 3);
+    EXPECT_NEAR(user_view().height(), fitted.height() * 2.0 / 3.0, 1e-9);
 }
