@@ -138,7 +138,8 @@ protected:
         started = Clock::now();
     }
 
-    /// Waits for the window and for its first frame: the centre pixel shows the viewport colour.
+    /// Waits for the window and for its first frame: a pixel near the bottom centre (below the
+    /// toolbar, inside the viewport's border) shows the viewport colour.
     Window wait_for_first_frame()
     {
         const auto deadline = Clock::now() + 30s;
@@ -149,7 +150,7 @@ protected:
                 XWindowAttributes attributes{};
                 if (XGetWindowAttributes(display, w, &attributes) && attributes.map_state == IsViewable)
                 {
-                    XImage* image = XGetImage(display, w, attributes.width / 2, 5, 1, 1, AllPlanes, ZPixmap);
+                    XImage* image = XGetImage(display, w, attributes.width / 2, attributes.height - 5, 1, 1, AllPlanes, ZPixmap);
                     if (image)
                     {
                         const unsigned long pixel = XGetPixel(image, 0, 0);
