@@ -14,8 +14,9 @@
 #
 #   bench/side_by_side.sh [BUILD_DIR] [RUNS]      (defaults: build, 3)
 #
-# Packages with the real images: openclipart-png, python3-skimage, desktop-base,
-# gnome-backgrounds (imagemagick converts one of its WebP photos to a 4000 x 3000 JPEG).
+# Packages with the real images (bench/install-peers.sh --images): openclipart-png,
+# python3-skimage, desktop-base, gnome-backgrounds (imagemagick converts one of its WebP photos
+# to a 4000 x 3000 JPEG).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$root/build}
