@@ -16,6 +16,8 @@
 #include "gui/style.h"
 #include "gui/url_opener.h"
 #include "identity/identity.h"
+#include "renderer/graphics_hub.h"
+#include "renderer/shape_renderer.h"
 #include "settings/ini_file.h"
 #include "settings/persistent_settings.h"
 #include "stdutils/color.h"
@@ -25,6 +27,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -37,10 +40,17 @@ namespace Severity = stdutils::io::Severity;
 using stdutils::io::log_if;
 constexpr int exit_failure = 1;
 
-/// The objects the project actions work with; for now the start screen draws without them.
+/// The objects the project actions work with. So far the start screen's renderer, which owns the
+/// GPU resources the other shape renderers share.
 struct UIObjects
 {
-    bool initialized() const noexcept { return true; }
+    UIObjects(unsigned back_framebuffer_id, int msaa_samples, const stdutils::io::LogFn& log)
+        : background_renderer(background_screen::make_renderer(back_framebuffer_id,
+                                                               static_cast<unsigned>(std::max(msaa_samples, 0)), log))
+    {}
+    bool initialized() const noexcept { return background_renderer && background_renderer->initialized(); }
+
+    std::unique_ptr<renderer::ShapeRenderer> background_renderer;
 };
 
 }  // namespace
@@ -115,7 +125,7 @@ int run_application(const StartupContext& context)
     }
 
     // 12. The user-interface objects.
-    UIObjects ui_objects;
+    UIObjects ui_objects(back_framebuffer_id, window_properties.msaa_samples, log);
     if (!ui_objects.initialized())
     {
         log(Severity::FATAL, "Failed to initialize the UI objects");
@@ -129,10 +139,32 @@ int run_application(const StartupContext& context)
     vectorization.set_color_tolerance(0.5f);
     VectorizationRunner vectorization_runner(vectorization);
     vectorization_runner.refresh_state();
+    renderer::GraphicsHub graphics_hub;
+    const unsigned vectorization_asset_id = graphics_hub.add_geometric_asset();
+    (void)vectorization_asset_id;  // the viewport draws it once it exists
+
+    // 19. The start screen's drawing.
+    const auto [background_asset_id, background_world_box] =
+        background_screen::prepare_asset(ui_objects.background_renderer.get(), graphics_hub, persistent_settings);
+    (void)background_asset_id;
 
     // 22. The frame loop's state.
     FrameLoopState loop_state(persistent_settings.ui_extra_scaling);
     loop_state.window_properties = window_properties;
+
+    // 23. The preview renderer, sharing the start screen renderer's GPU resources.
+    const auto checkerboard = gui_style::get_checkerboard_theme_colors(persistent_settings.checkerboard_theme);
+    auto preview_renderer = std::make_unique<renderer::ShapeRenderer>(
+        back_framebuffer_id,
+        renderer::ShapeRenderer::RenderingSettings{std::max(window_properties.msaa_samples, 0), 1.5},
+        renderer::DrawOptions{}, &log, "preview", ui_objects.background_renderer.get());
+    if (!preview_renderer->initialized())
+    {
+        log(Severity::FATAL, "Failed to initialize the SVG preview");
+        return exit_failure;
+    }
+    preview_renderer->draw_commands_add(renderer::standard_draw_command(), 1);
+    preview_renderer->background_checkerboard_colors(checkerboard[0], checkerboard[1]);
 
     // The atlases are built before the first frame, with the GL context current.
     get_icon_atlas(log);
@@ -151,10 +183,9 @@ int run_application(const StartupContext& context)
     const FrameHook part_two = [&](FrameLoopState&) {
         const auto [width, height] = window.framebuffer_size();
         const auto& bg = persistent_settings.viewport_background_color;
+        background_screen::render(ui_objects.background_renderer.get(), bg, width, height, background_world_box);
         glBindFramebuffer(GL_FRAMEBUFFER, back_framebuffer_id);
         glViewport(0, 0, width, height);
-        glClearColor(bg[0], bg[1], bg[2], 1.f);
-        glClear(GL_COLOR_BUFFER_BIT);
         const ImVec2 display = ImGui::GetIO().DisplaySize;
         shapes::BoundingBox2d<float> screen_box;
         screen_box.add(0.f, 0.f).add(display.x, display.y);
