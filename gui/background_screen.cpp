@@ -3,7 +3,7 @@
 #include "bitmap/io/file_format.h"
 #include "bitmap/io/image_loader.h"
 #include "gui/key_shortcut.h"
-#include "gui/static_string.h"
+#include "localize/static_string.h"
 #include "gui/style.h"
 #include "gui/widgets.h"
 #include "renderer/embedded_assets.h"
