@@ -322,14 +322,13 @@ TEST_F(PelmoraGui, CtrlQQuitsAndSaves)
     start();
     const Window window = wait_for_first_frame();
     ASSERT_NE(window, 0ul) << log_text();
-    // Keyboard input as the X server delivers it (xdotool types through the XTEST extension).
-    // Keys are held for a while, as fingers do: Dear ImGui 1.86 reads key states once per
-    // frame, so a press released before the next frame would go unseen.
+    // Keyboard input as the X server delivers it (xdotool types through the XTEST extension),
+    // as quick taps: press and release arrive between two frames.
     const std::string id = std::to_string(window);
-    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id + " keydown q sleep 0.2 keyup q").c_str()), 0);
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id + " key q").c_str()), 0);
     std::this_thread::sleep_for(300ms);
     ASSERT_EQ(::waitpid(child, nullptr, WNOHANG), 0) << "a plain Q does not quit";
-    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id + " keydown ctrl+q sleep 0.2 keyup ctrl+q").c_str()), 0);
+    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id + " key ctrl+q").c_str()), 0);
     EXPECT_EQ(wait_for_exit(), std::optional<int>(0));
     EXPECT_EQ(read_all(ini()).rfind("# Pelmora\n", 0), 0u);
 }
