@@ -39,8 +39,28 @@ std::string read_all(const fs::path& p)
     return out.str();
 }
 
-/// The top-level window titled `title`, or 0.
-Window find_window(Display* display, const char* title)
+/// The process that owns `window`, from the _NET_WM_PID property GLFW sets, or -1.
+long window_pid(Display* display, Window window)
+{
+    const Atom property = XInternAtom(display, "_NET_WM_PID", True);
+    if (property == None) { return -1; }
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    long pid = -1;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) == Success
+        && data)
+    {
+        if (format == 32 && items == 1) { pid = *reinterpret_cast<long*>(data); }
+        XFree(data);
+    }
+    return pid;
+}
+
+/// The top-level window titled `title` of the process `pid`, or 0. Other tests may run their
+/// own windows on the same display, with the same title.
+Window find_window(Display* display, const char* title, pid_t pid)
 {
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
     unsigned count = 0;
@@ -52,7 +72,7 @@ Window find_window(Display* display, const char* title)
             char* name = nullptr;
             if (XFetchName(display, children[i], &name) && name)
             {
-                if (std::string(name) == title) { found = children[i]; }
+                if (std::string(name) == title && window_pid(display, children[i]) == pid) { found = children[i]; }
                 XFree(name);
             }
         }
@@ -119,18 +139,19 @@ protected:
         started = Clock::now();
     }
 
-    /// Waits for the window and for its first frame: the centre pixel shows the viewport colour.
+    /// Waits for the window and for its first frame: a pixel near the bottom centre (below the
+    /// toolbar, inside the viewport's border) shows the viewport colour.
     Window wait_for_first_frame()
     {
         const auto deadline = Clock::now() + 30s;
         while (Clock::now() < deadline)
         {
-            if (const Window w = find_window(display, "Pelmora"))
+            if (const Window w = find_window(display, "Pelmora", child))
             {
                 XWindowAttributes attributes{};
                 if (XGetWindowAttributes(display, w, &attributes) && attributes.map_state == IsViewable)
                 {
-                    XImage* image = XGetImage(display, w, attributes.width / 2, 5, 1, 1, AllPlanes, ZPixmap);
+                    XImage* image = XGetImage(display, w, attributes.width / 2, attributes.height - 5, 1, 1, AllPlanes, ZPixmap);
                     if (image)
                     {
                         const unsigned long pixel = XGetPixel(image, 0, 0);
@@ -322,13 +343,13 @@ TEST_F(PelmoraGui, CtrlQQuitsAndSaves)
     start();
     const Window window = wait_for_first_frame();
     ASSERT_NE(window, 0ul) << log_text();
-    // Keyboard input as the X server delivers it (xdotool types through the XTEST extension),
-    // as quick taps: press and release arrive between two frames.
+    // Keyboard input as the X server delivers it (xdotool types through the XTEST extension).
+    // Keys are held for a while, as fingers do (quick taps are covered by gui_window_test).
     const std::string id = std::to_string(window);
-    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id + " key q").c_str()), 0);
+    ASSERT_EQ(std::system(("timeout 20 xdotool windowfocus --sync " + id + " keydown q sleep 0.2 keyup q").c_str()), 0);
     std::this_thread::sleep_for(300ms);
     ASSERT_EQ(::waitpid(child, nullptr, WNOHANG), 0) << "a plain Q does not quit";
-    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id + " key ctrl+q").c_str()), 0);
+    ASSERT_EQ(std::system(("timeout 20 xdotool windowfocus --sync " + id + " keydown ctrl+q sleep 0.2 keyup ctrl+q").c_str()), 0);
     EXPECT_EQ(wait_for_exit(), std::optional<int>(0));
     EXPECT_EQ(read_all(ini()).rfind("# Pelmora\n", 0), 0u);
 }

@@ -14,7 +14,7 @@
 #include "identity/identity.h"
 #include "net/check_updates.h"
 #include "tests/net/http_server.h"
-#include "tests/stdutils/log_recorder.h"
+#include "tests/support/log_recorder.h"
 
 #include <epoxy/gl.h>
 #include <imgui_impl_glfw.h>

@@ -11,7 +11,7 @@
 #include "identity/identity.h"
 #include "tests/desktop/standin.h"
 #include "tests/net/http_server.h"
-#include "tests/stdutils/log_recorder.h"
+#include "tests/support/log_recorder.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
