@@ -8,6 +8,7 @@
 
 #include "app/frame_loop.h"
 #include "desktop/url.h"
+#include "gui/background_screen.h"
 #include "gui/glfw_window_context.h"
 #include "gui/image_atlas.h"
 #include "gui/imgui_context.h"
@@ -221,6 +222,11 @@ int run_application(const StartupContext& context)
     renderer::GraphicsHub graphics_hub;
     const unsigned asset_id = graphics_hub.add_geometric_asset();
 
+    // 19. The start screen's drawing: the bird, in the start-screen renderer and the hub.
+    const auto [background_asset_id, background_world_box] =
+        background_screen::prepare_asset(ui_objects.background.get(), graphics_hub, persistent_settings);
+    (void)background_asset_id;
+
     // 16. The pipette's colours, the wheel and the trackpad go through the viewport.
     ui_objects.viewport->set_color_picker_callback([&](const shapes::Vect2d<double>& point) {
         if (auto color = pick_color(vectorization, ui_objects.toolbar->state(), point)) { ui_objects.toolbar_input.picked_color = color; }
@@ -241,6 +247,22 @@ int run_application(const StartupContext& context)
     {
         const auto theme = gui_style::get_checkerboard_theme_colors(persistent_settings.checkerboard_theme);
         ui_objects.viewport->set_viewport_checkerboard_colors(theme[0], theme[1]);
+    }
+
+    // 23. The preview renderer, sharing the start-screen renderer's GPU resources.
+    auto preview_renderer = std::make_unique<renderer::ShapeRenderer>(
+        back_framebuffer_id,
+        renderer::ShapeRenderer::RenderingSettings{std::max(window_properties.msaa_samples, 0), 1.5},
+        renderer::DrawOptions{}, &log, "preview", ui_objects.background.get());
+    if (!preview_renderer->initialized())
+    {
+        log(Severity::FATAL, "Failed to initialize the SVG preview");
+        return exit_failure;
+    }
+    preview_renderer->draw_commands_add(renderer::standard_draw_command(), 1);
+    {
+        const auto theme = gui_style::get_checkerboard_theme_colors(persistent_settings.checkerboard_theme);
+        preview_renderer->background_checkerboard_colors(theme[0], theme[1]);
     }
 
     // 22. The frame loop's state.
@@ -293,6 +315,10 @@ int run_application(const StartupContext& context)
         glViewport(0, 0, width, height);
         glClearColor(bg[0], bg[1], bg[2], 1.f);
         glClear(GL_COLOR_BUFFER_BIT);
+        // No project is open yet: the start screen's faint bird under the viewport's texts.
+        background_screen::render(ui_objects.background.get(), bg, width, height, background_world_box);
+        glBindFramebuffer(GL_FRAMEBUFFER, back_framebuffer_id);
+        glViewport(0, 0, width, height);
         ui_objects.background->update_framebuffer_size(width, height);
         ui_objects.viewport->set_viewport_background_color(bg);
         if (!ui_objects.viewport->render())

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -221,10 +222,35 @@ std::vector<std::string> sections_before_library_block(const std::string& text)
 TEST_F(PelmoraGui, FreshStartShowsTheStartScreenAndSavesOnClose)
 {
     std::ofstream(ini()) << "[settings]\ncheck_for_updates_at_startup=false\n";
-    Window window = 0;
-    const auto exit_code = run_and_close(window);
+    start();
+    const Window window = wait_for_first_frame();
     ASSERT_NE(window, 0ul) << "no first frame; stderr: " << read_all(tmp / "stderr") << "\nlog:\n" << log_text();
     std::cout << "Start to first presented frame: " << first_frame_ms << " ms\n";
+    std::this_thread::sleep_for(300ms);
+    // The faint bird: pixels of the background colour moved 5 % towards grey, (91, 91, 94).
+    {
+        XWindowAttributes attributes{};
+        ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+        XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+        ASSERT_NE(image, nullptr);
+        std::size_t background = 0, bird = 0;
+        for (int y = 0; y < attributes.height; y += 2)
+        {
+            for (int x = 0; x < attributes.width; x += 2)
+            {
+                const unsigned long p = XGetPixel(image, x, y);
+                background += p == 0x57575aul;
+                const int r = int((p >> 16) & 0xff), g = int((p >> 8) & 0xff), b = int(p & 0xff);
+                bird += std::abs(r - 91) <= 1 && std::abs(g - 91) <= 1 && std::abs(b - 94) <= 1;
+            }
+        }
+        XDestroyImage(image);
+        const std::size_t samples = std::size_t(attributes.width / 2) * std::size_t(attributes.height / 2);
+        EXPECT_GT(bird, samples / 20) << "the bird covers part of the screen";
+        EXPECT_GT(background, samples / 3);
+    }
+    send_close_request(display, window);
+    const auto exit_code = wait_for_exit();
     ASSERT_TRUE(exit_code.has_value()) << "did not end after the close request";
     EXPECT_EQ(*exit_code, 0) << log_text();
 
@@ -318,8 +344,7 @@ TEST_F(PelmoraGui, CtrlQQuitsAndSaves)
     const Window window = wait_for_first_frame();
     ASSERT_NE(window, 0ul) << log_text();
     // Keyboard input as the X server delivers it (xdotool types through the XTEST extension).
-    // Keys are held for a while, as fingers do: Dear ImGui 1.86 reads key states once per
-    // frame, so a press released before the next frame would go unseen.
+    // Keys are held for a while, as fingers do (quick taps are covered by gui_window_test).
     const std::string id = std::to_string(window);
     ASSERT_EQ(std::system(("timeout 20 xdotool windowfocus --sync " + id + " keydown q sleep 0.2 keyup q").c_str()), 0);
     std::this_thread::sleep_for(300ms);
