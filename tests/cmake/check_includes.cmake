@@ -1,8 +1,8 @@
 # cmake -DROOT=<repository> -P check_includes.cmake
 # Fails when a source file includes a header of a folder above its own (docs/ARCHITECTURE.md):
 # folders are ranked bottom-up, and the programs (tools/, app/) are included by nobody else.
-set(ranked identity stdutils settings bitmap geometry/graphs geometry/shapes geometry/delaunay geometry/crust
-    geometry/geom vectorization net renderer gui ui)
+set(ranked identity stdutils localize settings bitmap geometry/graphs geometry/shapes geometry/delaunay geometry/crust
+    geometry/geom vectorization desktop net renderer gui ui)
 set(programs tools app)
 
 # The folder of a path relative to the root: geometry/<sub>, or the first component.

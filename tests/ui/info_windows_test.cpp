@@ -223,7 +223,8 @@ TEST_F(InfoWindows, UpdateWindowStaysOpenWhileTheAnswerComes)
         frame([&] { EXPECT_TRUE(window.ui_visit(CheckUpdatesWindow::Input{urls, checker}, settings)); });
     }
     frame([&] { EXPECT_TRUE(window.ui_visit(CheckUpdatesWindow::Input{urls, checker}, settings)); });
-    EXPECT_EQ(seen, std::set<int>{-2});
+    // Under way until the answer, which a closed local port may give before the first frame.
+    EXPECT_TRUE(seen.empty() || seen == std::set<int>{-2});
     EXPECT_EQ(checker.server_response().version, -3);
     const ImGuiWindow* w = ImGui::FindWindowByName("Check for updates...");
     ASSERT_NE(w, nullptr);
