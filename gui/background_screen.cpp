@@ -1,7 +1,7 @@
 #include "gui/background_screen.h"
 
-#include "bitmap/file_format.h"
-#include "bitmap/image_loader.h"
+#include "bitmap/io/file_format.h"
+#include "bitmap/io/image_loader.h"
 #include "gui/key_shortcut.h"
 #include "gui/static_string.h"
 #include "gui/style.h"

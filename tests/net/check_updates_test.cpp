@@ -1,7 +1,7 @@
 #include "net/check_updates.h"
 
 #include "identity/identity.h"
-#include "tests/net/http_server.h"
+#include "tests/support/http_server.h"
 #include "tests/support/log_recorder.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "net/net.h"
 #include "net/rest_api.h"
 
-#include "tests/net/http_server.h"
+#include "tests/support/http_server.h"
 #include "tests/support/log_recorder.h"
 
 #include <gtest/gtest.h>
