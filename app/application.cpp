@@ -7,6 +7,7 @@
 #include "app/application.h"
 
 #include "app/frame_loop.h"
+#include "desktop/dialogs.h"
 #include "desktop/url.h"
 #include "gui/background_screen.h"
 #include "gui/glfw_window_context.h"
@@ -16,15 +17,22 @@
 #include "gui/style.h"
 #include "gui/url_opener.h"
 #include "identity/identity.h"
+#include "net/check_updates.h"
 #include "settings/ini_file.h"
 #include "settings/persistent_settings.h"
 #include "stdutils/color.h"
 #include "stdutils/io.h"
 #include "stdutils/logger.h"
+#include "stdutils/worker.h"
+#include "ui/about_window.h"
+#include "ui/resources.h"
+#include "ui/update_window.h"
+#include "ui/urls.h"
 #include "vectorization/vectorization.h"
 
 #include <epoxy/gl.h>
 
+#include <future>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -60,6 +68,13 @@ int run_application(const StartupContext& context)
         log(Severity::INFO, std::string("Change the log level to: ") + std::string(stdutils::io::str_severity_code(Severity::TRACE)));
         context.log_files.update_log_level(Severity::TRACE);
     }
+
+    // 3. The update server's pages, the worker "Val" and the update checker on it. Declared before
+    // the window: they go after it, and the worker's end waits for a request still running.
+    const std::string_view update_host = ini::get_http_hostname(ini_settings);
+    const URLs urls(update_host);
+    stdutils::async::Worker update_worker("Val", &log);
+    CheckUpdates update_checker(update_worker, update_host, log);
 
     // Links open web pages with the desktop's URL opener.
     gui::set_url_opener([&log](std::string_view url) { return desktop::open_url(url, &log); });
@@ -130,6 +145,21 @@ int run_application(const StartupContext& context)
     VectorizationRunner vectorization_runner(vectorization);
     vectorization_runner.refresh_state();
 
+    // 17. The resource texts and the About window's font (the font needs the user-interface
+    // context and must exist before the first frame); a missing file is shown once.
+    const Resources resources(context.folders.resources_folder, log);
+    alert_if_resources_missing(resources, &log);
+
+    // 18. The automatic update check.
+    if (persistent_settings.check_for_updates_at_startup)
+    {
+        update_checker.send_server_request(CheckUpdates::Origin::Startup);
+    }
+
+    // 21. Whether the native dialogs can be shown: logged, nothing depends on it. Asking zenity
+    // takes a few hundred milliseconds, so it runs beside the start-up (joined at the end).
+    const auto dialog_backend_check = std::async(std::launch::async, [&log] { return desktop::check_backend(&log); });
+
     // 22. The frame loop's state.
     FrameLoopState loop_state(persistent_settings.ui_extra_scaling);
     loop_state.window_properties = window_properties;
@@ -137,6 +167,13 @@ int run_application(const StartupContext& context)
     // The atlases are built before the first frame, with the GL context current.
     get_icon_atlas(log);
     get_app_img_atlas(log);
+
+    // The information windows: About (opened by the Help menu) and the update window (opened when
+    // the update checker asks for it).
+    AboutWindow about_window;
+    CheckUpdatesWindow update_window;
+    bool show_about = false;
+    bool show_updates = false;
 
     // 24. The frame loop. Part one: the project actions (menus, toolbar, pipeline, windows);
     // part two: the start screen while no image is open.
@@ -146,6 +183,14 @@ int run_application(const StartupContext& context)
         // exists).
         if (ImGui::IsShortcutPressed(ImGui::key_shortcut::quit())) { glfwSetWindowShouldClose(window.window(), GLFW_TRUE); }
         vectorization_runner.do_next_stage();
+        // 16, 17. The About window, and the update window. The checker is asked every frame (that
+        // moves its request along; it never waits).
+        if (show_about) { show_about = about_window.ui_visit(resources, AboutWindow::Input{urls}, log); }
+        if (update_checker.open_the_window_please()) { show_updates = true; }
+        if (show_updates)
+        {
+            show_updates = update_window.ui_visit(CheckUpdatesWindow::Input{urls, update_checker}, persistent_settings);
+        }
         return true;
     };
     const FrameHook part_two = [&](FrameLoopState&) {
