@@ -18,6 +18,8 @@
 #include "gui/url_opener.h"
 #include "identity/identity.h"
 #include "net/check_updates.h"
+#include "renderer/graphics_hub.h"
+#include "renderer/shape_renderer.h"
 #include "settings/ini_file.h"
 #include "settings/persistent_settings.h"
 #include "stdutils/color.h"
@@ -26,12 +28,18 @@
 #include "stdutils/worker.h"
 #include "ui/about_window.h"
 #include "ui/resources.h"
+#include "ui/toolbar.h"
 #include "ui/update_window.h"
 #include "ui/urls.h"
+#include "ui/view_geometry.h"
+#include "ui/viewport.h"
 #include "vectorization/vectorization.h"
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <future>
 #include <memory>
 #include <optional>
@@ -45,11 +53,75 @@ namespace Severity = stdutils::io::Severity;
 using stdutils::io::log_if;
 constexpr int exit_failure = 1;
 
-/// The objects the project actions work with; for now the start screen draws without them.
+/// The objects the project actions work with: the start-screen renderer (which owns the GPU
+/// resources the viewport's renderer shares, so it is created first and destroyed last), the
+/// toolbar and the viewport with their inputs.
 struct UIObjects
 {
-    bool initialized() const noexcept { return true; }
+    UIObjects(const stdutils::io::LogFn& log, const Viewport::Settings& viewport_settings)
+    {
+        // The start screen's renderer: Bézier outlines and fills, no points, hairlines.
+        renderer::ShapeRenderer::RenderingSettings rendering;
+        rendering.msaa_samples = static_cast<int>(viewport_settings.msaa_samples);
+        rendering.cbp_length_resolution = 1.5;
+        renderer::DrawOptions options;
+        options.show_points = false;
+        options.fill_cbps = true;
+        background = std::make_unique<renderer::ShapeRenderer>(viewport_settings.back_framebuffer_id, rendering, options, &log,
+                                                               "background", nullptr);
+        if (background->initialized())
+        {
+            background->background_set_type(renderer::BackgroundType::Clear);
+            background->draw_commands_add(renderer::standard_draw_command(), 1);
+        }
+        toolbar = std::make_unique<Toolbar>(log);
+        viewport = std::make_unique<Viewport>(viewport_settings, background.get(), log);
+    }
+
+    bool initialized() const noexcept { return background->initialized() && viewport->initialized(); }
+
+    std::unique_ptr<renderer::ShapeRenderer> background;
+    std::unique_ptr<Toolbar> toolbar;
+    Toolbar::Input toolbar_input;
+    std::unique_ptr<Viewport> viewport;
+    Viewport::Input viewport_input;
 };
+
+/// The colour under a world point picked with the pipette: the pixel of the current colour image
+/// when the point lies on the image, else the background colour; grey when the toolbar works in
+/// grayscale.
+std::optional<std::array<float, 4>> pick_color(const Vectorization& vectorization, const Toolbar::State& toolbar,
+                                               const shapes::Vect2d<double>& point)
+{
+    const auto* bundle = vectorization.get_current_color_image_or(Vectorization::SourceSelection::Original);
+    if (!bundle) { return std::nullopt; }
+    const auto& c = bundle->coordinates;
+    const double p[2] = {point.x, point.y};
+    const double origin[2] = {c.origin.x, c.origin.y};
+    const double size[2] = {c.size.x, c.size.y};
+    bool inside = true;
+    double pixel[2] = {0.0, 0.0};
+    for (int axis = 0; axis < 2; ++axis)
+    {
+        // The image covers the pixel edges -0.5 .. size - 0.5, mapped to the world.
+        const double a = (-0.5 - origin[axis]) * c.scale;
+        const double b = (size[axis] - 0.5 - origin[axis]) * c.scale;
+        inside = inside && std::min(a, b) <= p[axis] && p[axis] <= std::max(a, b);
+        pixel[axis] = std::max(std::round(std::min(origin[axis] + p[axis] / c.scale, size[axis] - 1.0)), 0.0);
+    }
+    std::array<float, 4> color = toolbar.background_color;
+    if (inside)
+    {
+        const bitmap::ColorPixel px = bundle->image(static_cast<std::uint32_t>(pixel[0]), static_cast<std::uint32_t>(pixel[1]));
+        color = {px.r / 255.f, px.g / 255.f, px.b / 255.f, px.a / 255.f};
+    }
+    if (toolbar.grayscale)
+    {
+        const float g = std::clamp((color[0] + color[1] + color[2]) / 3.f, 0.f, 1.f);
+        color = {g, g, g, 1.f};
+    }
+    return color;
+}
 
 }  // namespace
 
@@ -129,21 +201,41 @@ int run_application(const StartupContext& context)
         log(Severity::WARN, "Fallback on the default ImGui font");
     }
 
-    // 12. The user-interface objects.
-    UIObjects ui_objects;
+    // 12. The user-interface objects, and the viewport input's fixed fields.
+    Viewport::Settings viewport_settings;
+    viewport_settings.back_framebuffer_id = back_framebuffer_id;
+    viewport_settings.msaa_samples = static_cast<unsigned>(window_properties.msaa_samples);
+    viewport_settings.checkerboard_side_log2 = 4;
+    UIObjects ui_objects(log, viewport_settings);
     if (!ui_objects.initialized())
     {
         log(Severity::FATAL, "Failed to initialize the UI objects");
         return exit_failure;
     }
+    {
+        Viewport::Input& in = ui_objects.viewport_input;
+        const auto& read_only = persistent_settings.read_only;
+        in.resolution_bar_corner = static_cast<std::uint8_t>(read_only.resolution_bar_corner);
+        in.extra_info_corner = static_cast<std::uint8_t>(read_only.extra_info_overlay_corner);
+        in.progress_bar_corner = static_cast<std::uint8_t>(read_only.progress_bar_corner);
+        in.stage_count = 13;
+        in.show_start_screen_info = true;
+    }
 
-    // 14, 15. The pipeline with the initial segmentation settings, and its runner.
+    // 13. The toolbar from the persistent settings.
+    ui_objects.toolbar->hard_reset(persistent_settings);
+
+    // 14, 15. The pipeline with the toolbar's segmentation settings, its runner, the overlay
+    // entries and the graphics hub with the project's asset.
     Vectorization vectorization(log);
-    vectorization.set_grayscale_image(false);
-    vectorization.set_segmentation_color(persistent_settings.initial_segmentation_color);
-    vectorization.set_color_tolerance(0.5f);
+    vectorization.set_grayscale_image(ui_objects.toolbar->state().grayscale);
+    vectorization.set_segmentation_color(ui_objects.toolbar->state().segmentation_color);
+    vectorization.set_color_tolerance(ui_objects.toolbar->state().color_tolerance);
     VectorizationRunner vectorization_runner(vectorization);
     vectorization_runner.refresh_state();
+    ExtraInfoArray extra_info = build_extra_info_array(":");
+    renderer::GraphicsHub graphics_hub;
+    const unsigned asset_id = graphics_hub.add_geometric_asset();
 
     // 17. The resource texts and the About window's font (the font needs the user-interface
     // context and must exist before the first frame); a missing file is shown once.
@@ -156,9 +248,52 @@ int run_application(const StartupContext& context)
         update_checker.send_server_request(CheckUpdates::Origin::Startup);
     }
 
+    // 19. The start screen's drawing: the bird, in the start-screen renderer and the hub.
+    const auto [background_asset_id, background_world_box] =
+        background_screen::prepare_asset(ui_objects.background.get(), graphics_hub, persistent_settings);
+    (void)background_asset_id;
+
+    // 16. The pipette's colours, the wheel and the trackpad go through the viewport.
+    ui_objects.viewport->set_color_picker_callback([&](const shapes::Vect2d<double>& point) {
+        if (auto color = pick_color(vectorization, ui_objects.toolbar->state(), point)) { ui_objects.toolbar_input.picked_color = color; }
+    });
+    window.set_scroll_event_callback([&](shapes::Vect2d<float> offsets) { ui_objects.viewport->signal_scroll_event(offsets); });
+    window.set_zoom_event_callback([&](float factor) { ui_objects.viewport->signal_zoom_event(factor); });
+    struct ForgetWindowCallbacks
+    {
+        GLFWWindowContext& window;
+        ~ForgetWindowCallbacks()
+        {
+            window.reset_scroll_event_callback();
+            window.set_zoom_event_callback({});
+        }
+    } forget_window_callbacks{window};
+
+    // 20. The checkerboard's colours.
+    {
+        const auto theme = gui_style::get_checkerboard_theme_colors(persistent_settings.checkerboard_theme);
+        ui_objects.viewport->set_viewport_checkerboard_colors(theme[0], theme[1]);
+    }
+
     // 21. Whether the native dialogs can be shown: logged, nothing depends on it. Asking zenity
     // takes a few hundred milliseconds, so it runs beside the start-up (joined at the end).
     const auto dialog_backend_check = std::async(std::launch::async, [&log] { return desktop::check_backend(&log); });
+
+    // 23. The preview renderer, sharing the start-screen renderer's GPU resources.
+    auto preview_renderer = std::make_unique<renderer::ShapeRenderer>(
+        back_framebuffer_id,
+        renderer::ShapeRenderer::RenderingSettings{std::max(window_properties.msaa_samples, 0), 1.5},
+        renderer::DrawOptions{}, &log, "preview", ui_objects.background.get());
+    if (!preview_renderer->initialized())
+    {
+        log(Severity::FATAL, "Failed to initialize the SVG preview");
+        return exit_failure;
+    }
+    preview_renderer->draw_commands_add(renderer::standard_draw_command(), 1);
+    {
+        const auto theme = gui_style::get_checkerboard_theme_colors(persistent_settings.checkerboard_theme);
+        preview_renderer->background_checkerboard_colors(theme[0], theme[1]);
+    }
 
     // 22. The frame loop's state.
     FrameLoopState loop_state(persistent_settings.ui_extra_scaling);
@@ -183,6 +318,32 @@ int run_application(const StartupContext& context)
         // exists).
         if (ImGui::IsShortcutPressed(ImGui::key_shortcut::quit())) { glfwSetWindowShouldClose(window.window(), GLFW_TRUE); }
         vectorization_runner.do_next_stage();
+
+        // The toolbar, then the viewport below it; no project is opened yet, so the viewport
+        // shows the start screen's texts.
+        ui_objects.viewport->set_framebuffer_scale(state.framebuffer_scale);
+        ui_objects.toolbar_input.project_open = false;
+        ui_objects.toolbar_input.shortcuts_enabled = !ImGui::GetIO().WantTextInput;
+        float toolbar_height = 0.f;
+        const Toolbar::State& toolbar_state =
+            ui_objects.toolbar->visit(ui_objects.toolbar_input, persistent_settings, toolbar_height);
+        const auto [width, height] = window.framebuffer_size();
+        Viewport::Input& in = ui_objects.viewport_input;
+        in.framebuffer_width = width;
+        in.framebuffer_height = height;
+        in.toolbar_height = toolbar_height;
+        in.start_screen_text_color = stdutils::contrasted_grayscale_color(toolbar_state.background_color, 0.65f);
+        in.asset_id = 0;
+        in.project_open = in.show_image = in.show_curves = false;
+        in.background_type = 0;
+        in.image_canvas_flags = in.curves_canvas_flags = 0;
+        in.split_view = false;
+        in.extra_info = nullptr;
+        in.frame_time_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(state.now).count();
+        ui_objects.viewport->visit(in, graphics_hub);
+        (void)extra_info;
+        (void)asset_id;
+
         // 16, 17. The About window, and the update window. The checker is asked every frame (that
         // moves its request along; it never waits).
         if (show_about) { show_about = about_window.ui_visit(resources, AboutWindow::Input{urls}, log); }
@@ -195,15 +356,22 @@ int run_application(const StartupContext& context)
     };
     const FrameHook part_two = [&](FrameLoopState&) {
         const auto [width, height] = window.framebuffer_size();
-        const auto& bg = persistent_settings.viewport_background_color;
+        const auto& bg = ui_objects.toolbar->state().background_color;
         glBindFramebuffer(GL_FRAMEBUFFER, back_framebuffer_id);
         glViewport(0, 0, width, height);
         glClearColor(bg[0], bg[1], bg[2], 1.f);
         glClear(GL_COLOR_BUFFER_BIT);
-        const ImVec2 display = ImGui::GetIO().DisplaySize;
-        shapes::BoundingBox2d<float> screen_box;
-        screen_box.add(0.f, 0.f).add(display.x, display.y);
-        background_screen::draw_information_overlay(screen_box, stdutils::contrasted_grayscale_color(bg, 0.85f));
+        // No project is open yet: the start screen's faint bird under the viewport's texts.
+        background_screen::render(ui_objects.background.get(), bg, width, height, background_world_box);
+        glBindFramebuffer(GL_FRAMEBUFFER, back_framebuffer_id);
+        glViewport(0, 0, width, height);
+        ui_objects.background->update_framebuffer_size(width, height);
+        ui_objects.viewport->set_viewport_background_color(bg);
+        if (!ui_objects.viewport->render())
+        {
+            log(Severity::FATAL, "Rendering failure. Open project: 0");
+            return false;
+        }
         return true;
     };
     if (!run_frame_loop(window, imgui, context.logger, log, loop_state, part_one, part_two)) { return exit_failure; }

@@ -15,6 +15,12 @@ add_library(lodepng::lodepng UNKNOWN IMPORTED)
 set_target_properties(lodepng::lodepng PROPERTIES
   IMPORTED_LOCATION "${LODEPNG_LIBRARY}"
   INTERFACE_INCLUDE_DIRECTORIES "${LODEPNG_INCLUDE_DIR}")
+find_path(LIBDEFLATE_INCLUDE_DIR libdeflate.h REQUIRED)
+find_library(LIBDEFLATE_LIBRARY deflate REQUIRED)  # PNG inflate behind LodePNG's zlib hook
+add_library(libdeflate::libdeflate UNKNOWN IMPORTED)
+set_target_properties(libdeflate::libdeflate PROPERTIES
+  IMPORTED_LOCATION "${LIBDEFLATE_LIBRARY}"
+  INTERFACE_INCLUDE_DIRECTORIES "${LIBDEFLATE_INCLUDE_DIR}")
 
 # Delaunay triangulation. Header-only; link it PRIVATE to the one library that uses it, so
 # that its headers and its -frounding-math stay inside that library.

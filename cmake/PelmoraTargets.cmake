@@ -5,9 +5,10 @@
 #       is its include directory, so headers are included as "folder/header.h".
 #   pelmora_add_executable(<name> SOURCES ... [DEPS ...])
 #       A program in build/bin.
-#   pelmora_add_test(<name> SOURCES ... [DEPS ...] [GL])
+#   pelmora_add_test(<name> SOURCES ... [DEPS ...] [GL] [SERIAL])
 #       A GoogleTest program in build/tests, registered with CTest. GL tests need a display
-#       and are skipped in headless builds.
+#       and are skipped in headless builds. SERIAL tests run alone (programs driven through
+#       the shared X server's keyboard focus, which a window opened beside them would take).
 #   pelmora_add_bench(<name> SOURCES ... [DEPS ...])
 #       A Google Benchmark program in build/bench (not run by CTest).
 #   pelmora_add_fuzz(<name> SOURCES ... CORPUS <dir> [DEPS ...])
@@ -134,7 +135,7 @@ function(pelmora_add_executable name)
 endfunction()
 
 function(pelmora_add_test name)
-  cmake_parse_arguments(ARG "GL" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GL;SERIAL" "" "SOURCES;DEPS" ${ARGN})
   if(ARG_GL AND PELMORA_HEADLESS_ONLY)
     return()
   endif()
@@ -147,10 +148,14 @@ function(pelmora_add_test name)
   if(ARG_GL)
     set(labels gl)
   endif()
+  set(serial FALSE)
+  if(ARG_SERIAL)
+    set(serial TRUE)
+  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES LABELS "${labels}")
+    PROPERTIES LABELS "${labels}" RUN_SERIAL ${serial})
 endfunction()
 
 function(pelmora_add_bench name)

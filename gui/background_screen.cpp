@@ -3,11 +3,15 @@
 #include "bitmap/io/file_format.h"
 #include "bitmap/io/image_loader.h"
 #include "gui/key_shortcut.h"
-#include "gui/static_string.h"
+#include "localize/static_string.h"
 #include "gui/style.h"
 #include "gui/widgets.h"
+#include "renderer/embedded_assets.h"
+#include "stdutils/color.h"
 
 #include <imgui.h>
+
+#include <algorithm>
 
 namespace background_screen {
 
@@ -40,6 +44,90 @@ const std::array<std::string, 2>& information_texts()
             {{"__BITMAP_FORMATS__", join_formats()}}),
     };
     return texts;
+}
+
+std::unique_ptr<renderer::ShapeRenderer> make_renderer(unsigned framebuffer, unsigned msaa_samples, const stdutils::io::LogFn& log)
+{
+    renderer::DrawOptions options;
+    options.canvas_flags = 0;
+    options.show_points = false;
+    options.point_size = 1.f;
+    options.point_outline = false;
+    options.draw_shapes = true;
+    options.draw_outline = true;
+    options.fill_cbps = true;
+    options.fill_paths = false;
+    options.cbp_line_join = renderer::LineJoin::Hairline;
+    options.path_line_join = renderer::LineJoin::Hairline;
+    options.fill_enabled = true;
+    options.fill_opacity = 1.f;
+    renderer::ShapeRenderer::RenderingSettings settings;
+    settings.msaa_samples = static_cast<int>(msaa_samples);
+    settings.cbp_length_resolution = 1.5;
+    auto shape_renderer = std::make_unique<renderer::ShapeRenderer>(framebuffer, settings, options, &log, "background", nullptr);
+    if (!shape_renderer->initialized()) { return nullptr; }
+    shape_renderer->background_set_type(renderer::BackgroundType::Clear);
+    shape_renderer->draw_commands_add(renderer::standard_draw_command(), 1);
+    return shape_renderer;
+}
+
+std::pair<unsigned, shapes::BoundingBox2d<double>> prepare_asset(renderer::ShapeRenderer* shape_renderer,
+                                                                  renderer::GraphicsHub& hub,
+                                                                  const PersistentSettings& settings)
+{
+    const auto& bird = renderer::embedded_assets::get(2);
+    const auto& box = bird.bounding_box;
+    const auto& r = settings.read_only;
+    // Scale about the centre by c, then move by (dx, dy): a scale above 1 shows a larger bird;
+    // moving the box left and up shows the drawing to the right and lower on the screen.
+    const double c = r.background_asset_scale ? (*r.background_asset_scale > 0.0 ? 1.0 / *r.background_asset_scale : 1.0)
+                                              : 1.0 / 1.12;
+    const double dx = -(r.background_asset_translate_x ? *r.background_asset_translate_x : 270.0);
+    const double dy = -(r.background_asset_translate_y ? *r.background_asset_translate_y : 75.0);
+    const double cx = 0.5 * (box.x_min + box.x_max), cy = 0.5 * (box.y_min + box.y_max);
+    shapes::BoundingBox2d<double> world;
+    world.x_min = dx + (box.x_min - cx) * c + cx;
+    world.x_max = dx + (box.x_max - cx) * c + cx;
+    world.y_min = dy + (box.y_min - cy) * c + cy;
+    world.y_max = dy + (box.y_max - cy) * c + cy;
+    const unsigned id = hub.add_geometric_asset();
+    hub.update_geometry(id, bird.cubic_bezier_paths);
+    if (shape_renderer)
+    {
+        const auto [command, version] = shape_renderer->draw_commands_get(0);
+        if (command) { hub.populate_shapes(id, *command, version); }
+    }
+    return {id, world};
+}
+
+renderer::Canvas<double> fit_canvas(int width, int height, const shapes::BoundingBox2d<double>& world_box)
+{
+    renderer::Canvas<double> canvas;
+    canvas.screen_origin = {0.0, 0.0};
+    canvas.screen_size = {static_cast<double>(width), static_cast<double>(height)};
+    canvas.flip_y = true;
+    canvas.view = world_box;
+    const double bw = world_box.x_max - world_box.x_min, bh = world_box.y_max - world_box.y_min;
+    const double zx = width / bw, zy = height / bh;
+    canvas.scale = std::min(zx, zy);
+    canvas.screen_offset = zx <= zy ? shapes::Vect2d<double>(0.0, (height - bh * canvas.scale) / 2.0)
+                                    : shapes::Vect2d<double>((width - bw * canvas.scale) / 2.0, 0.0);
+    return canvas;
+}
+
+void render(renderer::ShapeRenderer* shape_renderer, const std::array<float, 4>& background_color, int width, int height,
+            const shapes::BoundingBox2d<double>& world_box)
+{
+    if (!shape_renderer || width <= 0 || height <= 0) { return; }
+    shape_renderer->background_uniform_color(background_color);
+    if (const auto [command, version] = shape_renderer->draw_commands_get(0); command)
+    {
+        // Barely different from the background: a faint silhouette.
+        command->line_color = stdutils::contrasted_color(background_color, 0.05f);
+        command->fill_color = command->line_color;
+    }
+    if (!shape_renderer->update_framebuffer_size(width, height)) { return; }
+    shape_renderer->render(fit_canvas(width, height, world_box), 3u);
 }
 
 void draw_information_overlay(const shapes::BoundingBox2d<float>& screen_box, const std::array<float, 4>& text_color)

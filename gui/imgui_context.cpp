@@ -9,7 +9,10 @@
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 
+#include <bitset>
 #include <chrono>
 #include <cstring>
 #include <exception>
@@ -26,6 +29,64 @@ using stdutils::io::details::quoted;
 
 }  // namespace
 
+namespace {
+
+// Key taps shorter than a frame. Dear ImGui 1.86 reads the state of each key once per frame
+// (io.KeysDown, which the GLFW back end sets and clears in its key callback), so a key pressed and
+// released between two frames (a quick tap, or input synthesised by a test) would never be seen
+// pressed. Our key callback, installed in front of the back end's, holds the releases that follow
+// a press back until the next frame has started: the frame then sees the keys down, the one after
+// sees them up.
+struct KeyTaps
+{
+    GLFWkeyfun previous = nullptr;  // the back end's callback
+    std::bitset<GLFW_KEY_LAST + 1> pressed;  // pressed since the current frame started
+    struct Release
+    {
+        GLFWwindow* window;
+        int key, scancode, mods;
+    };
+    std::vector<Release> held_back;  // releases since the current frame started, after a press
+    std::vector<Release> to_release;  // to hand to the back end before the next frame
+} g_key_taps;
+
+void key_callback(GLFWwindow* window, int key, int scancode, int action, int mods)
+{
+    KeyTaps& t = g_key_taps;
+    if (key >= 0 && key <= GLFW_KEY_LAST)
+    {
+        const auto k = static_cast<std::size_t>(key);
+        if (action == GLFW_PRESS) { t.pressed.set(k); }
+        // Once a key was pressed, every release until the next frame is held back, so that the
+        // frame sees the chord as it was typed: Ctrl+Q tapped releases Ctrl before or after Q.
+        else if (action == GLFW_RELEASE && t.pressed.any())
+        {
+            t.held_back.push_back({window, key, scancode, mods});
+            return;
+        }
+    }
+    if (t.previous) { t.previous(window, key, scancode, action, mods); }
+}
+
+/// Before a frame: hands over the releases held back during the previous frame (unless the key
+/// was pressed again since), then starts counting this frame's taps.
+void release_held_back_keys()
+{
+    KeyTaps& t = g_key_taps;
+    for (const KeyTaps::Release& r : t.to_release)
+    {
+        if (!t.pressed.test(static_cast<std::size_t>(r.key)) && t.previous)
+        {
+            t.previous(r.window, r.key, r.scancode, GLFW_RELEASE, r.mods);
+        }
+    }
+    t.to_release = std::move(t.held_back);
+    t.held_back.clear();
+    t.pressed.reset();
+}
+
+}  // namespace
+
 struct DearImGuiContext::Impl
 {
     GLFWwindow* window = nullptr;
@@ -36,10 +97,13 @@ struct DearImGuiContext::Impl
     std::unique_ptr<ImGuiStyle> unscaled_style;  // taken the first time the scaling changes
     bool glfw_backend = false;
     bool opengl_backend = false;
+    bool key_callback_installed = false;
 
     ~Impl()
     {
         cursors.reset();
+        if (window && key_callback_installed) { glfwSetKeyCallback(window, g_key_taps.previous); }
+        g_key_taps = KeyTaps{};
         if (ImGui::GetCurrentContext())
         {
             if (opengl_backend) { ImGui_ImplOpenGL3_Shutdown(); }
@@ -85,6 +149,12 @@ DearImGuiContext::DearImGuiContext(GLFWwindow* window, bool& failed, unsigned fl
                 impl->cursors = std::make_unique<CustomMouseCursorManager>(window);
             }
             impl->glfw_backend = ImGui_ImplGlfw_InitForOpenGL(window, true);
+            if (impl->glfw_backend)
+            {
+                g_key_taps = KeyTaps{};
+                g_key_taps.previous = glfwSetKeyCallback(window, key_callback);
+                impl->key_callback_installed = true;
+            }
             impl->opengl_backend = impl->glfw_backend && ImGui_ImplOpenGL3_Init("#version 330 core");
             if (flags & no_ini_file) { io.IniFilename = nullptr; }
         }
@@ -115,6 +185,7 @@ void DearImGuiContext::new_frame() const
     if (!g_impl || !ImGui::GetCurrentContext()) { return; }
     const int library_cursor = ImGui::GetMouseCursor();  // what the previous frame asked for
     gui::rebuild_font_atlas_if_needed();
+    release_held_back_keys();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
     ImGui::NewFrame();

@@ -9,7 +9,7 @@ packages=(
   # fuzzing (libFuzzer) and the sanitizer runtime of clang
   clang libclang-rt-14-dev
   # image codecs
-  liblodepng-dev libturbojpeg0-dev libtiff-dev
+  liblodepng-dev libdeflate-dev libturbojpeg0-dev libtiff-dev
   # Delaunay triangulation (header-only, with its number types)
   libcgal-dev libgmp-dev libmpfr-dev libboost-dev
   # command-line options

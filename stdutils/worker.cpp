@@ -96,6 +96,7 @@ void Worker::Impl::thread_func(ThreadData& data)
             {
                 std::unique_lock lock(data.mutex);
                 data.state.exchange(WorkerState::Idle);
+                data.state.notify_all();  // the constructor waits for the first idle state
                 data.cv.wait(lock, [&data] { return data.wake_up; });
                 data.wake_up = false;
             }
@@ -140,11 +141,15 @@ void Worker::Impl::thread_func(ThreadData& data)
         catch (...) {}
     }
     data.state.exchange(WorkerState::Stopped);
+    data.state.notify_all();
 }
 
 Worker::Worker(std::string_view name, LogFnPtr log) : p_impl(std::make_unique<Impl>(name, log))
 {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // Returns once the new thread has reached the idle state (or stopped): a wait on the
+    // thread's own signal instead of a fixed 10 ms sleep, so that work handed over right after
+    // construction finds the worker ready.
+    p_impl->data.state.wait(WorkerState::Initializing);
 }
 
 Worker::~Worker() = default;

@@ -6,10 +6,16 @@
 //       the 2x upscaled source) and gradient.png (a photo-like colour field), each with the mask of
 //       the region that the default tracing options select (colour 000000, tolerance 0.5) as
 //       NAME.mask.png (black on white).
+//   pelmora-bench-tool shapes DIR
+//       Writes the drawn shapes of the quality table into DIR, each 400 x 400 with its mask:
+//       disc, ring, ring_island, two_discs and square.
+//   pelmora-bench-tool mask IMAGE.png MASK.png [MASK.pbm]
+//       Writes the mask of the region that the default options select in any PNG (composited
+//       over white), as a PNG and optionally as the PBM that potrace reads.
 //   pelmora-bench-tool measure SVG MASK.png
-//       Rasterises SVG at the mask's size with rsvg-convert and prints "SEGMENTS MISMATCH":
-//       the number of path segments (curves and lines) and the mismatched pixels per boundary
-//       pixel of the mask.
+//       Rasterises SVG at the mask's size with rsvg-convert and prints "SEGMENTS MISMATCH IOU":
+//       the number of path segments (curves and lines), the mismatched pixels per boundary
+//       pixel of the mask, and the intersection over union of the rendering and the mask.
 
 #include <lodepng.h>
 
@@ -25,6 +31,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -205,6 +212,46 @@ Canvas gradient()
     return c;
 }
 
+/// Fills the pixels whose centre lies in the ellipse inscribed in the pixel box [x0, x1] x [y0, y1]
+/// (both ends included, as a drawing program's ellipse of that bounding box).
+void ellipse(Canvas& c, int x0, int y0, int x1, int y1, Rgb color)
+{
+    const double cx = (x0 + x1) / 2.0, cy = (y0 + y1) / 2.0;
+    const double rx = (x1 - x0 + 1) / 2.0, ry = (y1 - y0 + 1) / 2.0;
+    for (int y = std::max(0, y0); y <= std::min(int(c.h) - 1, y1); y++) {
+        for (int x = std::max(0, x0); x <= std::min(int(c.w) - 1, x1); x++) {
+            const double u = (x - cx) / rx, v = (y - cy) / ry;
+            if (u * u + v * v <= 1.0) { c.at(x, y) = color; }
+        }
+    }
+}
+
+/// The drawn shapes of the quality table: black on white, 400 x 400.
+std::vector<std::pair<std::string, Canvas>> shapes()
+{
+    const Rgb black{0, 0, 0}, white{255, 255, 255};
+    std::vector<std::pair<std::string, Canvas>> out;
+    Canvas disc(400, 400);
+    ellipse(disc, 50, 50, 350, 350, black);
+    out.emplace_back("disc", disc);
+    Canvas ring = disc;
+    ellipse(ring, 120, 120, 280, 280, white);
+    out.emplace_back("ring", ring);
+    Canvas island = ring;
+    ellipse(island, 170, 170, 230, 230, black);
+    out.emplace_back("ring_island", island);
+    Canvas two(400, 400);
+    ellipse(two, 20, 100, 180, 260, black);
+    ellipse(two, 220, 100, 380, 260, black);
+    out.emplace_back("two_discs", two);
+    Canvas square(400, 400);
+    for (unsigned y = 100; y <= 299; y++) {
+        for (unsigned x = 100; x <= 299; x++) { square.at(x, y) = black; }
+    }
+    out.emplace_back("square", square);
+    return out;
+}
+
 /// The region of the default options: distance to black sqrt((r² + g² + b²) / 3) at most 0.5.
 std::vector<bool> mask_of(const Canvas& c)
 {
@@ -286,18 +333,56 @@ int measure(const fs::path& svg, const fs::path& mask_png)
     }
     fs::remove(png);
     const auto in = [&](int x, int y) { return x >= 0 && y >= 0 && x < int(w) && y < int(h) && mask[std::size_t(y) * w + x] < 128; };
-    std::size_t mismatched = 0, boundary = 0;
+    std::size_t mismatched = 0, boundary = 0, both = 0, either = 0;
     for (int y = 0; y < int(h); y++) {
         for (int x = 0; x < int(w); x++) {
             const bool dark = render[std::size_t(y) * w + x] < 128;
             if (dark != in(x, y)) { mismatched++; }
+            if (dark && in(x, y)) { both++; }
+            if (dark || in(x, y)) { either++; }
             if (in(x, y) && (!in(x - 1, y) || !in(x + 1, y) || !in(x, y - 1) || !in(x, y + 1))) { boundary++; }
         }
     }
     std::ifstream f(svg, std::ios::binary);
     std::stringstream text;
     text << f.rdbuf();
-    std::printf("%zu %.4f\n", count_segments(text.str()), boundary ? double(mismatched) / double(boundary) : 0.0);
+    std::printf("%zu %.4f %.4f\n", count_segments(text.str()), boundary ? double(mismatched) / double(boundary) : 0.0,
+                either ? double(both) / double(either) : 1.0);
+    return 0;
+}
+
+/// The mask of any PNG, composited over white, as a PNG and optionally as a plain-bits PBM.
+int mask_command(const fs::path& image, const fs::path& mask_png, const fs::path& pbm)
+{
+    std::vector<unsigned char> rgba;
+    unsigned w = 0, h = 0;
+    if (lodepng::decode(rgba, w, h, image.string(), LCT_RGBA, 8) != 0) {
+        std::cerr << "cannot read " << image << "\n";
+        return 1;
+    }
+    Canvas c(w, h);
+    for (std::size_t i = 0; i < c.px.size(); i++) {
+        const unsigned a = rgba[4 * i + 3];
+        const auto over_white = [a](unsigned v) { return std::uint8_t((v * a + 255u * (255u - a) + 127u) / 255u); };
+        c.px[i] = {over_white(rgba[4 * i]), over_white(rgba[4 * i + 1]), over_white(rgba[4 * i + 2])};
+    }
+    const auto m = mask_of(c);
+    std::vector<unsigned char> gray(m.size());
+    for (std::size_t i = 0; i < m.size(); i++) { gray[i] = m[i] ? 0 : 255; }
+    if (lodepng::encode(mask_png.string(), gray, w, h, LCT_GREY, 8) != 0) { return 1; }
+    if (!pbm.empty()) {
+        std::ofstream out(pbm, std::ios::binary);
+        out << "P4\n" << w << " " << h << "\n";
+        std::vector<unsigned char> row((w + 7) / 8);
+        for (unsigned y = 0; y < h; y++) {
+            std::fill(row.begin(), row.end(), 0);
+            for (unsigned x = 0; x < w; x++) {
+                if (m[std::size_t(y) * w + x]) { row[x / 8] |= std::uint8_t(0x80u >> (x % 8)); }
+            }
+            out.write(reinterpret_cast<const char*>(row.data()), std::streamsize(row.size()));
+        }
+        if (!out) { return 1; }
+    }
     return 0;
 }
 
@@ -305,13 +390,22 @@ int measure(const fs::path& svg, const fs::path& mask_png)
 
 int main(int argc, char** argv)
 {
-    const std::string usage = "usage: pelmora-bench-tool images DIR | measure SVG MASK.png\n";
+    const std::string usage = "usage: pelmora-bench-tool images DIR | shapes DIR | mask IMAGE.png MASK.png [MASK.pbm] | measure SVG MASK.png\n";
     if (argc == 3 && std::string(argv[1]) == "images") {
         const fs::path dir = argv[2];
         fs::create_directories(dir);
         const bool ok = write_outputs(dir, "lineart", line_art()) && write_outputs(dir, "glyphs", glyphs(1.0)) && write_outputs(dir, "glyphs_small", glyphs(0.5)) && write_outputs(dir, "gradient", gradient());
         return ok ? 0 : 1;
     }
+    if (argc == 3 && std::string(argv[1]) == "shapes") {
+        const fs::path dir = argv[2];
+        fs::create_directories(dir);
+        for (const auto& [name, canvas] : shapes()) {
+            if (!write_outputs(dir, name, canvas)) { return 1; }
+        }
+        return 0;
+    }
+    if ((argc == 4 || argc == 5) && std::string(argv[1]) == "mask") { return mask_command(argv[2], argv[3], argc == 5 ? argv[4] : ""); }
     if (argc == 4 && std::string(argv[1]) == "measure") { return measure(argv[2], argv[3]); }
     std::cerr << usage;
     return 2;

@@ -6,9 +6,11 @@
 
 #include "stdutils/io.h"
 
+#include <libdeflate.h>
 #include <lodepng.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
@@ -59,6 +61,42 @@ constexpr std::uint64_t max_deflate_ratio = 1032;
 // bit depth: beyond 4 bytes per pixel of the largest image (16-bit RGB and RGBA above 2^25 and
 // 2^25.4 pixels) that working set passes 512 MB, so such images are refused.
 constexpr std::uint64_t max_scanline_bytes = 4 * max_image_pixels + 2 * max_image_dimension;
+
+/// Size of the inflated scanlines of a PNG: each row of each pass holds a filter byte and the
+/// row's pixels packed at `bpp` bits. Interlaced images hold the seven Adam7 passes; a pass
+/// without columns or rows holds nothing.
+std::uint64_t inflated_size(std::uint64_t w, std::uint64_t h, std::uint64_t bpp, bool interlaced)
+{
+    const auto raw = [bpp](std::uint64_t pw, std::uint64_t ph) { return (pw == 0 || ph == 0) ? 0 : ph * (1 + (pw * bpp + 7) / 8); };
+    if (!interlaced) { return raw(w, h); }
+    constexpr std::array<std::uint64_t, 7> ix{0, 4, 0, 2, 0, 1, 0}, iy{0, 0, 4, 0, 2, 0, 1}, dx{8, 8, 4, 4, 2, 2, 1}, dy{8, 8, 8, 4, 4, 2, 2};
+    std::uint64_t total = 0;
+    for (std::size_t i = 0; i < 7; i++) { total += raw((w + dx[i] - ix[i] - 1) / dx[i], (h + dy[i] - iy[i] - 1) / dy[i]); }
+    return total;
+}
+
+/// LodePNG's zlib hook: the concatenated IDAT stream inflated by libdeflate, several times
+/// faster than LodePNG's own inflater. The output buffer has the size that the header predicts
+/// (the context holds it); a stream that inflates to more is refused, one that inflates to less
+/// is returned and refused by LodePNG's own size check, as with its own inflater. The buffer is
+/// allocated with malloc, which LodePNG frees.
+unsigned inflate_zlib(unsigned char** out, size_t* outsize, const unsigned char* in, size_t insize, const LodePNGDecompressSettings* settings)
+{
+    const std::size_t capacity = *static_cast<const std::size_t*>(settings->custom_context);
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    if (!decompressor) { return 1; }
+    auto* buffer = static_cast<unsigned char*>(std::malloc(capacity == 0 ? 1 : capacity));
+    std::size_t produced = 0;
+    const libdeflate_result result = buffer ? libdeflate_zlib_decompress(decompressor, in, insize, buffer, capacity, &produced) : LIBDEFLATE_BAD_DATA;
+    libdeflate_free_decompressor(decompressor);
+    if (result != LIBDEFLATE_SUCCESS) {
+        std::free(buffer);
+        return 1;
+    }
+    *out = buffer;
+    *outsize = produced;
+    return 0;
+}
 
 }  // namespace
 
@@ -120,6 +158,10 @@ Image<ColorPixel> read_png(const std::byte* data, std::size_t size, const LogFn&
             log_if(log, Severity::ERR, msg.str());
             return {};
         }
+
+        std::size_t inflated = static_cast<std::size_t>(inflated_size(width, height, lodepng_get_bpp(&color), png.state.info_png.interlace_method != 0));
+        png.state.decoder.zlibsettings.custom_zlib = inflate_zlib;
+        png.state.decoder.zlibsettings.custom_context = &inflated;
 
         PngBuffer out;
         const unsigned code = lodepng_decode(&out.ptr, &width, &height, &png.state, bytes, size);

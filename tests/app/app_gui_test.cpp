@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -44,28 +45,27 @@ std::string read_all(const fs::path& p)
 /// failed request on one of them is ignored instead of ending the test (Xlib's default).
 int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 
-/// The process that owns a window, from the _NET_WM_PID property GLFW sets; 0 when unknown.
-pid_t window_pid(Display* display, Window window)
+/// The process that owns `window`, from the _NET_WM_PID property GLFW sets, or -1.
+long window_pid(Display* display, Window window)
 {
     const Atom property = XInternAtom(display, "_NET_WM_PID", True);
-    if (property == None) { return 0; }
+    if (property == None) { return -1; }
     Atom type = None;
     int format = 0;
-    unsigned long count = 0, after = 0;
+    unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
-    pid_t pid = 0;
-    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data)
-            == Success
+    long pid = -1;
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) == Success
         && data)
     {
-        if (format == 32 && count == 1) { pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data)); }
+        if (format == 32 && items == 1) { pid = *reinterpret_cast<long*>(data); }
         XFree(data);
     }
     return pid;
 }
 
-/// The top-level window titled `title` that belongs to the process `pid`, or 0. Other programs
-/// of the same name may run beside it (the window tests run in parallel on one X server).
+/// The top-level window titled `title` of the process `pid`, or 0. Other tests may run their
+/// own windows on the same display, with the same title.
 Window find_window(Display* display, const char* title, pid_t pid)
 {
     Window root = DefaultRootWindow(display), parent = 0, *children = nullptr;
@@ -146,7 +146,8 @@ protected:
         started = Clock::now();
     }
 
-    /// Waits for the window and for its first frame: the centre pixel shows the viewport colour.
+    /// Waits for the window and for its first frame: a pixel near the bottom centre (below the
+    /// toolbar, inside the viewport's border) shows the viewport colour.
     Window wait_for_first_frame()
     {
         const auto deadline = Clock::now() + 30s;
@@ -157,7 +158,7 @@ protected:
                 XWindowAttributes attributes{};
                 if (XGetWindowAttributes(display, w, &attributes) && attributes.map_state == IsViewable)
                 {
-                    XImage* image = XGetImage(display, w, attributes.width / 2, 5, 1, 1, AllPlanes, ZPixmap);
+                    XImage* image = XGetImage(display, w, attributes.width / 2, attributes.height - 5, 1, 1, AllPlanes, ZPixmap);
                     if (image)
                     {
                         const unsigned long pixel = XGetPixel(image, 0, 0);
@@ -228,10 +229,35 @@ std::vector<std::string> sections_before_library_block(const std::string& text)
 TEST_F(PelmoraGui, FreshStartShowsTheStartScreenAndSavesOnClose)
 {
     std::ofstream(ini()) << "[settings]\ncheck_for_updates_at_startup=false\n";
-    Window window = 0;
-    const auto exit_code = run_and_close(window);
+    start();
+    const Window window = wait_for_first_frame();
     ASSERT_NE(window, 0ul) << "no first frame; stderr: " << read_all(tmp / "stderr") << "\nlog:\n" << log_text();
     std::cout << "Start to first presented frame: " << first_frame_ms << " ms\n";
+    std::this_thread::sleep_for(300ms);
+    // The faint bird: pixels of the background colour moved 5 % towards grey, (91, 91, 94).
+    {
+        XWindowAttributes attributes{};
+        ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+        XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+        ASSERT_NE(image, nullptr);
+        std::size_t background = 0, bird = 0;
+        for (int y = 0; y < attributes.height; y += 2)
+        {
+            for (int x = 0; x < attributes.width; x += 2)
+            {
+                const unsigned long p = XGetPixel(image, x, y);
+                background += p == 0x57575aul;
+                const int r = int((p >> 16) & 0xff), g = int((p >> 8) & 0xff), b = int(p & 0xff);
+                bird += std::abs(r - 91) <= 1 && std::abs(g - 91) <= 1 && std::abs(b - 94) <= 1;
+            }
+        }
+        XDestroyImage(image);
+        const std::size_t samples = std::size_t(attributes.width / 2) * std::size_t(attributes.height / 2);
+        EXPECT_GT(bird, samples / 20) << "the bird covers part of the screen";
+        EXPECT_GT(background, samples / 3);
+    }
+    send_close_request(display, window);
+    const auto exit_code = wait_for_exit();
     ASSERT_TRUE(exit_code.has_value()) << "did not end after the close request";
     EXPECT_EQ(*exit_code, 0) << log_text();
 
@@ -364,13 +390,12 @@ TEST_F(PelmoraGui, CtrlQQuitsAndSaves)
     const Window window = wait_for_first_frame();
     ASSERT_NE(window, 0ul) << log_text();
     // Keyboard input as the X server delivers it (xdotool types through the XTEST extension).
-    // Keys are held for a while, as fingers do: Dear ImGui 1.86 reads key states once per
-    // frame, so a press released before the next frame would go unseen.
+    // Keys are held for a while, as fingers do (quick taps are covered by gui_window_test).
     const std::string id = std::to_string(window);
-    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id + " keydown q sleep 0.2 keyup q").c_str()), 0);
+    ASSERT_EQ(std::system(("timeout 20 xdotool windowfocus --sync " + id + " keydown q sleep 0.2 keyup q").c_str()), 0);
     std::this_thread::sleep_for(300ms);
     ASSERT_EQ(::waitpid(child, nullptr, WNOHANG), 0) << "a plain Q does not quit";
-    ASSERT_EQ(std::system(("xdotool windowfocus --sync " + id + " keydown ctrl+q sleep 0.2 keyup ctrl+q").c_str()), 0);
+    ASSERT_EQ(std::system(("timeout 20 xdotool windowfocus --sync " + id + " keydown ctrl+q sleep 0.2 keyup ctrl+q").c_str()), 0);
     EXPECT_EQ(wait_for_exit(), std::optional<int>(0));
     EXPECT_EQ(read_all(ini()).rfind("# Pelmora\n", 0), 0u);
 }

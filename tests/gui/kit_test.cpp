@@ -1,5 +1,6 @@
 // The GUI kit's logic on a Dear ImGui context without a window or back ends.
 
+#include "gui/background_screen.h"
 #include "gui/cursors.h"
 #include "gui/fonts.h"
 #include "gui/image_atlas.h"
@@ -7,6 +8,7 @@
 #include "gui/style.h"
 #include "gui/url_opener.h"
 #include "gui/widgets.h"
+#include "renderer/embedded_assets.h"
 #include "tests/support/log_recorder.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -496,4 +499,59 @@ TEST(IconImages, PressedVariantRings)
     EXPECT_EQ(p.b, 250);
     EXPECT_NEAR(p.a, 100, 1);
     EXPECT_EQ(pressed(21, 21), p);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start screen
+// ---------------------------------------------------------------------------------------------
+
+TEST(StartScreen, BirdBoxScaledAboutItsCentreAndMoved)
+{
+    const auto& box = renderer::embedded_assets::get(2).bounding_box;
+    const double cx = 0.5 * (box.x_min + box.x_max), cy = 0.5 * (box.y_min + box.y_max);
+    struct Case
+    {
+        std::optional<double> scale, tx, ty;
+        double c, dx, dy;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, std::nullopt, 1.0 / 1.12, -270.0, -75.0},
+        {2.0, 10.0, -20.0, 0.5, -10.0, 20.0},
+        {-1.0, std::nullopt, 0.0, 1.0, -270.0, 0.0},
+    };
+    for (const Case& c : cases)
+    {
+        PersistentSettings settings;
+        settings.read_only.background_asset_scale = c.scale;
+        settings.read_only.background_asset_translate_x = c.tx;
+        settings.read_only.background_asset_translate_y = c.ty;
+        renderer::GraphicsHub hub;
+        const auto [id, world] = background_screen::prepare_asset(nullptr, hub, settings);
+        EXPECT_EQ(id, 1u);
+        EXPECT_GT(hub.nb_shapes(id), 0u);
+        EXPECT_NEAR(world.x_min, c.dx + (box.x_min - cx) * c.c + cx, 1e-9);
+        EXPECT_NEAR(world.x_max, c.dx + (box.x_max - cx) * c.c + cx, 1e-9);
+        EXPECT_NEAR(world.y_min, c.dy + (box.y_min - cy) * c.c + cy, 1e-9);
+        EXPECT_NEAR(world.y_max, c.dy + (box.y_max - cy) * c.c + cy, 1e-9);
+    }
+}
+
+TEST(StartScreen, CanvasFitsTheBoxCentredAlongTheSpareAxis)
+{
+    shapes::BoundingBox2d<double> box;
+    box.add(0.0, 0.0).add(100.0, 100.0);
+    const auto wide = background_screen::fit_canvas(200, 100, box);
+    EXPECT_EQ(wide.scale, 1.0);
+    EXPECT_EQ(wide.screen_offset, (shapes::Vect2d<double>(50.0, 0.0)));
+    EXPECT_TRUE(wide.flip_y);
+    const auto tall = background_screen::fit_canvas(100, 300, box);
+    EXPECT_EQ(tall.scale, 1.0);
+    EXPECT_EQ(tall.screen_offset, (shapes::Vect2d<double>(0.0, 100.0)));
+}
+
+TEST(StartScreen, GuidanceTexts)
+{
+    const auto& texts = background_screen::information_texts();
+    EXPECT_EQ(texts[0], "Drag and drop an image file here, or use the Ctrl+O shortcut.");
+    EXPECT_EQ(texts[1], "Supported formats: BMP, JPEG, PNG, TGA and TIFF.");
 }

@@ -365,3 +365,59 @@ TEST_F(GuiWindow, LibrarySettingsAreAppendedAfterOurOwn)
     EXPECT_EQ(append_log.count(Severity::ERR, "Could not save Dear ImGui INI settings to file \"" + (dir / "no such folder" / "quillery.ini").string() + "\""), 1u);
     fs::remove_all(dir);
 }
+
+TEST_F(GuiWindow, KeyTapsShorterThanAFrameAreSeen)
+{
+    // The key callback GLFW calls: ours, in front of the back end's.
+    const GLFWkeyfun installed = glfwSetKeyCallback(window->window(), nullptr);
+    glfwSetKeyCallback(window->window(), installed);
+    ASSERT_NE(installed, nullptr);
+    GLFWwindow* w = window->window();
+    frame([] {});
+    // Ctrl+Q pressed and released within one poll.
+    installed(w, GLFW_KEY_LEFT_CONTROL, 0, GLFW_PRESS, GLFW_MOD_CONTROL);
+    installed(w, GLFW_KEY_Q, 0, GLFW_PRESS, GLFW_MOD_CONTROL);
+    installed(w, GLFW_KEY_Q, 0, GLFW_RELEASE, GLFW_MOD_CONTROL);
+    installed(w, GLFW_KEY_LEFT_CONTROL, 0, GLFW_RELEASE, 0);
+    bool quit = false;
+    frame([&] { quit = ImGui::IsShortcutPressed(ImGui::key_shortcut::quit()); });
+    EXPECT_TRUE(quit);
+    frame([&] {
+        quit = ImGui::IsShortcutPressed(ImGui::key_shortcut::quit());
+        EXPECT_FALSE(ImGui::IsKeyDown(GLFW_KEY_Q));
+        EXPECT_FALSE(ImGui::GetIO().KeyCtrl);
+    });
+    EXPECT_FALSE(quit);
+    // Ctrl pressed in one frame, Q tapped and Ctrl released before the next: still Ctrl+Q.
+    installed(w, GLFW_KEY_LEFT_CONTROL, 0, GLFW_PRESS, GLFW_MOD_CONTROL);
+    frame([&] { EXPECT_TRUE(ImGui::GetIO().KeyCtrl); });
+    installed(w, GLFW_KEY_Q, 0, GLFW_PRESS, GLFW_MOD_CONTROL);
+    installed(w, GLFW_KEY_Q, 0, GLFW_RELEASE, GLFW_MOD_CONTROL);
+    installed(w, GLFW_KEY_LEFT_CONTROL, 0, GLFW_RELEASE, 0);
+    frame([&] { quit = ImGui::IsShortcutPressed(ImGui::key_shortcut::quit()); });
+    EXPECT_TRUE(quit);
+    frame([&] { EXPECT_FALSE(ImGui::GetIO().KeyCtrl); });
+    // Ctrl released before Q, all between two frames (as xdotool types it).
+    installed(w, GLFW_KEY_LEFT_CONTROL, 0, GLFW_PRESS, 0);
+    installed(w, GLFW_KEY_Q, 0, GLFW_PRESS, GLFW_MOD_CONTROL);
+    installed(w, GLFW_KEY_LEFT_CONTROL, 0, GLFW_RELEASE, GLFW_MOD_CONTROL);
+    installed(w, GLFW_KEY_Q, 0, GLFW_RELEASE, 0);
+    frame([&] { quit = ImGui::IsShortcutPressed(ImGui::key_shortcut::quit()); });
+    EXPECT_TRUE(quit);
+    frame([&] { EXPECT_FALSE(ImGui::IsKeyDown(GLFW_KEY_Q)); });
+    // Ctrl down since an earlier frame, Q pressed, then Ctrl released before the next frame.
+    installed(w, GLFW_KEY_LEFT_CONTROL, 0, GLFW_PRESS, 0);
+    frame([] {});
+    installed(w, GLFW_KEY_Q, 0, GLFW_PRESS, GLFW_MOD_CONTROL);
+    installed(w, GLFW_KEY_LEFT_CONTROL, 0, GLFW_RELEASE, GLFW_MOD_CONTROL);
+    frame([&] { quit = ImGui::IsShortcutPressed(ImGui::key_shortcut::quit()); });
+    EXPECT_TRUE(quit);
+    installed(w, GLFW_KEY_Q, 0, GLFW_RELEASE, 0);
+    frame([] {});
+    frame([&] { EXPECT_FALSE(ImGui::IsKeyDown(GLFW_KEY_Q)); });
+    // A held key is released as usual.
+    installed(w, GLFW_KEY_F, 0, GLFW_PRESS, 0);
+    frame([&] { EXPECT_TRUE(ImGui::IsKeyDown(GLFW_KEY_F)); });
+    installed(w, GLFW_KEY_F, 0, GLFW_RELEASE, 0);
+    frame([&] { EXPECT_FALSE(ImGui::IsKeyDown(GLFW_KEY_F)); });
+}

@@ -81,7 +81,9 @@ TEST(net_CheckUpdates, OpensTheWindowForMenuRequestsAtOnceAndAtStartupOnlyForANe
         EXPECT_FALSE(checker.open_the_window_please());  // no request yet
 
         checker.send_server_request(c.origin);
-        EXPECT_EQ(checker.server_response().version, -2);
+        // Pending (-2) until the worker has the answer, which a fast local server may give at once.
+        const int pending = checker.server_response().version;
+        EXPECT_TRUE(pending == -2 || pending == c.version) << pending;
         const auto answers = run_frames(checker);
         ASSERT_FALSE(answers.empty());
         EXPECT_EQ(count_true(answers), c.window ? 1u : 0u);

@@ -57,6 +57,11 @@ T parse_number(const std::string& option, const std::string& text, T min, T max)
 
 /// The end of --help (and of the man page made from it): examples and the exit codes.
 constexpr const char* help_epilogue = R"(
+Thin lines:
+  Strokes under 2 pixels wide vanish at native size (the smoothing before
+  the boundary is sampled lifts them above the region's level): trace small
+  text and thin lines with --upscale on.
+
 Examples:
   Trace the black region of logo.png into logo.svg beside it:
     $ pelmora-trace logo.png

@@ -1,4 +1,4 @@
-#include "gui/static_string.h"
+#include "localize/static_string.h"
 
 #include <gtest/gtest.h>
 

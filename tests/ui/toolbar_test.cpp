@@ -1,0 +1,242 @@
+// The toolbar in a real window under Xvfb: layout, clicks and keys through Dear ImGui's input,
+// pickers and pipettes, the settings it writes, and a screenshot with the colour selection
+// window.
+
+#include "settings/persistent_settings.h"
+#include "ui/toolbar.h"
+#include "ui_test_window.h"
+
+#include <iostream>
+
+namespace {
+
+using namespace ui_test;
+namespace Changes = toolbar::Changes;
+
+class ToolbarWindow : public UiWindow
+{
+protected:
+    void SetUp() override
+    {
+        UiWindow::SetUp();
+        bar = std::make_unique<Toolbar>(log->fn);
+        bar->hard_reset(settings);
+        visit({});  // lays the windows out
+    }
+
+    Toolbar::State visit(const FrameInput& in)
+    {
+        frame(in, [&] { state = bar->visit(input, settings, height); });
+        return state;
+    }
+    /// Hover, press, release on the centre of a control; the state of the release frame.
+    Toolbar::State click(std::string_view id, std::vector<int> keys_at_release = {})
+    {
+        const auto box = bar->control_box(id);
+        EXPECT_TRUE(box.has_value()) << id;
+        if (!box) { return state; }
+        const ImVec2 p = centre(*box);
+        visit(pointer(p));
+        visit(pointer(p, true));
+        FrameInput release = pointer(p);
+        release.keys = std::move(keys_at_release);
+        const Toolbar::State s = visit(release);
+        visit({});  // pointer away, keys up
+        return s;
+    }
+    Toolbar::State press(int key)
+    {
+        FrameInput in;
+        in.keys = {key};
+        const Toolbar::State s = visit(in);
+        visit({});
+        return s;
+    }
+
+    PersistentSettings settings;
+    Toolbar::Input input;
+    Toolbar::State state;
+    float height = 0.f;
+    std::unique_ptr<Toolbar> bar;
+};
+
+}  // namespace
+
+TEST_F(ToolbarWindow, ThreeSectionsAcrossTheTopAndTheBandHeight)
+{
+    float frame_h = 0.f, pad_y = 0.f;
+    frame({}, [&] {
+        frame_h = ImGui::GetFrameHeight();
+        pad_y = ImGui::GetStyle().FramePadding.y;
+        bar->visit(input, settings, height);
+    });
+    const float section_h = 2.f * frame_h + 2.f * std::max(24.f, frame_h) + pad_y;
+    EXPECT_FLOAT_EQ(height, 4.f + std::max(section_h - 4.f, 1.f));
+    struct Case
+    {
+        const char* id;
+        float x_min, x_max;
+    };
+    const Case cases[] = {{"zoom_to_fit_button", 4.f, 640.f}, {"image_view_multistate", 644.f, 1280.f},
+                          {"show_vectorization_info", 1284.f, 1920.f}};
+    for (const Case& c : cases)
+    {
+        const auto box = bar->control_box(c.id);
+        ASSERT_TRUE(box) << c.id;
+        EXPECT_GT((*box)[0], c.x_min) << c.id;
+        EXPECT_LT((*box)[2], c.x_max) << c.id;
+        EXPECT_GT((*box)[1], 4.f) << c.id;
+        EXPECT_LT((*box)[3], height) << c.id;
+    }
+    EXPECT_FALSE(bar->control_box("background_color_picker")) << "no pipette without a project";
+}
+
+TEST_F(ToolbarWindow, ShortcutsAndZoomPrecedence)
+{
+    Toolbar::State s = press(GLFW_KEY_S);
+    EXPECT_EQ(s.changes, Changes::ViewMode);
+    EXPECT_EQ(std::make_pair(s.image_view, s.curve_fitting_view), std::make_pair(2, 2));
+    s = press(GLFW_KEY_S);
+    EXPECT_EQ(std::make_pair(s.image_view, s.curve_fitting_view), std::make_pair(1, 1));
+    s = press(GLFW_KEY_F);
+    EXPECT_EQ(std::make_pair(s.image_view, s.curve_fitting_view), std::make_pair(0, 2));
+
+    // "Zoom to fit" clicked while Page Up is pressed: fit wins.
+    s = click("zoom_to_fit_button", {GLFW_KEY_PAGE_UP});
+    EXPECT_EQ(s.zoom_command, 2);
+    EXPECT_EQ(s.changes, Changes::Zoom);
+    EXPECT_EQ(visit({}).zoom_command, 0) << "rewritten every visit";
+
+    input.shortcuts_enabled = false;
+    s = press(GLFW_KEY_S);
+    EXPECT_EQ(s.changes, 0u);
+    input.shortcuts_enabled = true;
+
+    // A collapsed "View" section draws no button, but its shortcuts still work.
+    frame({}, [&] {
+        ImGui::SetWindowCollapsed("View###toolbar-view-section-title", true);
+        bar->visit(input, settings, height);
+    });
+    visit({});
+    EXPECT_FALSE(bar->control_box("zoom_to_fit_button"));
+    s = press(GLFW_KEY_PAGE_DOWN);
+    EXPECT_EQ(s.zoom_command, 4);
+    s = press(GLFW_KEY_0);
+    EXPECT_EQ(s.zoom_command, 2);
+    frame({}, [&] {
+        ImGui::SetWindowCollapsed("View###toolbar-view-section-title", false);
+        bar->visit(input, settings, height);
+    });
+}
+
+TEST_F(ToolbarWindow, PipettesAndTheCheckerboard)
+{
+    input.project_open = true;
+    visit({});
+    Toolbar::State s = click("segmentation_color_picker");
+    EXPECT_EQ(s.color_picker_destination, 2);
+    s = click("background_color_picker");
+    EXPECT_EQ(s.color_picker_destination, 1);
+    EXPECT_FALSE(bar->pickers().segmentation.pipette_armed);
+
+    // The checkerboard on: 0x20000, and from the next frame the background picker is greyed out
+    // with its pipette disarmed (the disabled icon is no button).
+    s = click("checkerboard_background_button");
+    EXPECT_EQ(s.changes, Changes::CheckerboardOn);
+    s = visit({});
+    EXPECT_EQ(s.color_picker_destination, 0);
+    EXPECT_FALSE(bar->pickers().background.enabled);
+    EXPECT_FALSE(bar->control_box("background_color_picker"));
+    s = click("checkerboard_background_button");
+    EXPECT_EQ(s.changes, 0u) << "switching it off sets no bit";
+    visit({});
+    EXPECT_TRUE(bar->control_box("background_color_picker"));
+
+    // A colour from the viewport's pipette reaches the armed picker once.
+    click("segmentation_color_picker");
+    input.picked_color = toolbar::Color{0.25f, 0.5f, 0.75f, 1.f};
+    s = visit({});
+    EXPECT_FALSE(input.picked_color);
+    EXPECT_TRUE(s.changes & Changes::SegmentationColor);
+    EXPECT_EQ(s.segmentation_color, (toolbar::Color{0.25f, 0.5f, 0.75f, 1.f}));
+    EXPECT_EQ(s.fill_color, s.segmentation_color);
+}
+
+TEST_F(ToolbarWindow, TogglesWriteTheirBitsAndSettings)
+{
+    settings.initial_segmentation_color = {1.f, 0.f, 0.f, 1.f};
+    bar->hard_reset(settings);
+    visit({});
+    struct Case
+    {
+        const char* id;
+        std::uint32_t bit;
+    };
+    const Case cases[] = {
+        {"show_view_info", Changes::ShowViewInfo},
+        {"upscale_image", Changes::Upscale},
+        {"segmentation_selection_inversion", Changes::SelectionInversion},
+        {"curve_fitting_corners", Changes::Corners},
+        {"curve_fitting_silhouette_only", Changes::Silhouette},
+        {"show_vectorization_nodes", Changes::ShowVectorizationNodes},
+        {"show_vectorization_info", Changes::ShowVectorizationInfo},
+        {"vectorization_path_style", Changes::PathStyle},
+    };
+    for (const Case& c : cases) { EXPECT_EQ(click(c.id).changes, c.bit) << c.id; }
+    EXPECT_FALSE(settings.show_view_info);
+    EXPECT_TRUE(settings.show_vectorization_nodes);
+    EXPECT_FALSE(settings.show_vectorization_info);
+    EXPECT_EQ(settings.vectorization_path_style, 0) << "2 cycles to 0";
+    EXPECT_TRUE(state.upscale && state.selection_inversion && state.enable_corners && state.silhouette_only);
+
+    // Grayscale: the toggle's bit, then the red segmentation colour turns grey.
+    Toolbar::State s = click("grayscale_image");
+    EXPECT_TRUE(s.changes & Changes::Grayscale);
+    s = state;
+    EXPECT_FLOAT_EQ(s.segmentation_color[0], 1.f / 3.f);
+    EXPECT_FLOAT_EQ(s.segmentation_color[2], 1.f / 3.f);
+
+    // The view mode buttons follow their table.
+    s = click("image_view_multistate");
+    EXPECT_EQ(std::make_pair(s.image_view, s.curve_fitting_view), std::make_pair(2, 0));
+    s = click("curve_fitting_view_multistate");
+    EXPECT_EQ(std::make_pair(s.image_view, s.curve_fitting_view), std::make_pair(2, 2));
+
+    bar->soft_reset();
+    EXPECT_EQ(bar->state().image_view, 2);
+}
+
+TEST_F(ToolbarWindow, ScreenshotWithTheColourSelectionWindow)
+{
+    input.project_open = true;
+    settings.initial_segmentation_color = {0.85f, 0.3f, 0.1f, 1.f};
+    bar->hard_reset(settings);
+    visit({});
+    click("color_selection_button");
+    ASSERT_TRUE(bar->color_selection_window_open());
+    click("segmentation_color_picker");  // armed pipette: the pressed icon
+    visit({});
+    visit({});
+    int w = 0, h = 0;
+    const auto pixels = read_back(w, h);
+    std::cout << "Screenshot: " << save_png(pixels, w, h, "ui_toolbar.png") << "\n";
+    // The section background of the toolbar just inside the first window's left edge, below its
+    // title bar.
+    const std::size_t i = (static_cast<std::size_t>(height - 12) * w + 10) * 4;
+    EXPECT_EQ(pixels[i + 0], 246);
+    EXPECT_EQ(pixels[i + 2], 249);
+    glfwSwapBuffers(window->window());
+
+    // The segmentation picker's popup on a grayscale image: the grey bar, the current and the
+    // previous colour; dragging the bar is a segmentation preview.
+    click("color_selection_button");
+    input.grayscale_image = true;
+    click("segmentation_color_swatch");
+    const Toolbar::State grey = visit({});
+    EXPECT_EQ(grey.segmentation_color[0], grey.segmentation_color[1]);
+    EXPECT_EQ(grey.segmentation_color[1], grey.segmentation_color[2]);
+    int w2 = 0, h2 = 0;
+    const auto popup = read_back(w2, h2);
+    std::cout << "Screenshot: " << save_png(popup, w2, h2, "ui_toolbar_picker.png") << "\n";
+    glfwSwapBuffers(window->window());
+}

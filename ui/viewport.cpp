@@ -1,0 +1,722 @@
+#include "ui/viewport.h"
+
+#include "gui/background_screen.h"
+#include "gui/cursors.h"
+#include "gui/style.h"
+#include "gui/widgets.h"
+#include "renderer/draw_images.h"
+
+#include <imgui.h>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <limits>
+#include <optional>
+#include <stdexcept>
+
+// Contents
+//   [SECTION] Image queue and canvases
+//   [SECTION] Impl and construction
+//   [SECTION] Interface pass
+//   [SECTION] Overlays
+//   [SECTION] Rendering
+//   [SECTION] Viewport
+
+namespace {
+
+using stdutils::io::log_if;
+using stdutils::io::Severity::FATAL;
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Image queue and canvases
+// ---------------------------------------------------------------------------------------------
+
+/// One image layer to draw this frame.
+struct ImageRequest
+{
+    unsigned image = 0;  ///< id in the image renderer
+    renderer::Filter filter = renderer::Filter::None;
+    float threshold = 0.5f;
+    bool threshold_gt = false;
+};
+
+class ImageQueue
+{
+public:
+    void clear() noexcept { m_items.clear(); }
+    void push(const ImageRequest& request) { m_items.push_back(request); }
+    bool empty() const noexcept { return m_items.empty(); }
+    std::size_t size() const noexcept { return m_items.size(); }
+    ImageRequest pop()
+    {
+        if (m_items.empty()) { throw std::out_of_range("Cannot pop from an empty queue"); }
+        ImageRequest front = m_items.front();
+        m_items.pop_front();
+        return front;
+    }
+
+private:
+    std::deque<ImageRequest> m_items;
+};
+
+/// The canvas in framebuffer pixels: positions, sizes and the scale times the framebuffer scale.
+renderer::Canvas<double> to_framebuffer(const renderer::Canvas<double>& c, double s)
+{
+    renderer::Canvas<double> out = c;
+    out.screen_origin *= s;
+    out.screen_size *= s;
+    out.screen_offset *= s;
+    out.scale *= s;
+    return out;
+}
+
+/// The single-precision canvas of the image renderer. A view with equal bounds on an axis is
+/// widened by the smallest step; an inverted one is replaced by an empty default view.
+renderer::Canvas<float> to_float(const renderer::Canvas<double>& c)
+{
+    renderer::Canvas<float> out;
+    out.screen_origin = {static_cast<float>(c.screen_origin.x), static_cast<float>(c.screen_origin.y)};
+    out.screen_size = {static_cast<float>(c.screen_size.x), static_cast<float>(c.screen_size.y)};
+    out.screen_offset = {static_cast<float>(c.screen_offset.x), static_cast<float>(c.screen_offset.y)};
+    out.flip_y = c.flip_y;
+    out.scale = static_cast<float>(c.scale);
+    shapes::BoundingBox2d<float> v;
+    v.x_min = static_cast<float>(c.view.x_min);
+    v.x_max = static_cast<float>(c.view.x_max);
+    v.y_min = static_cast<float>(c.view.y_min);
+    v.y_max = static_cast<float>(c.view.y_max);
+    if (v.x_min > v.x_max || v.y_min > v.y_max)
+    {
+        v = shapes::BoundingBox2d<float>();
+        v.x_min = v.y_min = 0.f;
+        v.x_max = v.y_max = 1.f;
+    }
+    if (v.x_min == v.x_max) { v.x_max = std::nextafter(v.x_max, std::numeric_limits<float>::max()); }
+    if (v.y_min == v.y_max) { v.y_max = std::nextafter(v.y_max, std::numeric_limits<float>::max()); }
+    out.view = v;
+    return out;
+}
+
+shapes::Vect2d<float> to_vect(const ImVec2& v) { return {v.x, v.y}; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Impl and construction
+// ---------------------------------------------------------------------------------------------
+
+struct Viewport::Impl
+{
+    Settings settings;
+    stdutils::io::LogFn log;
+    std::optional<renderer::ShapeRenderer> shapes;
+    std::optional<renderer::DrawImages> images;
+    renderer::FilterParams filter_params;
+    std::array<unsigned, 5> slots{};
+    ImageQueue queue;
+
+    std::optional<view::Geometry> geometry;
+    renderer::Canvas<double> canvas;  // last frame, screen units; scale 0 until a frame drew one
+    float framebuffer_scale = 1.f;
+    float point_size = 2.f;
+    Color ruler_color{0.f, 0.f, 0.f, 1.f};
+    std::function<void(const shapes::Vect2d<double>&)> color_picker_callback;
+
+    // Pointer state kept between frames.
+    bool zoom_box_active = false;
+    shapes::Vect2d<float> zoom_box_start;
+    shapes::Vect2d<float> zoom_box_current;
+    shapes::Vect2d<float> pending_scroll{0.f, 0.f};
+    double pending_zoom = 1.0;
+    bool was_hovered = false;
+    bool was_held = false;
+    shapes::Vect2d<float> last_mouse;
+
+    // What the last visit asked render() to draw.
+    int fb_width = 0;
+    int fb_height = 0;
+    bool project_open = false;
+    bool show_image = false;
+    bool show_curves = false;
+    std::int64_t frame_time_ns = 0;
+    int background_type = 1;
+    int image_canvas_flags = 0;
+    int curves_canvas_flags = 0;
+
+    static renderer::FilterParams default_filter_params()
+    {
+        renderer::FilterParams p;
+        p.threshold = 0.5f;
+        p.threshold_gt = false;
+        p.color_0 = {0.1f, 0.1f, 0.1f, 0.7f};
+        p.color_1 = {0.9f, 0.9f, 0.9f, 0.7f};
+        p.gap_0 = 3.f;
+        p.gap_1 = 9.f;
+        p.ramp = -0.25f;
+        p.time_frac = 0.f;
+        return p;
+    }
+
+    static renderer::DrawOptions default_draw_options()
+    {
+        renderer::DrawOptions o;
+        o.canvas_flags = 0;
+        o.show_points = true;
+        o.point_size = 2.f;
+        o.point_outline = false;
+        o.draw_shapes = true;
+        o.draw_outline = true;
+        o.fill_cbps = true;
+        o.fill_paths = false;
+        o.cbp_line_join = renderer::LineJoin::Bevel;
+        o.path_line_join = renderer::LineJoin::Hairline;
+        o.fill_enabled = true;
+        o.fill_opacity = 1.f;
+        return o;
+    }
+
+    bool shapes_ready() const { return shapes && shapes->initialized(); }
+    bool images_ready() const { return images && images->initialized(); }
+
+    renderer::DrawCommand<double>* command()
+    {
+        return shapes_ready() ? shapes->draw_commands_get(0).first : nullptr;
+    }
+
+    void apply_checkerboard_side()
+    {
+        const int side = view::checkerboard_side_log2(settings.checkerboard_side_log2, framebuffer_scale);
+        if (shapes_ready()) { shapes->background_checkerboard_side_log2(static_cast<unsigned>(side)); }
+        if (images_ready()) { images->set_viewport_background_checker_side_log2(static_cast<unsigned>(side)); }
+    }
+
+    void reset_canvas()
+    {
+        canvas = renderer::Canvas<double>{};
+        canvas.scale = 0.0;
+    }
+
+    unsigned& slot(ImageId id)
+    {
+        const auto i = static_cast<std::size_t>(id);
+        if (i >= slots.size()) { throw std::out_of_range("Invalid viewport image id"); }
+        return slots[i];
+    }
+
+    template <typename Img>
+    void upload(ImageId id, const Img& image, float scale)
+    {
+        unsigned& s = slot(id);
+        if (!images_ready()) { return; }
+        if (s == 0) { s = images->create_new_image(); }
+        if (s != 0) { images->upload(s, image, renderer::DrawImages::ORIGIN, scale); }
+    }
+
+    void queue_images(const Input& input);
+    void interface_pass(const Input& input);
+    void draw_extra_info(const Input& input, const overlay::ScreenBox& area) const;
+    void draw_progress_bar(const Input& input, const overlay::ScreenBox& area) const;
+};
+
+Viewport::Viewport(const Settings& settings, const renderer::ShapeRenderer* shared, const stdutils::io::LogFn& log)
+    : p_impl(std::make_unique<Impl>())
+{
+    Impl& d = *p_impl;
+    d.settings = settings;
+    d.log = log;
+    d.reset_canvas();
+
+    renderer::ShapeRenderer::RenderingSettings rendering;
+    rendering.msaa_samples = static_cast<int>(settings.msaa_samples);
+    rendering.cbp_length_resolution = 1.5;
+    d.shapes.emplace(settings.back_framebuffer_id, rendering, Impl::default_draw_options(), &d.log, "viewport", shared);
+    if (d.shapes->initialized())
+    {
+        renderer::DrawCommand<double> command = renderer::standard_draw_command();
+        command.show_points = true;
+        d.shapes->draw_commands_add(command, 1);
+    }
+    else
+    {
+        log_if(d.log, FATAL, "Viewport: Failed to initialize the shape renderer");
+        d.shapes.reset();
+    }
+
+    renderer::DrawImages::Settings image_settings;
+    image_settings.back_framebuffer_id = settings.back_framebuffer_id;
+    image_settings.render_framebuffer_id = settings.back_framebuffer_id;
+    d.images.emplace(image_settings, &d.log);
+    if (!d.images->initialized())
+    {
+        log_if(d.log, FATAL, "Viewport: Failed to initialize the image renderer");
+        d.images.reset();
+    }
+    d.filter_params = Impl::default_filter_params();
+    d.apply_checkerboard_side();
+}
+
+Viewport::~Viewport() = default;
+Viewport::Viewport(Viewport&&) noexcept = default;
+Viewport& Viewport::operator=(Viewport&&) noexcept = default;
+
+bool Viewport::initialized() const noexcept { return p_impl->shapes_ready() && p_impl->images_ready(); }
+
+void Viewport::setup_geometry(const shapes::BoundingBox2d<double>& box)
+{
+    Impl& d = *p_impl;
+    if (d.shapes_ready()) { d.shapes->clear_all_assets(); }
+    d.reset_canvas();
+    d.pending_zoom = 1.0;
+    d.zoom_box_active = false;
+    d.geometry.emplace(box);
+}
+
+void Viewport::close_geometry()
+{
+    Impl& d = *p_impl;
+    d.geometry.reset();
+    if (d.shapes_ready()) { d.shapes->clear_all_assets(); }
+    d.reset_canvas();
+    d.zoom_box_active = false;
+}
+
+bool Viewport::has_geometry() const noexcept { return p_impl->geometry.has_value(); }
+
+double Viewport::get_geometry_zoom_factor() const noexcept
+{
+    const Impl& d = *p_impl;
+    return d.geometry ? d.canvas.scale : 1.0;
+}
+
+const view::Geometry* Viewport::geometry() const noexcept { return p_impl->geometry ? &*p_impl->geometry : nullptr; }
+const renderer::Canvas<double>& Viewport::canvas() const noexcept { return p_impl->canvas; }
+
+void Viewport::set_framebuffer_scale(float scale)
+{
+    Impl& d = *p_impl;
+    d.framebuffer_scale = scale;
+    d.apply_checkerboard_side();
+    if (d.shapes_ready()) { d.shapes->draw_options().point_size = d.point_size * scale; }
+}
+
+void Viewport::set_color_picker_callback(std::function<void(const shapes::Vect2d<double>&)> callback)
+{
+    p_impl->color_picker_callback = std::move(callback);
+}
+
+void Viewport::signal_scroll_event(shapes::Vect2d<float> offsets) { p_impl->pending_scroll += offsets; }
+void Viewport::signal_zoom_event(double factor) { p_impl->pending_zoom = factor; }
+
+void Viewport::upload_image_bundle(ImageId id, const bitmap::ImageBundle<double, bitmap::Image<bitmap::ColorPixel>>& bundle)
+{
+    p_impl->upload(id, bundle.image, static_cast<float>(bundle.coordinates.scale));
+}
+void Viewport::upload_image_bundle(ImageId id, const bitmap::ImageBundle<double, bitmap::Component>& bundle)
+{
+    p_impl->upload(id, bundle.image, static_cast<float>(bundle.coordinates.scale));
+}
+void Viewport::upload_image(ImageId id, const bitmap::Image<bitmap::ColorPixel>& image, float scale) { p_impl->upload(id, image, scale); }
+void Viewport::upload_image(ImageId id, const bitmap::Component& component, float scale) { p_impl->upload(id, component, scale); }
+
+void Viewport::clear_images()
+{
+    Impl& d = *p_impl;
+    if (d.images_ready()) { d.images->clear_all(); }
+    d.filter_params = Impl::default_filter_params();
+    d.slots = {};
+    d.queue.clear();
+}
+
+void Viewport::set_cbps_colors(const Color& stroke, const Color& fill)
+{
+    if (auto* c = p_impl->command())
+    {
+        c->line_color = stroke;
+        c->fill_color = fill;
+    }
+}
+
+void Viewport::set_cps_colors(const Color& point, const Color& outline)
+{
+    if (auto* c = p_impl->command())
+    {
+        c->point_color = point;
+        c->point_outline_color = outline;
+    }
+}
+
+void Viewport::display_cbps_cps(bool show)
+{
+    if (auto* c = p_impl->command()) { c->show_points = show; }
+}
+
+void Viewport::set_point_size(float size)
+{
+    Impl& d = *p_impl;
+    d.point_size = size;
+    if (d.shapes_ready()) { d.shapes->draw_options().point_size = size * d.framebuffer_scale; }
+}
+
+void Viewport::set_path_style(renderer::PathStyle style)
+{
+    if (p_impl->shapes_ready()) { renderer::apply_path_style(p_impl->shapes->draw_options(), style); }
+}
+
+void Viewport::set_viewport_background_color(const Color& color)
+{
+    Impl& d = *p_impl;
+    if (d.shapes_ready()) { d.shapes->background_uniform_color(color); }
+    if (d.images_ready()) { d.images->set_viewport_background_color(color); }
+}
+
+void Viewport::set_viewport_checkerboard_colors(const Color& color, const Color& alt_color)
+{
+    Impl& d = *p_impl;
+    if (d.shapes_ready()) { d.shapes->background_checkerboard_colors(color, alt_color); }
+    if (d.images_ready())
+    {
+        d.images->set_viewport_background_color(color);
+        d.images->set_viewport_background_alt_color(alt_color);
+    }
+}
+
+renderer::ShapeRenderer& Viewport::renderer()
+{
+    if (!p_impl->shapes) { throw std::logic_error("Viewport: no shape renderer"); }
+    return *p_impl->shapes;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Interface pass
+// ---------------------------------------------------------------------------------------------
+
+void Viewport::visit(const Input& input, const renderer::GraphicsHub& hub)
+{
+    Impl& d = *p_impl;
+    d.fb_width = input.framebuffer_width;
+    d.fb_height = input.framebuffer_height;
+    d.project_open = input.project_open;
+    d.show_image = input.show_image;
+    d.frame_time_ns = input.frame_time_ns;
+    d.background_type = input.background_type;
+    d.image_canvas_flags = input.image_canvas_flags;
+    d.curves_canvas_flags = input.curves_canvas_flags;
+    // The segmentation preview over the whole image hides the curves.
+    const bool preview_covers_image = input.show_color_distance && input.show_image && input.curves_canvas_flags != 2;
+    d.show_curves = input.show_curves && !preview_covers_image;
+
+    d.queue_images(input);
+
+    if (input.asset_id != 0 && d.shapes_ready())
+    {
+        auto [command, version] = d.shapes->draw_commands_get(0);
+        if (command) { hub.populate_shapes(input.asset_id, *command, version); }
+    }
+
+    d.interface_pass(input);
+}
+
+void Viewport::Impl::queue_images(const Input& input)
+{
+    queue.clear();
+    const unsigned selection = std::min<unsigned>(input.source_selection, 1u);
+    if (input.grayscale)
+    {
+        const unsigned id = slots[2 + selection] != 0 ? slots[2 + selection] : slots[2];
+        if (id != 0) { queue.push({id, renderer::Filter::Grayscale, 0.5f, false}); }
+    }
+    else
+    {
+        const unsigned id = slots[selection] != 0 ? slots[selection] : slots[0];
+        if (id != 0) { queue.push({id, renderer::Filter::None, 0.5f, false}); }
+    }
+    if (input.show_color_distance && slots[4] != 0)
+    {
+        queue.push({slots[4], renderer::Filter::ThresholdStripesAnimated, input.color_tolerance, input.selection_inversion});
+    }
+}
+
+void Viewport::Impl::interface_pass(const Input& input)
+{
+    const float pending_zoom_factor = static_cast<float>(pending_zoom);
+    pending_zoom = 1.0;
+    const shapes::Vect2d<float> scroll = pending_scroll;
+    pending_scroll = {0.f, 0.f};
+
+    if (input.toolbar_height <= 0.f) { return; }
+
+    const ImGuiViewport* main = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(main->WorkPos);
+    ImGui::SetNextWindowSize(main->WorkSize);
+    constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove
+                                       | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse
+                                       | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoBringToFrontOnFocus
+                                       | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings
+                                       | ImGuiWindowFlags_NoNav;
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.f, 0.f));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.f);
+    const bool began = ImGui::Begin("viewport", nullptr, flags);
+    ImGui::PopStyleVar(2);
+    const ImVec2 win_pos = ImGui::GetWindowPos();
+    const ImVec2 win_size = ImGui::GetWindowSize();
+    if (!began || win_size.x <= 0.f || win_size.y <= 0.f)
+    {
+        ImGui::End();
+        return;
+    }
+
+    overlay::ScreenBox window_box;
+    window_box.add(win_pos.x, win_pos.y).add(win_pos.x + win_size.x, win_pos.y + win_size.y);
+    overlay::ScreenBox area;
+    area.add(win_pos.x, win_pos.y + input.toolbar_height).add(win_pos.x + win_size.x, win_pos.y + win_size.y);
+    if (input.toolbar_height >= win_size.y)
+    {
+        ImGui::End();
+        return;
+    }
+
+    // The split line, drawn over the rendered layers in the background colour, and the border.
+    if (geometry && input.split_view)
+    {
+        const float x = std::ceil(win_pos.x + 0.5f * win_size.x);
+        ImGui::GetBackgroundDrawList()->AddLine(ImVec2(x, win_pos.y), ImVec2(x, win_pos.y + win_size.y),
+                                                ImGui::to_imgui_compact_color(input.background_color), 1.f);
+    }
+    ImGui::GetWindowDrawList()->AddRect(win_pos, ImVec2(win_pos.x + win_size.x, win_pos.y + win_size.y),
+                                        ImGui::to_imgui_compact_color(gui_style::get_viewer_border_color()), 0.f, 0, 1.f);
+
+    if (!geometry)
+    {
+        was_hovered = was_held = false;
+        if (input.show_start_screen_info) { background_screen::draw_information_overlay(window_box, input.start_screen_text_color); }
+        ImGui::End();
+        return;
+    }
+
+    const ImGuiIO& io = ImGui::GetIO();
+    const shapes::Vect2d<float> mouse = to_vect(io.MousePos);
+    const double area_w = area.x_max - area.x_min;
+    const double area_h = area.y_max - area.y_min;
+    shapes::BoundingBox2d<double> area_d;
+    area_d.add(area.x_min, area.y_min).add(area.x_max, area.y_max);
+    canvas = renderer::Canvas<double>::reframe_in_screen_space(geometry->user_view, area_d, true);
+
+    ImGui::SetCursorScreenPos(ImVec2(area.x_min, area.y_min));
+    ImGui::InvisibleButton("canvas", ImVec2(static_cast<float>(area_w), static_cast<float>(area_h)),
+                           ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
+    const bool hovered = ImGui::IsItemHovered();
+    const bool held = ImGui::IsItemActive();
+    const auto to_world = [&](const shapes::Vect2d<float>& p) {
+        return shapes::Vect2d<double>{canvas.world_x(p.x), canvas.world_y(p.y)};
+    };
+
+    // Colour picking with the pipette.
+    if (hovered && input.color_picker_active == 1)
+    {
+        ImGui::SetCustomMouseCursor(CustomMouseCursorManager::eyedropper_slot);
+        if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && color_picker_callback) { color_picker_callback(to_world(mouse)); }
+    }
+
+    // Zoom box: from a left press on the canvas to the release; it counts only when dragged
+    // right and down.
+    if (hovered && input.color_picker_active == 0 && ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !zoom_box_active)
+    {
+        zoom_box_active = true;
+        zoom_box_start = zoom_box_current = mouse;
+    }
+    if (zoom_box_active)
+    {
+        if (ImGui::IsMouseDown(ImGuiMouseButton_Left)) { zoom_box_current = mouse; }
+        else
+        {
+            zoom_box_active = false;
+            if (view::zoom_box_counts(zoom_box_start, zoom_box_current))
+            {
+                view::Box b;
+                b.add(to_world(zoom_box_start)).add(to_world(zoom_box_current));
+                geometry->zoom_to_box(b);
+            }
+        }
+    }
+
+    // Right button: pan by the drag.
+    if (hovered && ImGui::IsMouseDown(ImGuiMouseButton_Right)) { ImGui::SetMouseCursor(ImGuiMouseCursor_Hand); }
+    if (held && !zoom_box_active && ImGui::IsMouseDragging(ImGuiMouseButton_Right) && canvas.scale > 0.0)
+    {
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+        geometry->pan(view::screen_to_world_delta(to_vect(io.MouseDelta), canvas.scale, canvas.flip_y));
+    }
+
+    // Zoom: buttons and keys (through the toolbar's command), or the trackpad's factor.
+    if (!zoom_box_active)
+    {
+        const view::Point zoom_point = hovered ? to_world(mouse) : geometry->user_view.center();
+        switch (input.zoom_command)
+        {
+            case 0:
+                if (pending_zoom_factor > 0.f && pending_zoom_factor != 1.f && hovered)
+                {
+                    geometry->scale_around(zoom_point, 1.0 / static_cast<double>(pending_zoom_factor));
+                }
+                break;
+            case 1: geometry->one_to_one(area_w, area_h); break;
+            case 2: geometry->fit(); break;
+            case 3: geometry->scale_around(zoom_point, 2.0 / 3.0); break;
+            case 4: geometry->scale_around(zoom_point, 1.5); break;
+            default: break;
+        }
+    }
+
+    // The wheel pans.
+    if (hovered && !zoom_box_active && (scroll.x != 0.f || scroll.y != 0.f) && canvas.scale > 0.0)
+    {
+        geometry->pan(view::screen_to_world_delta(scroll, canvas.scale, canvas.flip_y));
+    }
+
+    // This frame's view, for the overlays and the rendering.
+    canvas = renderer::Canvas<double>::reframe_in_screen_space(geometry->user_view, area_d, true);
+
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    draw->PushClipRect(ImVec2(area.x_min, area.y_min), ImVec2(area.x_max, area.y_max), true);
+    if (input.resolution_length > 0.0)
+    {
+        RulerStyle style;
+        style.color = input.overlay_color;
+        style.corner = input.resolution_bar_corner;
+        style.thickness = input.resolution_bar_thickness;
+        imgui_draw_simple_ruler(draw, canvas, input.resolution_length, style);
+    }
+    if (zoom_box_active && view::zoom_box_counts(zoom_box_start, zoom_box_current))
+    {
+        draw->AddRect(ImVec2(zoom_box_start.x, zoom_box_start.y), ImVec2(zoom_box_current.x, zoom_box_current.y),
+                      ImGui::to_imgui_compact_color(gui_style::get_zoom_box_color()), 0.f, 0, 0.5f);
+    }
+    draw->PopClipRect();
+    ImGui::End();
+
+    if (input.extra_info) { draw_extra_info(input, area); }
+    if (input.show_progress_bar) { draw_progress_bar(input, area); }
+
+    was_hovered = hovered;
+    was_held = held;
+    last_mouse = mouse;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Overlays
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+constexpr ImGuiWindowFlags overlay_flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize
+                                           | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing
+                                           | ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoScrollbar
+                                           | ImGuiWindowFlags_NoCollapse;
+
+void place_in_corner(const overlay::ScreenBox& area, int corner)
+{
+    const overlay::Anchor a = overlay::corner_anchor(area, corner, 15.f);
+    ImGui::SetNextWindowPos(ImVec2(a.position.x, a.position.y), ImGuiCond_Always, ImVec2(a.pivot.x, a.pivot.y));
+}
+
+}  // namespace
+
+void Viewport::Impl::draw_extra_info(const Input& input, const overlay::ScreenBox& area) const
+{
+    const ExtraInfoArray& rows = *input.extra_info;
+    if (std::none_of(rows.begin(), rows.end(), [](const ExtraInfo& r) { return r.enabled; })) { return; }
+    place_in_corner(area, input.extra_info_corner);
+    ImGui::SetNextWindowBgAlpha(0.55f);
+    if (ImGui::Begin("extra_info_overlay", nullptr, overlay_flags | ImGuiWindowFlags_AlwaysAutoResize))
+    {
+        if (ImGui::BeginTable("toolbar_table", 2))
+        {
+            for (const ExtraInfo& row : rows)
+            {
+                if (!row.enabled) { continue; }
+                ImGui::TableNextRow();
+                ImGui::TableSetColumnIndex(0);
+                ImGui::TextUnformatted(row.label.c_str());
+                ImGui::TableSetColumnIndex(1);
+                const std::string value = to_string(row);
+                ImGui::TextUnformatted(value.c_str());
+            }
+            ImGui::EndTable();
+        }
+    }
+    ImGui::End();
+}
+
+void Viewport::Impl::draw_progress_bar(const Input& input, const overlay::ScreenBox& area) const
+{
+    place_in_corner(area, input.progress_bar_corner);
+    ImGui::SetNextWindowSize(ImVec2((area.x_max - area.x_min) / 3.f, 30.f));
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1.f, 1.f));  // the style's minimum is 32
+    const bool open = ImGui::Begin("progress_bar", nullptr, overlay_flags);
+    ImGui::PopStyleVar();
+    if (open)
+    {
+        ImGui::ProgressBar(view::progress_ratio(input.vectorization_state, input.stage_count), ImVec2(-1.f, -1.f), "");
+    }
+    ImGui::End();
+}
+
+void imgui_draw_simple_ruler(ImDrawList* draw, const renderer::Canvas<double>& canvas, double length, const RulerStyle& style)
+{
+    const shapes::BoundingBox2d<double> box = canvas.get_screen_bounding_box();
+    overlay::ScreenBox area;
+    area.add(static_cast<float>(box.x_min), static_cast<float>(box.y_min)).add(static_cast<float>(box.x_max), static_cast<float>(box.y_max));
+    const auto r = ruler_layout(area, canvas.scale, length, style);
+    if (!r) { return; }
+    const ImU32 color = ImGui::to_imgui_compact_color(style.color);
+    draw->AddLine(ImVec2(r->start.x, r->start.y), ImVec2(r->end.x, r->end.y), color, style.thickness);
+    draw->AddLine(ImVec2(r->start.x, r->start.y), ImVec2(r->start.x, r->start.y - r->tick), color, style.thickness);
+    draw->AddLine(ImVec2(r->end.x, r->end.y), ImVec2(r->end.x, r->end.y - r->tick), color, style.thickness);
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Rendering
+// ---------------------------------------------------------------------------------------------
+
+bool Viewport::render()
+{
+    Impl& d = *p_impl;
+    if (!d.shapes_ready() || !d.images_ready()) { return false; }
+    const renderer::Canvas<double> fb_canvas = to_framebuffer(d.canvas, d.framebuffer_scale);
+    const bool drawable = fb_canvas.scale > 0.0 && d.geometry.has_value();
+    bool ok = true;
+
+    if (d.project_open && drawable)
+    {
+        d.shapes->background_set_type(static_cast<renderer::BackgroundType>(d.background_type));
+        d.shapes->draw_options().canvas_flags = d.image_canvas_flags;
+        ok = d.shapes->update_framebuffer_size(d.fb_width, d.fb_height) && ok;
+        d.shapes->render(fb_canvas, 1u);
+    }
+
+    if (d.show_image && drawable)
+    {
+        constexpr std::int64_t period = 10'000'000'000;  // 10 s: the stripes move 28 periods in it
+        d.filter_params.time_frac = static_cast<float>(static_cast<double>(d.frame_time_ns % period) / 1e10 * 28.0);
+        ok = d.images->update_framebuffer_size(d.fb_width, d.fb_height) && ok;
+        const renderer::Canvas<float> image_canvas = to_float(fb_canvas);
+        ImageQueue queue = d.queue;
+        while (!queue.empty())
+        {
+            const ImageRequest request = queue.pop();
+            renderer::FilterParams params = d.filter_params;
+            params.threshold = request.threshold;
+            params.threshold_gt = request.threshold_gt;
+            d.images->render(request.image, image_canvas, static_cast<unsigned>(d.image_canvas_flags), request.filter, &params);
+        }
+    }
+
+    if (d.show_curves && drawable)
+    {
+        d.shapes->draw_options().canvas_flags = d.curves_canvas_flags;
+        ok = d.shapes->update_framebuffer_size(d.fb_width, d.fb_height) && ok;
+        d.shapes->render(fb_canvas, 2u);
+    }
+    return ok;
+}
