@@ -7,6 +7,7 @@
 #include "app/application.h"
 
 #include "app/frame_loop.h"
+#include "desktop/dialogs.h"
 #include "desktop/url.h"
 #include "gui/background_screen.h"
 #include "gui/glfw_window_context.h"
@@ -16,6 +17,7 @@
 #include "gui/style.h"
 #include "gui/url_opener.h"
 #include "identity/identity.h"
+#include "net/check_updates.h"
 #include "renderer/graphics_hub.h"
 #include "renderer/shape_renderer.h"
 #include "settings/ini_file.h"
@@ -23,7 +25,12 @@
 #include "stdutils/color.h"
 #include "stdutils/io.h"
 #include "stdutils/logger.h"
+#include "stdutils/worker.h"
+#include "ui/about_window.h"
+#include "ui/resources.h"
 #include "ui/toolbar.h"
+#include "ui/update_window.h"
+#include "ui/urls.h"
 #include "ui/view_geometry.h"
 #include "ui/viewport.h"
 #include "vectorization/vectorization.h"
@@ -33,6 +40,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <future>
 #include <memory>
 #include <optional>
 #include <sstream>
@@ -133,6 +141,13 @@ int run_application(const StartupContext& context)
         context.log_files.update_log_level(Severity::TRACE);
     }
 
+    // 3. The update server's pages, the worker "Val" and the update checker on it. Declared before
+    // the window: they go after it, and the worker's end waits for a request still running.
+    const std::string_view update_host = ini::get_http_hostname(ini_settings);
+    const URLs urls(update_host);
+    stdutils::async::Worker update_worker("Val", &log);
+    CheckUpdates update_checker(update_worker, update_host, log);
+
     // Links open web pages with the desktop's URL opener.
     gui::set_url_opener([&log](std::string_view url) { return desktop::open_url(url, &log); });
     struct ForgetUrlOpener
@@ -222,6 +237,17 @@ int run_application(const StartupContext& context)
     renderer::GraphicsHub graphics_hub;
     const unsigned asset_id = graphics_hub.add_geometric_asset();
 
+    // 17. The resource texts and the About window's font (the font needs the user-interface
+    // context and must exist before the first frame); a missing file is shown once.
+    const Resources resources(context.folders.resources_folder, log);
+    alert_if_resources_missing(resources, &log);
+
+    // 18. The automatic update check.
+    if (persistent_settings.check_for_updates_at_startup)
+    {
+        update_checker.send_server_request(CheckUpdates::Origin::Startup);
+    }
+
     // 19. The start screen's drawing: the bird, in the start-screen renderer and the hub.
     const auto [background_asset_id, background_world_box] =
         background_screen::prepare_asset(ui_objects.background.get(), graphics_hub, persistent_settings);
@@ -249,6 +275,10 @@ int run_application(const StartupContext& context)
         ui_objects.viewport->set_viewport_checkerboard_colors(theme[0], theme[1]);
     }
 
+    // 21. Whether the native dialogs can be shown: logged, nothing depends on it. Asking zenity
+    // takes a few hundred milliseconds, so it runs beside the start-up (joined at the end).
+    const auto dialog_backend_check = std::async(std::launch::async, [&log] { return desktop::check_backend(&log); });
+
     // 23. The preview renderer, sharing the start-screen renderer's GPU resources.
     auto preview_renderer = std::make_unique<renderer::ShapeRenderer>(
         back_framebuffer_id,
@@ -272,6 +302,13 @@ int run_application(const StartupContext& context)
     // The atlases are built before the first frame, with the GL context current.
     get_icon_atlas(log);
     get_app_img_atlas(log);
+
+    // The information windows: About (opened by the Help menu) and the update window (opened when
+    // the update checker asks for it).
+    AboutWindow about_window;
+    CheckUpdatesWindow update_window;
+    bool show_about = false;
+    bool show_updates = false;
 
     // 24. The frame loop. Part one: the project actions (menus, toolbar, pipeline, windows);
     // part two: the start screen while no image is open.
@@ -306,6 +343,15 @@ int run_application(const StartupContext& context)
         ui_objects.viewport->visit(in, graphics_hub);
         (void)extra_info;
         (void)asset_id;
+
+        // 16, 17. The About window, and the update window. The checker is asked every frame (that
+        // moves its request along; it never waits).
+        if (show_about) { show_about = about_window.ui_visit(resources, AboutWindow::Input{urls}, log); }
+        if (update_checker.open_the_window_please()) { show_updates = true; }
+        if (show_updates)
+        {
+            show_updates = update_window.ui_visit(CheckUpdatesWindow::Input{urls, update_checker}, persistent_settings);
+        }
         return true;
     };
     const FrameHook part_two = [&](FrameLoopState&) {

@@ -3,6 +3,7 @@
 #include "identity/identity.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <optional>
 
@@ -27,6 +28,18 @@ struct CheckUpdates::Impl
     {
         stdutils::async::Job job;
         bool window_shown = false;
+        // Set when the request is replaced or the checker goes away: its transfer stops early,
+        // so that neither a new request nor the program's end waits for its time-outs.
+        std::shared_ptr<std::atomic<bool>> cancel;
+
+        ~Request()
+        {
+            if (cancel) { cancel->store(true); }
+        }
+        Request(stdutils::async::Job&& job, std::shared_ptr<std::atomic<bool>> cancel)
+            : job(std::move(job)), cancel(std::move(cancel))
+        {}
+        Request(Request&&) = default;
     };
 
     stdutils::async::Worker& worker;
@@ -62,16 +75,17 @@ void CheckUpdates::send_server_request(Origin origin)
 
     // The work owns what it uses: the shared answer, a copy of the host, the log callback
     // (which outlives the worker).
-    auto work = [answer = impl.answer, host = impl.host, log = impl.log, generation] {
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    auto work = [answer = impl.answer, host = impl.host, log = impl.log, generation, cancel] {
         static const stdutils::io::LogFn no_log;
-        ServerResponse result = rest_api::VersionStable::query_rest_server(host, log ? *log : no_log, false);
+        ServerResponse result = rest_api::VersionStable::query_rest_server(host, log ? *log : no_log, false, cancel.get());
         std::lock_guard lock(answer->mutex);
         if (answer->generation == generation) { answer->response = std::move(result); }
     };
-    // Replacing an unfinished request destroys its job, which logs that it was killed; its
-    // work still runs to its end on the worker but publishes nothing.
+    // Replacing an unfinished request destroys its job, which logs that it was killed, and
+    // cancels its transfer; its work ends soon on the worker and publishes nothing.
     impl.request.reset();
-    impl.request.emplace(Impl::Request{stdutils::async::Job("rest_request", impl.worker, std::move(work), impl.log), false});
+    impl.request.emplace(stdutils::async::Job("rest_request", impl.worker, std::move(work), impl.log), std::move(cancel));
     impl.request->job.push_work();
 }
 

@@ -7,7 +7,9 @@
 // server_response() hands the main thread a copy taken under the same lock, so the update
 // window never sees a half-written answer. The answer lives in a block shared with the running
 // request, so a request still running when the checker is destroyed writes into memory that is
-// still there (the worker, which must outlive the checker, finishes it on its own).
+// still there. A request that is replaced, or still running when the checker goes away, is
+// cancelled: its transfer stops within about a second, so the worker (which must outlive the
+// checker) is soon free and the program's end does not wait for the server's time-outs.
 
 #include "net/rest_api.h"
 #include "stdutils/log_fn.h"

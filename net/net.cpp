@@ -18,6 +18,12 @@ struct EasyHandleDeleter
     void operator()(CURL* handle) const noexcept { curl_easy_cleanup(handle); }
 };
 
+// libcurl's progress callback, also called while it waits: a non-zero answer aborts the transfer.
+int abort_when_cancelled(void* cancel, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+{
+    return static_cast<const std::atomic<bool>*>(cancel)->load() ? 1 : 0;
+}
+
 }  // namespace
 
 bool init(const stdutils::io::LogFn& log)
@@ -52,7 +58,7 @@ std::size_t request_callback_write_to_stringstream(char* data, std::size_t size,
 }
 
 RestResponse rest_get(bool https, std::string_view host, std::string_view path, const stdutils::io::LogFn& log,
-                      unsigned timeout_s, int verbosity, bool dry_run)
+                      unsigned timeout_s, int verbosity, bool dry_run, const std::atomic<bool>* cancel)
 {
     RestResponse response;
     response.url = std::string(https ? "https://" : "http://") + std::string(host) + std::string(path);
@@ -76,6 +82,12 @@ RestResponse rest_get(bool https, std::string_view host, std::string_view path, 
     curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(timeout_s));
     // The transfer runs on a worker thread: libcurl must not use signals for its time-outs.
     curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    if (cancel)
+    {
+        curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &abort_when_cancelled);
+        curl_easy_setopt(h, CURLOPT_XFERINFODATA, const_cast<void*>(static_cast<const void*>(cancel)));
+        curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    }
 
     const CURLcode code = curl_easy_perform(h);
     handle.reset();
@@ -84,7 +96,7 @@ RestResponse rest_get(bool https, std::string_view host, std::string_view path, 
         response.body = received.str();
         response.success = true;
     }
-    else if (verbosity >= 2)
+    else if (verbosity >= 2 && code != CURLE_ABORTED_BY_CALLBACK)
     {
         log_if(log, Severity::WARN, "curl_easy_perform failed (" + std::to_string(static_cast<int>(code)) + ")");
     }

@@ -6,6 +6,7 @@
 
 #include "stdutils/log_fn.h"
 
+#include <atomic>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -31,8 +32,10 @@ bool init(const stdutils::io::LogFn& log);
 /// GET "http://" (or "https://") + host + path. `timeout_s` bounds both the connection and
 /// the whole transfer; no redirect is followed. With `dry_run` only the URL is built.
 /// Verbosity: 2 or more logs failed transfers (WARNING), 4 or more also logs the URL (TRACE).
+/// `cancel`, when given, stops the transfer soon after it becomes true (libcurl looks at it at
+/// least once a second); a cancelled transfer fails without a log line.
 RestResponse rest_get(bool https, std::string_view host, std::string_view path, const stdutils::io::LogFn& log,
-                      unsigned timeout_s, int verbosity, bool dry_run);
+                      unsigned timeout_s, int verbosity, bool dry_run, const std::atomic<bool>* cancel = nullptr);
 
 /// libcurl's write callback: appends size x count bytes to the std::stringstream `stream` and
 /// returns size x count, or returns 0 (which stops the transfer) when the text would grow past

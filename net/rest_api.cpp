@@ -42,7 +42,7 @@ void VersionStable::parse_version(std::string_view body, ServerResponse& respons
 }
 
 VersionStable::ServerResponse VersionStable::query_rest_server(std::string_view host, const stdutils::io::LogFn& log,
-                                                               bool dry_run)
+                                                               bool dry_run, const std::atomic<bool>* cancel)
 {
     ServerResponse response;
     const std::string path = resource_path();
@@ -50,8 +50,9 @@ VersionStable::ServerResponse VersionStable::query_rest_server(std::string_view 
     net::RestResponse reply;
     for (int attempt = 0; attempt < (dry_run ? 1 : max_attempts); ++attempt)
     {
-        reply = net::rest_get(false, host, path, log, timeout_s, 2, dry_run);
+        reply = net::rest_get(false, host, path, log, timeout_s, 2, dry_run, cancel);
         if (reply.success && !reply.body.empty()) { break; }
+        if (cancel && cancel->load()) { break; }
     }
     response.success = reply.success && !reply.body.empty();
     response.url = std::move(reply.url);

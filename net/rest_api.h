@@ -9,6 +9,7 @@
 
 #include "stdutils/log_fn.h"
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -42,7 +43,9 @@ struct VersionStable
     /// Asks `host` (a host name, optionally with ":port") for the latest stable version over
     /// plain HTTP, with up to max_attempts attempts back to back. A dry run only builds the URL
     /// (version DryRun). Blocks for up to max_attempts x timeout_s seconds: call it on a worker.
-    static ServerResponse query_rest_server(std::string_view host, const stdutils::io::LogFn& log, bool dry_run);
+    /// `cancel`, when given and set, ends the attempts early (version NoReply).
+    static ServerResponse query_rest_server(std::string_view host, const stdutils::io::LogFn& log, bool dry_run,
+                                            const std::atomic<bool>* cancel = nullptr);
 
     /// The textual scan of a reply body, filling `version` and `version_str`:
     /// version: after the first `"version"` (quotes included, so `"version_str"` does not

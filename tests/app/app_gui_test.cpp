@@ -2,6 +2,8 @@
 // few frames, closed through its window's close request (WM_DELETE_WINDOW, as a window manager
 // sends it), and checked through its exit code, its log and the settings file it wrote.
 
+#include "tests/support/standin.h"
+
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -38,6 +40,10 @@ std::string read_all(const fs::path& p)
     out << in.rdbuf();
     return out.str();
 }
+
+/// Windows of other programs on the shared X server may go away while they are looked at: a
+/// failed request on one of them is ignored instead of ending the test (Xlib's default).
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
 
 /// The process that owns `window`, from the _NET_WM_PID property GLFW sets, or -1.
 long window_pid(Display* display, Window window)
@@ -107,6 +113,7 @@ protected:
         fs::create_directories(data_folder());
         display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr) << "needs an X display (run under xvfb-run)";
+        XSetErrorHandler(&ignore_x_errors);
     }
     void TearDown() override
     {
@@ -323,6 +330,11 @@ TEST_F(PelmoraGui, MissingFontsFallBackOnTheBuiltInFont)
     fs::create_directories(bin);
     fs::create_directories(tmp / "install/Resources");
     fs::copy_file(PELMORA_EXE, bin / "pelmora");
+    for (const char* text : {"eula.txt", "licenses.txt"})  // only the fonts are missing
+    {
+        fs::copy_file(fs::path(PELMORA_EXE).parent_path().parent_path() / "Resources" / text,
+                      tmp / "install/Resources" / text);
+    }
     std::ofstream(ini()) << "[settings]\ncheck_for_updates_at_startup=false\n";
     start((bin / "pelmora").string());
     const Window window = wait_for_first_frame();
@@ -335,6 +347,40 @@ TEST_F(PelmoraGui, MissingFontsFallBackOnTheBuiltInFont)
         log, std::regex("\nWARNING,[0-9]+,Font directory \"" + (tmp / "install/Resources/fonts").string() + "\" not found\n"
                         "WARNING,[0-9]+,Fallback on the default ImGui font\n")))
         << log;
+}
+
+TEST_F(PelmoraGui, MissingLicensesFileIsAlertedAndTheProgramGoesOn)
+{
+    // A copy of the program whose resources folder lacks licenses.txt; zenity is a stand-in that
+    // records the alert and closes it at once.
+    const fs::path bin = tmp / "install/bin";
+    const fs::path resources = tmp / "install/Resources";
+    fs::create_directories(bin);
+    fs::copy_file(PELMORA_EXE, bin / "pelmora");
+    fs::copy(fs::path(PELMORA_EXE).parent_path().parent_path() / "Resources", resources, fs::copy_options::recursive);
+    fs::remove(resources / "licenses.txt");
+    std::ofstream(ini()) << "[settings]\ncheck_for_updates_at_startup=false\nenable_trace_log=true\n";
+    test::StandIns standins;
+    standins.write("zenity", "", 0);
+    start((bin / "pelmora").string());
+    const Window window = wait_for_first_frame();
+    ASSERT_NE(window, 0ul) << log_text();
+    send_close_request(display, window);
+    EXPECT_EQ(wait_for_exit(), std::optional<int>(0));
+    const std::string log = log_text();
+    EXPECT_TRUE(std::regex_search(log, std::regex("\nWARNING,[0-9]+,Could not read resource \"licenses\\.txt\"\n"
+                                                  "TRACE,[0-9]+,Resources folder: ")))
+        << log;
+    // The alert, then the check of the dialog back end ("zenity --version", logged).
+    const auto calls = standins.calls("zenity");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], (std::vector<std::string>{"--warning", "--title=Resource files are missing",
+                                                  "--text=Some of the resource files could not be found.\nVerify the "
+                                                  "installation.",
+                                                  "--no-markup"}));
+    EXPECT_EQ(calls[1], std::vector<std::string>{"--version"});
+    EXPECT_NE(log.find("\nINFO,"), std::string::npos);
+    EXPECT_TRUE(std::regex_search(log, std::regex("\nINFO,[0-9]+,Native dialogs: zenity \n"))) << log;
 }
 
 TEST_F(PelmoraGui, CtrlQQuitsAndSaves)

@@ -1,6 +1,6 @@
 #include "desktop/dialogs.h"
 
-#include "tests/desktop/standin.h"
+#include "tests/support/standin.h"
 #include "tests/support/log_recorder.h"
 
 #include <gtest/gtest.h>

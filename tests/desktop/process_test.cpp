@@ -1,6 +1,6 @@
 #include "desktop/process.h"
 
-#include "tests/desktop/standin.h"
+#include "tests/support/standin.h"
 #include "tests/support/log_recorder.h"
 
 #include <gtest/gtest.h>

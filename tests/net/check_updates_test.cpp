@@ -1,7 +1,7 @@
 #include "net/check_updates.h"
 
 #include "identity/identity.h"
-#include "tests/net/http_server.h"
+#include "tests/support/http_server.h"
 #include "tests/support/log_recorder.h"
 
 #include <gtest/gtest.h>
@@ -157,22 +157,39 @@ TEST(net_CheckUpdates, FramesNeverWaitAndAReplacedRequestPublishesNothing)
 
 TEST(net_CheckUpdates, ARequestStillRunningWhenTheCheckerGoesAway)
 {
-    // The reply comes after the checker is destroyed; the worker finishes the request and its
-    // answer lands in memory that still exists (the sanitizers would see it otherwise).
-    test::HttpServer slow(reply_with_version(1001800), test::HttpServer::Behaviour::Reply, 300);
-    test::LogRecorder rec;
-    stdutils::async::Worker worker("Val", &rec.fn);
+    // The checker goes away while its request waits on a server: the request is cancelled and the
+    // worker is free again long before the time-outs (4 x 2 s); its answer lands in memory that
+    // still exists (the sanitizers would see it otherwise).
+    struct Case
     {
-        CheckUpdates checker(worker, slow.host(), rec.fn);
-        checker.send_server_request(Origin::UserRequest);
-        EXPECT_TRUE(checker.open_the_window_please());
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const char* what;
+        test::HttpServer::Behaviour behaviour;
+        int delay_ms;
+    };
+    for (const Case c : {Case{"silent server", test::HttpServer::Behaviour::Silent, 0},
+                         Case{"slow reply", test::HttpServer::Behaviour::Reply, 300}})
+    {
+        SCOPED_TRACE(c.what);
+        test::HttpServer server(reply_with_version(1001800), c.behaviour, c.delay_ms);
+        test::LogRecorder rec;
+        stdutils::async::Worker worker("Val", &rec.fn);
+        {
+            CheckUpdates checker(worker, server.host(), rec.fn);
+            checker.send_server_request(Origin::UserRequest);
+            EXPECT_TRUE(checker.open_the_window_please());
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        const auto t0 = Clock::now();
+        EXPECT_EQ(rec.count(Severity::WARN, "Job [rest_request] on worker [Val] killed while in unfinished state 2"), 1u);
+        while (!worker.is_ready() && Clock::now() - t0 < std::chrono::seconds(10))
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        EXPECT_TRUE(worker.is_ready());
+        EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(3900));  // not 4 x 2 s
+        EXPECT_EQ(server.requests().size(), 1u);
+        EXPECT_EQ(rec.count(Severity::WARN, "curl_easy_perform failed"), 0u);
     }
-    EXPECT_EQ(rec.count(Severity::WARN, "Job [rest_request] on worker [Val] killed while in unfinished state 2"), 1u);
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (!worker.is_ready() && Clock::now() < deadline) { std::this_thread::sleep_for(std::chrono::milliseconds(5)); }
-    EXPECT_TRUE(worker.is_ready());
-    EXPECT_EQ(slow.requests().size(), 1u);
 }
 
 TEST(net_CheckUpdates, DryRunUrl)

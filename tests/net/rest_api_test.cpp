@@ -1,12 +1,15 @@
 #include "net/net.h"
 #include "net/rest_api.h"
 
-#include "tests/net/http_server.h"
+#include "tests/support/http_server.h"
 #include "tests/support/log_recorder.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <sstream>
+#include <thread>
 
 using rest_api::VersionStable;
 namespace Severity = stdutils::io::Severity;
@@ -101,6 +104,26 @@ TEST(net_VersionStable, NoServerMeansFourAttemptsThenNoReply)
         EXPECT_EQ(rec.count(Severity::WARN, std::string("curl_easy_perform failed ") + c.curl_code), 4u);
         if (server) { EXPECT_EQ(server->requests().size(), 4u); }
     }
+}
+
+TEST(net_VersionStable, ACancelledQueryStopsEarlyWithoutAWarning)
+{
+    test::HttpServer silent("", test::HttpServer::Behaviour::Silent);
+    std::atomic<bool> cancel{false};
+    std::thread canceller([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        cancel = true;
+    });
+    test::LogRecorder rec;
+    const auto t0 = std::chrono::steady_clock::now();
+    const auto r = VersionStable::query_rest_server(silent.host(), rec.fn, false, &cancel);
+    const auto elapsed = std::chrono::steady_clock::now() - t0;
+    canceller.join();
+    EXPECT_EQ(r.version, -3);
+    EXPECT_FALSE(r.success);
+    EXPECT_LT(elapsed, std::chrono::milliseconds(3900));  // not the four attempts of 2 s each
+    EXPECT_EQ(silent.requests().size(), 1u);
+    EXPECT_EQ(rec.count(Severity::WARN, "curl_easy_perform failed"), 0u);
 }
 
 TEST(net_VersionStable, DryRunBuildsTheUrlAndSendsNothing)

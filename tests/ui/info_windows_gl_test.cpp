@@ -13,7 +13,7 @@
 #include "gui/style.h"
 #include "identity/identity.h"
 #include "net/check_updates.h"
-#include "tests/net/http_server.h"
+#include "tests/support/http_server.h"
 #include "tests/support/log_recorder.h"
 
 #include <epoxy/gl.h>
@@ -47,7 +47,7 @@ protected:
         log = std::make_unique<test::LogRecorder>();
         GLFWOptions options;
         options.identifier = "quillery";
-        options.title = "Pelmora";
+        options.title = "Pelmora information windows test";
         options.vsync = false;
         window = std::make_unique<GLFWWindowContext>(
             create_glfw_window_load_opengl(1280, 800, options, window_failed, back_framebuffer, &log->fn));

@@ -9,8 +9,8 @@
 #include "desktop/url.h"
 #include "gui/fonts.h"
 #include "identity/identity.h"
-#include "tests/desktop/standin.h"
-#include "tests/net/http_server.h"
+#include "tests/support/standin.h"
+#include "tests/support/http_server.h"
 #include "tests/support/log_recorder.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,9 @@
 #pragma once
 // Test helper: stand-in programs (zenity, xdg-open, ...) put first on the PATH.
 //
-// A stand-in records its arguments (NUL-separated, so that any text survives), prints a chosen
-// text on its standard output and exits with a chosen code. The PATH is restored when the
+// A stand-in records its arguments (NUL-separated, so that any text survives; the last call in
+// `args`, every call in `calls`), prints a chosen text on its standard output and exits with a
+// chosen code. The PATH is restored when the
 // helper goes away; `only_on_path()` makes the stand-in folder the whole PATH, which hides the
 // real programs (a missing program).
 
@@ -57,6 +58,8 @@ public:
         script << "#!/bin/sh\n"
                << "PATH=/usr/bin:/bin\n"
                << "for a in \"$@\"; do printf '%s\\0' \"$a\"; done > '" << base << ".tmp'\n"
+               << "cat '" << base << ".tmp' >> '" << base << ".calls'\n"
+               << "printf '%s\\0' '" << call_end << "' >> '" << base << ".calls'\n"
                << "mv '" << base << ".tmp' '" << base << ".args'\n"
                << "cat '" << base << ".out'\n"
                << "exit " << exit_code << "\n";
@@ -87,7 +90,27 @@ public:
         return out;
     }
 
+    /// Every call's arguments, in the order the calls ended (several processes may call it).
+    std::vector<std::vector<std::string>> calls(const std::string& name) const
+    {
+        std::ifstream in(m_dir / (name + ".calls"), std::ios::binary);
+        const std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<std::vector<std::string>> out(1);
+        std::string::size_type start = 0;
+        for (auto nul = all.find('\0'); nul != std::string::npos; nul = all.find('\0', start))
+        {
+            std::string arg = all.substr(start, nul - start);
+            start = nul + 1;
+            if (arg == call_end) { out.emplace_back(); }
+            else { out.back().push_back(std::move(arg)); }
+        }
+        out.pop_back();
+        return out;
+    }
+
 private:
+    static constexpr const char* call_end = "--end-of-call--";
+
     std::filesystem::path m_dir;
     std::string m_old_path;
 };
