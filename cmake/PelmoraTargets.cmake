@@ -7,8 +7,9 @@
 #       A program in build/bin.
 #   pelmora_add_test(<name> SOURCES ... [DEPS ...] [GL] [SERIAL])
 #       A GoogleTest program in build/tests, registered with CTest. GL tests need a display
-#       and are skipped in headless builds. SERIAL tests run alone (programs driven through
-#       the shared X server's keyboard focus, which a window opened beside them would take).
+#       and are skipped in headless builds. SERIAL tests run alone: they need the shared X
+#       server's keyboard focus, which a window opened beside them would take (and Dear ImGui
+#       clears its keys when its window loses the focus).
 #   pelmora_add_bench(<name> SOURCES ... [DEPS ...])
 #       A Google Benchmark program in build/bench (not run by CTest).
 #   pelmora_add_fuzz(<name> SOURCES ... CORPUS <dir> [DEPS ...])
