@@ -104,6 +104,7 @@ protected:
                  + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(tmp);
         fs::create_directories(data_folder());
+        write_standin_zenity();
         display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr) << "needs an X display (run under xvfb-run)";
     }
@@ -119,6 +120,31 @@ protected:
     }
 
     fs::path data_folder() const { return tmp / "xdg/PelmoraLabs/Pelmora"; }
+    fs::path standin_folder() const { return tmp / "bin"; }
+    /// One line per run of the stand-in zenity: its arguments separated by '|'.
+    std::string zenity_calls() const { return read_all(tmp / "zenity.calls"); }
+    /// What the stand-in's file dialogs answer (empty: cancelled).
+    void set_file_dialog_answer(const std::string& path) const { std::ofstream(tmp / "zenity.answer") << path; }
+
+    /// A stand-in zenity first on the program's PATH: the dialogs never wait for a user. It
+    /// records its arguments, answers file dialogs with the content of zenity.answer (exit 1,
+    /// cancelled, when that is empty) and closes message boxes at once.
+    void write_standin_zenity() const
+    {
+        fs::create_directories(standin_folder());
+        const fs::path script = standin_folder() / "zenity";
+        std::ofstream(script) << "#!/bin/sh\n"
+                                 "PATH=/usr/bin:/bin\n"
+                                 "line=''; for a in \"$@\"; do line=\"$line|$a\"; done\n"
+                                 "printf '%s\\n' \"$line\" >> '" << (tmp / "zenity.calls").string() << "'\n"
+                                 "case \"$1\" in --file-selection)\n"
+                                 "  answer=$(cat '" << (tmp / "zenity.answer").string() << "' 2>/dev/null)\n"
+                                 "  [ -n \"$answer\" ] || exit 1\n"
+                                 "  printf '%s\\n' \"$answer\";;\n"
+                                 "esac\n"
+                                 "exit 0\n";
+        fs::permissions(script, fs::perms::owner_all);
+    }
     fs::path ini() const { return data_folder() / "quillery.ini"; }
     std::string log_text() const { return read_all(data_folder() / "quillery_current.log"); }
 
@@ -130,6 +156,8 @@ protected:
         {
             ::setenv("HOME", tmp.c_str(), 1);
             ::setenv("XDG_DATA_HOME", (tmp / "xdg").c_str(), 1);
+            const char* path = std::getenv("PATH");
+            ::setenv("PATH", (standin_folder().string() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
             const int out = ::open((tmp / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(out, 2);
             ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
@@ -309,6 +337,8 @@ TEST_F(PelmoraGui, MissingFontsFallBackOnTheBuiltInFont)
         log, std::regex("\nWARNING,[0-9]+,Font directory \"" + (tmp / "install/Resources/fonts").string() + "\" not found\n"
                         "WARNING,[0-9]+,Fallback on the default ImGui font\n")))
         << log;
+    // The texts are missing too: the user is told, and the program goes on.
+    EXPECT_NE(zenity_calls().find("|--warning|--title=Resource files are missing|"), std::string::npos) << zenity_calls();
 }
 
 TEST_F(PelmoraGui, CtrlQQuitsAndSaves)
