@@ -160,23 +160,13 @@ bool ProjectActions::open_image(const std::filesystem::path& path)
     o.ui.viewport->set_path_style(path_style(o.settings.vectorization_path_style));
     o.ui.viewport_input.show_start_screen_info = false;
 
-    // The toolbar: grayscale images, and the upscale toggle by the image's size.
-    const bool grayscale_image = info.is_grayscale;
-    const bool upscale = vectorization::upscale_by_default(
-        m_image_width, m_image_height, static_cast<unsigned>(o.settings.read_only.force_upscale_image_size_threshold));
-    o.ui.toolbar_input.grayscale_image = grayscale_image;
-    o.ui.toolbar_input.force_upscale = upscale;
+    // The toolbar: grayscale images, and the upscale toggle by the image's size; then every
+    // pipeline parameter from the toolbar (grayscale forced for grayscale images).
+    const vectorization::NewImageParameters p = project::new_image_parameters(
+        t, info.is_grayscale, m_image_width, m_image_height, o.settings.read_only.force_upscale_image_size_threshold);
+    o.ui.toolbar_input.grayscale_image = info.is_grayscale;
+    o.ui.toolbar_input.force_upscale = p.upscale;
     o.ui.toolbar_input.apply_force_upscale = true;
-
-    // Every pipeline parameter, from the toolbar (grayscale forced for grayscale images).
-    vectorization::NewImageParameters p;
-    p.upscale = upscale;
-    p.grayscale = grayscale_image || t.grayscale;
-    p.segmentation_color = t.segmentation_color;
-    p.color_tolerance = t.color_tolerance;
-    p.inversion = t.selection_inversion;
-    p.resolution_ratio = static_cast<double>(t.curve_fitting_resolution_ratio);
-    p.enable_corners = t.enable_corners;
     vectorization::configure_new_image(o.vectorization, *source, p);
     o.runner.refresh_state();
     m_project_open = true;

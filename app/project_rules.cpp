@@ -61,6 +61,20 @@ bool accept_dropped_path(const std::filesystem::path& path)
     return !ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
+vectorization::NewImageParameters new_image_parameters(const toolbar::State& t, bool grayscale_image, unsigned width,
+                                                       unsigned height, int upscale_threshold)
+{
+    vectorization::NewImageParameters p;
+    p.upscale = vectorization::upscale_by_default(width, height, static_cast<unsigned>(std::max(upscale_threshold, 0)));
+    p.grayscale = grayscale_image || t.grayscale;
+    p.segmentation_color = t.segmentation_color;
+    p.color_tolerance = t.color_tolerance;
+    p.inversion = t.selection_inversion;
+    p.resolution_ratio = static_cast<double>(t.curve_fitting_resolution_ratio);
+    p.enable_corners = t.enable_corners;
+    return p;
+}
+
 std::string window_title(std::string_view display_name, std::string_view file_name, std::string_view format,
                          unsigned width, unsigned height)
 {

@@ -7,6 +7,7 @@
 
 #include "stdutils/log_fn.h"
 #include "ui/toolbar_logic.h"
+#include "vectorization/image_defaults.h"
 #include "vectorization/vectorization.h"
 
 #include <array>
@@ -50,6 +51,12 @@ int zoom_percent(double zoom_factor) noexcept;
 
 /// A dropped path is taken when it names an existing entry that is not a directory.
 bool accept_dropped_path(const std::filesystem::path& path);
+
+/// The parameters a newly loaded image is traced with: the toolbar's, with the upscaled source
+/// when the image's larger side is below `upscale_threshold` pixels and the grayscale image
+/// forced for grayscale sources.
+vectorization::NewImageParameters new_image_parameters(const toolbar::State& toolbar, bool grayscale_image, unsigned width,
+                                                       unsigned height, int upscale_threshold);
 
 /// "<display name> - <file name> (<format> <width>x<height>)".
 std::string window_title(std::string_view display_name, std::string_view file_name, std::string_view format,
