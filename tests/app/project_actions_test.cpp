@@ -10,7 +10,10 @@
 #include "tests/ui/ui_test_window.h"
 #include "ui/urls.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <iostream>
 #include <fstream>
 
 namespace fs = std::filesystem;
@@ -175,4 +178,44 @@ TEST_F(ProjectActionsTest, LoadFailureIsAlertedAndClosesHard)
     EXPECT_EQ((*args)[2], "--text=Unknown image format for file \"broken.png\"") << "the loader's own reason";
     EXPECT_EQ(rec.count(stdutils::io::Severity::INFO, "Closed project"), 1u);
     EXPECT_EQ(vectorization->state(), State::Initial);
+}
+
+// A measurement, not a check (run with --gtest_also_run_disabled_tests and PELMORA_FRAME_IMAGE
+// naming an image): the time of each frame of the project actions while the image is traced in
+// the 1920 x 1080 window, never waiting for the worker; frames that uploaded images apart.
+TEST_F(ProjectActionsTest, DISABLED_FrameTimesWhileTracing)
+{
+    const char* image = std::getenv("PELMORA_FRAME_IMAGE");
+    ASSERT_NE(image, nullptr);
+    const auto timed_frame = [&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        frame();
+        glFinish();
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    };
+    std::vector<double> start_screen, plain, uploading, done;
+    for (int i = 0; i < 30; ++i) { start_screen.push_back(timed_frame()); }
+    pending = image;
+    const auto start = std::chrono::steady_clock::now();
+    for (int guard = 0; guard < 100000; ++guard)
+    {
+        const unsigned uploads_before = actions->upload_frames();
+        const double ms = timed_frame();
+        (actions->upload_frames() != uploads_before ? uploading : plain).push_back(ms);
+        if (vectorization->state() == State::VectorizationIsDone && guard > 0) { break; }
+    }
+    const double total = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    ASSERT_EQ(vectorization->state(), State::VectorizationIsDone);
+    const auto report = [](const char* what, std::vector<double> v) {
+        if (v.empty()) { return; }
+        std::sort(v.begin(), v.end());
+        std::cout << what << ": " << v.size() << " frames, median " << v[v.size() / 2] << " ms, worst " << v.back() << " ms\n";
+    };
+    for (int i = 0; i < 30; ++i) { done.push_back(timed_frame()); }
+    report("start screen", start_screen);
+    report("frames without uploads", plain);
+    report("after completion", done);
+    report("frames with uploads", uploading);
+    std::cout << "uploaded images: " << actions->uploaded_images() << " in " << actions->upload_frames()
+              << " frames; traced in " << total << " ms\n";
 }
