@@ -7,6 +7,7 @@
 #include "app/application.h"
 
 #include "app/frame_loop.h"
+#include "app/project_actions.h"
 #include "desktop/dialogs.h"
 #include "desktop/url.h"
 #include "gui/background_screen.h"
@@ -52,76 +53,6 @@ namespace {
 namespace Severity = stdutils::io::Severity;
 using stdutils::io::log_if;
 constexpr int exit_failure = 1;
-
-/// The objects the project actions work with: the start-screen renderer (which owns the GPU
-/// resources the viewport's renderer shares, so it is created first and destroyed last), the
-/// toolbar and the viewport with their inputs.
-struct UIObjects
-{
-    UIObjects(const stdutils::io::LogFn& log, const Viewport::Settings& viewport_settings)
-    {
-        // The start screen's renderer: Bézier outlines and fills, no points, hairlines.
-        renderer::ShapeRenderer::RenderingSettings rendering;
-        rendering.msaa_samples = static_cast<int>(viewport_settings.msaa_samples);
-        rendering.cbp_length_resolution = 1.5;
-        renderer::DrawOptions options;
-        options.show_points = false;
-        options.fill_cbps = true;
-        background = std::make_unique<renderer::ShapeRenderer>(viewport_settings.back_framebuffer_id, rendering, options, &log,
-                                                               "background", nullptr);
-        if (background->initialized())
-        {
-            background->background_set_type(renderer::BackgroundType::Clear);
-            background->draw_commands_add(renderer::standard_draw_command(), 1);
-        }
-        toolbar = std::make_unique<Toolbar>(log);
-        viewport = std::make_unique<Viewport>(viewport_settings, background.get(), log);
-    }
-
-    bool initialized() const noexcept { return background->initialized() && viewport->initialized(); }
-
-    std::unique_ptr<renderer::ShapeRenderer> background;
-    std::unique_ptr<Toolbar> toolbar;
-    Toolbar::Input toolbar_input;
-    std::unique_ptr<Viewport> viewport;
-    Viewport::Input viewport_input;
-};
-
-/// The colour under a world point picked with the pipette: the pixel of the current colour image
-/// when the point lies on the image, else the background colour; grey when the toolbar works in
-/// grayscale.
-std::optional<std::array<float, 4>> pick_color(const Vectorization& vectorization, const Toolbar::State& toolbar,
-                                               const shapes::Vect2d<double>& point)
-{
-    const auto* bundle = vectorization.get_current_color_image_or(Vectorization::SourceSelection::Original);
-    if (!bundle) { return std::nullopt; }
-    const auto& c = bundle->coordinates;
-    const double p[2] = {point.x, point.y};
-    const double origin[2] = {c.origin.x, c.origin.y};
-    const double size[2] = {c.size.x, c.size.y};
-    bool inside = true;
-    double pixel[2] = {0.0, 0.0};
-    for (int axis = 0; axis < 2; ++axis)
-    {
-        // The image covers the pixel edges -0.5 .. size - 0.5, mapped to the world.
-        const double a = (-0.5 - origin[axis]) * c.scale;
-        const double b = (size[axis] - 0.5 - origin[axis]) * c.scale;
-        inside = inside && std::min(a, b) <= p[axis] && p[axis] <= std::max(a, b);
-        pixel[axis] = std::max(std::round(std::min(origin[axis] + p[axis] / c.scale, size[axis] - 1.0)), 0.0);
-    }
-    std::array<float, 4> color = toolbar.background_color;
-    if (inside)
-    {
-        const bitmap::ColorPixel px = bundle->image(static_cast<std::uint32_t>(pixel[0]), static_cast<std::uint32_t>(pixel[1]));
-        color = {px.r / 255.f, px.g / 255.f, px.b / 255.f, px.a / 255.f};
-    }
-    if (toolbar.grayscale)
-    {
-        const float g = std::clamp((color[0] + color[1] + color[2]) / 3.f, 0.f, 1.f);
-        color = {g, g, g, 1.f};
-    }
-    return color;
-}
 
 }  // namespace
 
@@ -206,7 +137,7 @@ int run_application(const StartupContext& context)
     viewport_settings.back_framebuffer_id = back_framebuffer_id;
     viewport_settings.msaa_samples = static_cast<unsigned>(window_properties.msaa_samples);
     viewport_settings.checkerboard_side_log2 = 4;
-    UIObjects ui_objects(log, viewport_settings);
+    UIObjects ui_objects(log, MenuBar::Settings{urls}, viewport_settings);
     if (!ui_objects.initialized())
     {
         log(Severity::FATAL, "Failed to initialize the UI objects");
@@ -255,10 +186,15 @@ int run_application(const StartupContext& context)
 
     // 16. The pipette's colours, the wheel and the trackpad go through the viewport.
     ui_objects.viewport->set_color_picker_callback([&](const shapes::Vect2d<double>& point) {
-        if (auto color = pick_color(vectorization, ui_objects.toolbar->state(), point)) { ui_objects.toolbar_input.picked_color = color; }
+        if (auto color = project::pick_color(vectorization, ui_objects.toolbar->state(), point)) { ui_objects.toolbar_input.picked_color = color; }
     });
     window.set_scroll_event_callback([&](shapes::Vect2d<float> offsets) { ui_objects.viewport->signal_scroll_event(offsets); });
     window.set_zoom_event_callback([&](float factor) { ui_objects.viewport->signal_zoom_event(factor); });
+    // A dropped file becomes the pending open path; folders and missing paths are ignored.
+    std::filesystem::path pending_open_path;
+    window.set_dropped_file_callback([&](std::filesystem::path&& path) {
+        if (project::accept_dropped_path(path)) { pending_open_path = std::move(path); }
+    });
     struct ForgetWindowCallbacks
     {
         GLFWWindowContext& window;
@@ -266,6 +202,7 @@ int run_application(const StartupContext& context)
         {
             window.reset_scroll_event_callback();
             window.set_zoom_event_callback({});
+            window.reset_dropped_file_callback();
         }
     } forget_window_callbacks{window};
 
@@ -303,81 +240,29 @@ int run_application(const StartupContext& context)
     get_icon_atlas(log);
     get_app_img_atlas(log);
 
-    // The information windows: About (opened by the Help menu) and the update window (opened when
-    // the update checker asks for it).
+    // 24. The frame loop with the project actions and their windows.
+    ProjectActions actions(ProjectObjects{log, window, back_framebuffer_id, ui_objects, vectorization, vectorization_runner,
+                                          extra_info, graphics_hub, asset_id, persistent_settings, pending_open_path},
+                           std::chrono::steady_clock::now() - context.logger.time_server());
+    actions.set_update_request([&] { update_checker.send_server_request(CheckUpdates::Origin::UserRequest); });
     AboutWindow about_window;
+    actions.add_window({menu_bar::Action::About, {},
+                        [&] { return about_window.ui_visit(resources, AboutWindow::Input{urls}, log); }});
     CheckUpdatesWindow update_window;
-    bool show_about = false;
-    bool show_updates = false;
-
-    // 24. The frame loop. Part one: the project actions (menus, toolbar, pipeline, windows);
-    // part two: the start screen while no image is open.
-    const FrameHook part_one = [&](FrameLoopState& state) {
-        get_icon_atlas(log).set_ui_scaling(state.ui_scaling);
-        // Ctrl+Q quits (the menu bar's quit action, which it stands in for until the menu bar
-        // exists).
-        if (ImGui::IsShortcutPressed(ImGui::key_shortcut::quit())) { glfwSetWindowShouldClose(window.window(), GLFW_TRUE); }
-        vectorization_runner.do_next_stage();
-
-        // The toolbar, then the viewport below it; no project is opened yet, so the viewport
-        // shows the start screen's texts.
-        ui_objects.viewport->set_framebuffer_scale(state.framebuffer_scale);
-        ui_objects.toolbar_input.project_open = false;
-        ui_objects.toolbar_input.shortcuts_enabled = !ImGui::GetIO().WantTextInput;
-        float toolbar_height = 0.f;
-        const Toolbar::State& toolbar_state =
-            ui_objects.toolbar->visit(ui_objects.toolbar_input, persistent_settings, toolbar_height);
-        const auto [width, height] = window.framebuffer_size();
-        Viewport::Input& in = ui_objects.viewport_input;
-        in.framebuffer_width = width;
-        in.framebuffer_height = height;
-        in.toolbar_height = toolbar_height;
-        in.start_screen_text_color = stdutils::contrasted_grayscale_color(toolbar_state.background_color, 0.65f);
-        in.asset_id = 0;
-        in.project_open = in.show_image = in.show_curves = false;
-        in.background_type = 0;
-        in.image_canvas_flags = in.curves_canvas_flags = 0;
-        in.split_view = false;
-        in.extra_info = nullptr;
-        in.frame_time_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(state.now).count();
-        ui_objects.viewport->visit(in, graphics_hub);
-        (void)extra_info;
-        (void)asset_id;
-
-        // 16, 17. The About window, and the update window. The checker is asked every frame (that
-        // moves its request along; it never waits).
-        if (show_about) { show_about = about_window.ui_visit(resources, AboutWindow::Input{urls}, log); }
-        if (update_checker.open_the_window_please()) { show_updates = true; }
-        if (show_updates)
-        {
-            show_updates = update_window.ui_visit(CheckUpdatesWindow::Input{urls, update_checker}, persistent_settings);
-        }
-        return true;
-    };
-    const FrameHook part_two = [&](FrameLoopState&) {
-        const auto [width, height] = window.framebuffer_size();
-        const auto& bg = ui_objects.toolbar->state().background_color;
-        glBindFramebuffer(GL_FRAMEBUFFER, back_framebuffer_id);
-        glViewport(0, 0, width, height);
-        glClearColor(bg[0], bg[1], bg[2], 1.f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        // No project is open yet: the start screen's faint bird under the viewport's texts.
-        background_screen::render(ui_objects.background.get(), bg, width, height, background_world_box);
-        glBindFramebuffer(GL_FRAMEBUFFER, back_framebuffer_id);
-        glViewport(0, 0, width, height);
-        ui_objects.background->update_framebuffer_size(width, height);
-        ui_objects.viewport->set_viewport_background_color(bg);
-        if (!ui_objects.viewport->render())
-        {
-            log(Severity::FATAL, "Rendering failure. Open project: 0");
-            return false;
-        }
-        return true;
-    };
+    actions.add_window({0, [&] { return update_checker.open_the_window_please(); },
+                        [&] { return update_window.ui_visit(CheckUpdatesWindow::Input{urls, update_checker}, persistent_settings); }});
+    // Without a project, the start screen's faint bird is drawn under the viewport's texts.
+    actions.set_start_screen_drawing([&](int width, int height) {
+        background_screen::render(ui_objects.background.get(), ui_objects.toolbar->state().background_color, width, height,
+                                  background_world_box);
+    });
+    const FrameHook part_one = [&](FrameLoopState& state) { return actions.part_one(state); };
+    const FrameHook part_two = [&](FrameLoopState& state) { return actions.part_two(state); };
     if (!run_frame_loop(window, imgui, context.logger, log, loop_state, part_one, part_two)) { return exit_failure; }
 
     // Shutdown: stop the pipeline, then save the settings and append the library's entries.
     vectorization.kill_worker();
+    if (actions.project_open()) { actions.close_project(CloseProjectPolicy::Hard); }
     window_properties.width = loop_state.window_properties.width;
     window_properties.height = loop_state.window_properties.height;
     window_properties.maximized = loop_state.window_properties.maximized;

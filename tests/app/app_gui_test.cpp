@@ -2,8 +2,6 @@
 // few frames, closed through its window's close request (WM_DELETE_WINDOW, as a window manager
 // sends it), and checked through its exit code, its log and the settings file it wrote.
 
-#include "tests/support/standin.h"
-
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
@@ -16,6 +14,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -111,6 +111,7 @@ protected:
                  + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(tmp);
         fs::create_directories(data_folder());
+        write_standin_zenity();
         display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr) << "needs an X display (run under xvfb-run)";
         XSetErrorHandler(&ignore_x_errors);
@@ -127,6 +128,31 @@ protected:
     }
 
     fs::path data_folder() const { return tmp / "xdg/PelmoraLabs/Pelmora"; }
+    fs::path standin_folder() const { return tmp / "bin"; }
+    /// One line per run of the stand-in zenity: its arguments separated by '|'.
+    std::string zenity_calls() const { return read_all(tmp / "zenity.calls"); }
+    /// What the stand-in's file dialogs answer (empty: cancelled).
+    void set_file_dialog_answer(const std::string& path) const { std::ofstream(tmp / "zenity.answer") << path; }
+
+    /// A stand-in zenity first on the program's PATH: the dialogs never wait for a user. It
+    /// records its arguments, answers file dialogs with the content of zenity.answer (exit 1,
+    /// cancelled, when that is empty) and closes message boxes at once.
+    void write_standin_zenity() const
+    {
+        fs::create_directories(standin_folder());
+        const fs::path script = standin_folder() / "zenity";
+        std::ofstream(script) << "#!/bin/sh\n"
+                                 "PATH=/usr/bin:/bin\n"
+                                 "line=''; for a in \"$@\"; do line=\"$line|$a\"; done\n"
+                                 "printf '%s\\n' \"$line\" >> '" << (tmp / "zenity.calls").string() << "'\n"
+                                 "case \"$1\" in --file-selection)\n"
+                                 "  answer=$(cat '" << (tmp / "zenity.answer").string() << "' 2>/dev/null)\n"
+                                 "  [ -n \"$answer\" ] || exit 1\n"
+                                 "  printf '%s\\n' \"$answer\";;\n"
+                                 "esac\n"
+                                 "exit 0\n";
+        fs::permissions(script, fs::perms::owner_all);
+    }
     fs::path ini() const { return data_folder() / "quillery.ini"; }
     std::string log_text() const { return read_all(data_folder() / "quillery_current.log"); }
 
@@ -138,6 +164,8 @@ protected:
         {
             ::setenv("HOME", tmp.c_str(), 1);
             ::setenv("XDG_DATA_HOME", (tmp / "xdg").c_str(), 1);
+            const char* path = std::getenv("PATH");
+            ::setenv("PATH", (standin_folder().string() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
             const int out = ::open((tmp / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(out, 2);
             ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
@@ -360,8 +388,6 @@ TEST_F(PelmoraGui, MissingLicensesFileIsAlertedAndTheProgramGoesOn)
     fs::copy(fs::path(PELMORA_EXE).parent_path().parent_path() / "Resources", resources, fs::copy_options::recursive);
     fs::remove(resources / "licenses.txt");
     std::ofstream(ini()) << "[settings]\ncheck_for_updates_at_startup=false\nenable_trace_log=true\n";
-    test::StandIns standins;
-    standins.write("zenity", "", 0);
     start((bin / "pelmora").string());
     const Window window = wait_for_first_frame();
     ASSERT_NE(window, 0ul) << log_text();
@@ -371,14 +397,14 @@ TEST_F(PelmoraGui, MissingLicensesFileIsAlertedAndTheProgramGoesOn)
     EXPECT_TRUE(std::regex_search(log, std::regex("\nWARNING,[0-9]+,Could not read resource \"licenses\\.txt\"\n"
                                                   "TRACE,[0-9]+,Resources folder: ")))
         << log;
-    // The alert, then the check of the dialog back end ("zenity --version", logged).
-    const auto calls = standins.calls("zenity");
-    ASSERT_EQ(calls.size(), 2u);
-    EXPECT_EQ(calls[0], (std::vector<std::string>{"--warning", "--title=Resource files are missing",
-                                                  "--text=Some of the resource files could not be found.\nVerify the "
-                                                  "installation.",
-                                                  "--no-markup"}));
-    EXPECT_EQ(calls[1], std::vector<std::string>{"--version"});
+    // The alert, through the stand-in zenity (which closes it at once), and the check of the
+    // dialog back end ("zenity --version", logged).
+    const std::string calls = zenity_calls();
+    EXPECT_NE(calls.find("|--warning|--title=Resource files are missing|--text=Some of the resource files could not be "
+                         "found.\nVerify the installation.|--no-markup\n"),
+              std::string::npos)
+        << calls;
+    EXPECT_NE(calls.find("|--version\n"), std::string::npos) << calls;
     EXPECT_NE(log.find("\nINFO,"), std::string::npos);
     EXPECT_TRUE(std::regex_search(log, std::regex("\nINFO,[0-9]+,Native dialogs: zenity \n"))) << log;
 }
@@ -398,4 +424,131 @@ TEST_F(PelmoraGui, CtrlQQuitsAndSaves)
     ASSERT_EQ(std::system(("timeout 20 xdotool windowfocus --sync " + id + " keydown ctrl+q sleep 0.2 keyup ctrl+q").c_str()), 0);
     EXPECT_EQ(wait_for_exit(), std::optional<int>(0));
     EXPECT_EQ(read_all(ini()).rfind("# Pelmora\n", 0), 0u);
+}
+
+namespace {
+
+/// A 24-bit BMP file: a black disc on white, centred.
+void write_disc_bmp(const fs::path& path, int w, int h)
+{
+    const int row = (3 * w + 3) / 4 * 4;
+    const std::uint32_t data_size = static_cast<std::uint32_t>(row * h), file_size = 54 + data_size;
+    std::vector<unsigned char> bytes(file_size, 0);
+    const auto put32 = [&bytes](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) { bytes[at + i] = static_cast<unsigned char>(v >> (8 * i)); }
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, file_size);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<std::uint32_t>(w));
+    put32(22, static_cast<std::uint32_t>(h));
+    bytes[26] = 1;
+    bytes[28] = 24;
+    put32(34, data_size);
+    for (int y = 0; y < h; ++y)
+    {
+        for (int x = 0; x < w; ++x)
+        {
+            const double dx = x - (w - 1) / 2.0, dy = y - (h - 1) / 2.0;
+            const unsigned char v = dx * dx + dy * dy <= (h / 3.0) * (h / 3.0) ? 0 : 255;
+            for (int c = 0; c < 3; ++c) { bytes[54 + static_cast<std::size_t>(y * row + 3 * x + c)] = v; }
+        }
+    }
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+/// The window's pixel (x, y) as 0xRRGGBB, or nothing when it cannot be read.
+std::optional<unsigned long> window_pixel(Display* display, Window window, int x, int y)
+{
+    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) { return std::nullopt; }
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xfffffful;
+    XDestroyImage(image);
+    return pixel;
+}
+
+std::string window_name(Display* display, Window window)
+{
+    char* name = nullptr;
+    std::string out;
+    if (XFetchName(display, window, &name) && name)
+    {
+        out = name;
+        XFree(name);
+    }
+    return out;
+}
+
+/// Polls `condition` every 20 ms until it holds or `limit` passed.
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline)
+    {
+        if (condition()) { return true; }
+        std::this_thread::sleep_for(20ms);
+    }
+    return condition();
+}
+
+bool dark(std::optional<unsigned long> pixel)
+{
+    return pixel && ((*pixel >> 16) & 0xff) < 0x40 && ((*pixel >> 8) & 0xff) < 0x40 && (*pixel & 0xff) < 0x40;
+}
+
+}  // namespace
+
+TEST_F(PelmoraGui, OpenWithCtrlOVectorizesThenCloseFromTheMenuAndQuit)
+{
+    std::ofstream(ini()) << "[settings]\ncheck_for_updates_at_startup=false\nenable_trace_log=true\n";
+    const fs::path image = tmp / "disc.bmp";
+    write_disc_bmp(image, 240, 180);
+    set_file_dialog_answer(image.string());
+
+    start();
+    const Window window = wait_for_first_frame();
+    ASSERT_NE(window, 0ul) << log_text();
+    const std::string id = std::to_string(window);
+    ASSERT_EQ(std::system(("timeout 20 xdotool windowfocus --sync " + id + " keydown ctrl+o sleep 0.2 keyup ctrl+o").c_str()), 0);
+
+    // The dialog was asked for an image; the pipeline runs to its end.
+    ASSERT_TRUE(wait_until([&] { return log_text().find("Vectorization completed: SEG{ ") != std::string::npos; }, 60s))
+        << log_text() << "\nzenity: " << zenity_calls();
+    EXPECT_NE(zenity_calls().find("|--file-selection|--title=Select an image file|--file-filter=Bitmap files (*.bmp "),
+              std::string::npos)
+        << zenity_calls();
+    const std::string log = log_text();
+    EXPECT_TRUE(std::regex_search(log, std::regex("\nTRACE,[0-9]+,Vectorization completed: SEG\\{ src: Upscaled2x; gray:1; [^\n]+ \\}; "
+                                                  "FIT\\{ [^\n]+ \\}; INFO\\{ curves:All; groups:1; paths:1; [^\n]+ \\}\n")))
+        << log;
+    EXPECT_EQ(window_name(display, window), "Pelmora - disc.bmp (BMP 240x180)");
+
+    // The curves show in the right half (split view): the disc's fill, black, right of the
+    // middle line, where the background would otherwise show.
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+    const int cx = attributes.width / 2 + 40, cy = attributes.height / 2 + 30;
+    EXPECT_TRUE(wait_until([&] { return dark(window_pixel(display, window, cx, cy)); }, 10s))
+        << std::hex << window_pixel(display, window, cx, cy).value_or(0);
+    std::system(("import -window " + id + " " + (fs::current_path() / "app_gui_vectorized.png").string() + " 2>/dev/null").c_str());
+
+    // File > Close: the start screen comes back.
+    ASSERT_EQ(std::system(("timeout 20 xdotool mousemove --window " + id + " 15 8 click 1").c_str()), 0);
+    std::this_thread::sleep_for(300ms);  // the menu opens on the next frames; the click below needs it drawn
+    ASSERT_EQ(std::system(("timeout 20 xdotool mousemove --window " + id + " 40 59 click 1").c_str()), 0);
+    EXPECT_TRUE(wait_until([&] { return std::regex_search(log_text(), std::regex("\nINFO,[0-9]+,Closed project\n")); }, 10s))
+        << log_text();
+    EXPECT_TRUE(wait_until([&] { return !dark(window_pixel(display, window, cx, cy)); }, 10s))
+        << std::hex << window_pixel(display, window, cx, cy).value_or(0);
+    EXPECT_EQ(window_name(display, window), "Pelmora");
+
+    // Ctrl+Q quits; the settings are written.
+    ASSERT_EQ(std::system(("timeout 20 xdotool windowfocus --sync " + id + " keydown ctrl+q sleep 0.2 keyup ctrl+q").c_str()), 0);
+    EXPECT_EQ(wait_for_exit(), std::optional<int>(0));
+    EXPECT_EQ(read_all(ini()).rfind("# Pelmora\n", 0), 0u);
+    const std::string end = log_text();
+    EXPECT_EQ(end.find("FATAL,"), std::string::npos) << end;
+    EXPECT_EQ(end.find("ERROR,"), std::string::npos) << end;
 }

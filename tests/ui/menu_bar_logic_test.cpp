@@ -1,0 +1,74 @@
+// The menu bar's rules without widgets: click precedence, shortcuts and refusals.
+
+#include "ui/menu_bar_logic.h"
+
+#include <gtest/gtest.h>
+
+using namespace menu_bar;
+
+TEST(MenuBarLogic, ClickPrecedence)
+{
+    struct Case
+    {
+        FileClicks clicks;
+        int code;
+    };
+    const Case cases[] = {
+        {{}, Action::None},
+        {{.open = true}, Action::Open},
+        {{.open = true, .close = true}, Action::Close},
+        {{.open = true, .close = true, .save = true}, Action::SaveSvg},
+        {{.save = true, .export_png = true}, Action::ExportPng},
+        {{.export_png = true, .settings = true}, Action::Settings},
+        {{true, true, true, true, true, true}, Action::Quit},
+    };
+    for (const Case& c : cases) { EXPECT_EQ(file_menu_code(c.clicks), c.code); }
+
+    EXPECT_EQ(help_menu_code({}), Action::None);
+    EXPECT_EQ(help_menu_code({.check_for_updates = true}), Action::CheckUpdates);
+    EXPECT_EQ(help_menu_code({.about = true}), Action::About);
+    EXPECT_EQ(help_menu_code({.check_for_updates = true, .about = true}), Action::About);
+}
+
+TEST(MenuBarLogic, ShortcutsAndMenus)
+{
+    const Input idle{.menus_enabled = true, .project_open = false, .computation_in_progress = false, .can_save = false};
+    const Input done{.menus_enabled = true, .project_open = true, .computation_in_progress = false, .can_save = true};
+    const Input computing{.menus_enabled = true, .project_open = true, .computation_in_progress = true, .can_save = false};
+    const Input disabled{.menus_enabled = false, .project_open = false, .computation_in_progress = false, .can_save = false};
+    struct Case
+    {
+        const char* what;
+        int file_code, help_code;
+        Shortcuts keys;
+        Input input;
+        int code;
+    };
+    const Case cases[] = {
+        {"nothing", 0, 0, {}, idle, Action::None},
+        {"Ctrl+Q over everything", Action::Open, Action::About, {true, true, true, true}, done, Action::Quit},
+        {"Ctrl+Q while computing", 0, 0, {.quit = true}, computing, Action::Quit},
+        {"Ctrl+Q with the menus disabled", 0, 0, {.quit = true}, disabled, Action::Quit},
+        {"Ctrl+E before Ctrl+S", 0, 0, {.export_png = true, .save = true}, done, Action::ExportPng},
+        {"Ctrl+S when saving is possible", Action::Open, 0, {.save = true, .open = true}, done, Action::SaveSvg},
+        {"Ctrl+S without a result does nothing", 0, 0, {.save = true}, idle, Action::None},
+        {"Ctrl+E without a result falls to Ctrl+O", 0, 0, {.export_png = true, .open = true}, idle, Action::Open},
+        {"Ctrl+O over a menu click", Action::Settings, 0, {.open = true}, idle, Action::Open},
+        {"Ctrl+O with the menus disabled", 0, 0, {.open = true}, disabled, Action::None},
+        {"file menu before help menu", Action::Close, Action::About, {}, done, Action::Close},
+        {"help menu alone", 0, Action::CheckUpdates, {}, idle, Action::CheckUpdates},
+    };
+    for (const Case& c : cases) { EXPECT_EQ(frame_code(c.file_code, c.help_code, c.keys, c.input), c.code) << c.what; }
+}
+
+TEST(MenuBarLogic, OpenAndCloseAreRefusedWhileComputing)
+{
+    const Input idle{.menus_enabled = true, .project_open = true, .computation_in_progress = false, .can_save = true};
+    const Input computing{.menus_enabled = true, .project_open = true, .computation_in_progress = true, .can_save = false};
+    for (int code = 0; code <= 9; ++code)
+    {
+        const bool refused = code == Action::Open || code == Action::Close;
+        EXPECT_EQ(outcome(code, computing), refused ? Outcome::RefuseComputing : Outcome::Return) << code;
+        EXPECT_EQ(outcome(code, idle), code == Action::Open ? Outcome::OpenDialog : Outcome::Return) << code;
+    }
+}

@@ -1,0 +1,131 @@
+// The menu bar on a Dear ImGui context that draws into nothing: the shortcuts turned into action
+// codes, the open dialog and the "Computation in progress" alert through a stand-in zenity.
+
+#include "ui/menu_bar.h"
+
+#include "desktop/dialogs.h"
+#include "gui/fonts.h"
+#include "tests/support/standin.h"
+#include "tests/support/log_recorder.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <memory>
+
+namespace {
+
+class MenuBarTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ImGui::CreateContext();
+        ImGui::GetIO().IniFilename = nullptr;
+        font = std::make_unique<gui::FontManager>(1.25f);
+    }
+    void TearDown() override
+    {
+        font.reset();
+        ImGui::DestroyContext();
+    }
+    /// One frame with `key` held down with Ctrl (a fresh press: the frame before had no key).
+    int frame(MenuBar& menu, const MenuBar::Input& input, int key = -1)
+    {
+        int code = -1;
+        for (int pass = 0; pass < 2; ++pass)
+        {
+            gui::rebuild_font_atlas_if_needed();
+            ImGuiIO& io = ImGui::GetIO();
+            io.DisplaySize = ImVec2(1280.f, 720.f);
+            io.DeltaTime = 1.f / 60.f;
+            for (bool& down : io.KeysDown) { down = false; }
+            if (pass == 1 && key >= 0) { io.KeysDown[key] = true; }
+            io.KeyCtrl = pass == 1 && key >= 0;
+            ImGui::NewFrame();
+            code = menu.visit(input);
+            ImGui::EndFrame();
+            if (pass == 0) { EXPECT_EQ(code, 0); }
+        }
+        return code;
+    }
+    std::unique_ptr<gui::FontManager> font;
+    const URLs urls{"127.0.0.1:1"};
+    test::LogRecorder rec;
+};
+
+const MenuBar::Input idle{.menus_enabled = true, .project_open = false, .computation_in_progress = false, .can_save = false};
+const MenuBar::Input computing{.menus_enabled = true, .project_open = true, .computation_in_progress = true, .can_save = false};
+const MenuBar::Input done{.menus_enabled = true, .project_open = true, .computation_in_progress = false, .can_save = true};
+
+}  // namespace
+
+TEST_F(MenuBarTest, OpenDialogChoosesKeepsOrRefuses)
+{
+    test::StandIns standins;
+    MenuBar menu(rec.fn, MenuBar::Settings{urls});
+    EXPECT_TRUE(menu.open_bitmap_path().empty());
+
+    // Ctrl+O runs the dialog with its title and its one filter; the chosen path comes back.
+    standins.write("zenity", "/images/first.png\n", 0);
+    EXPECT_EQ(frame(menu, idle, GLFW_KEY_O), 1);
+    EXPECT_EQ(menu.open_bitmap_path(), "/images/first.png");
+    const auto filter = MenuBar::open_dialog_filter();
+    EXPECT_EQ(filter.description, "Bitmap files (*.bmp *.jpg *.jpeg *.png *.tga *.tif *.tiff)");
+    EXPECT_EQ(filter.patterns, "*.bmp *.jpg *.jpeg *.png *.tga *.tif *.tiff");
+    EXPECT_EQ(standins.args("zenity"),
+              (std::vector<std::string>{"--file-selection", "--title=Select an image file",
+                                        "--file-filter=Bitmap files (*.bmp *.jpg *.jpeg *.png *.tga *.tif *.tiff) | *.bmp "
+                                        "*.jpg *.jpeg *.png *.tga *.tif *.tiff"}));
+
+    // A cancelled dialog gives 0 and keeps the last chosen path.
+    standins.write("zenity", "", 1);
+    EXPECT_EQ(frame(menu, idle, GLFW_KEY_O), 0);
+    EXPECT_EQ(menu.open_bitmap_path(), "/images/first.png");
+
+    // While computing, Ctrl+O shows the alert and runs no dialog.
+    standins.write("zenity", "/images/second.png\n", 0);
+    EXPECT_EQ(frame(menu, computing, GLFW_KEY_O), 0);
+    EXPECT_EQ(standins.args("zenity"),
+              (std::vector<std::string>{"--warning", "--title=Computation in progress",
+                                        "--text=Cannot open a file or close the project while vectorization is still in progress",
+                                        "--no-markup"}));
+    EXPECT_EQ(menu.open_bitmap_path(), "/images/first.png");
+}
+
+TEST_F(MenuBarTest, ShortcutCodes)
+{
+    test::StandIns standins;
+    standins.write("zenity", "", 0);
+    MenuBar menu(rec.fn, MenuBar::Settings{urls});
+    struct Case
+    {
+        const char* what;
+        MenuBar::Input input;
+        int key;
+        int code;
+    };
+    const Case cases[] = {
+        {"no key", done, -1, 0},
+        {"Ctrl+Q while computing", computing, GLFW_KEY_Q, 9},
+        {"Ctrl+Q idle", idle, GLFW_KEY_Q, 9},
+        {"Ctrl+S with a result", done, GLFW_KEY_S, 3},
+        {"Ctrl+E with a result", done, GLFW_KEY_E, 2},
+        {"Ctrl+S without a result", idle, GLFW_KEY_S, 0},
+        {"Ctrl+E while computing", computing, GLFW_KEY_E, 0},
+    };
+    for (const Case& c : cases) { EXPECT_EQ(frame(menu, c.input, c.key), c.code) << c.what; }
+    // None of these ran a dialog or an alert.
+    EXPECT_FALSE(standins.args("zenity").has_value());
+}
+
+TEST(MenuBarTexts, Titles)
+{
+    EXPECT_STREQ(menu_bar_file_main_title(), "File");
+    EXPECT_STREQ(menu_bar_help_main_title(), "Help");
+    EXPECT_EQ(menu_bar_file_export_bitmap(bitmap::io::Format::PNG), "Export PNG file...");
+    EXPECT_EQ(menu_bar_file_export_bitmap(bitmap::io::Format::TIFF), "Export TIFF file...");
+    EXPECT_STREQ(MenuBar::open_dialog_title(), "Select an image file");
+}
