@@ -37,6 +37,53 @@ void add_segment(PathThickness<F>& t, const shapes::Vect2d<F>& a, const shapes::
     t.side_b.push_back(b - off);
 }
 
+// Even-odd fill of a closed polygon as a hierarchy of short fans.
+//
+// Under the invert rule a set of triangles fills exactly the points covered an odd number of
+// times, so a closed chain of edges is filled by the fan (a, v_i, v_i+1) from any apex a: a point
+// is covered by as many fan triangles as the chain crosses a ray from it, modulo 2. Parities add,
+// so the polygon v_0 .. v_m-1 can be cut into chunks v_k .. v_e (e = k + B, the last one ending
+// at v_0): each chunk closed by its chord v_e -> v_k, plus the coarse polygon of the chunk starts
+// v_0, v_B, v_2B, ... whose edges are the chords reversed. The chords cancel, modulo 2, and what
+// is left is the polygon's own boundary. Each chunk is fanned from its first vertex and the
+// coarse polygon is cut again, until it has at most B vertices.
+//
+// A single fan from v_0 draws long slivers across the whole shape, which a tile-based software
+// rasteriser bins into every tile they cross; here a triangle is as long as its chunk, and the
+// coarse levels hold B times fewer triangles each. Polygons of at most B vertices keep the plain
+// fan (0, i, i + 1 mod m), degenerate first and last triangles included.
+constexpr std::size_t evenodd_fan_chunk = 16;
+
+/// Number of indices the hierarchical fan writes for a closed polygon of m vertices.
+std::size_t evenodd_fill_index_count(std::size_t m)
+{
+    if (m < 3) { return 0; }
+    if (m <= evenodd_fan_chunk) { return 3 * m; }
+    const std::size_t chunks = (m + evenodd_fan_chunk - 1) / evenodd_fan_chunk;
+    return 3 * (m - chunks) + evenodd_fill_index_count(chunks);
+}
+
+/// Calls emit(a, b, c) for every triangle of the hierarchical fan over `ring` (vertex offsets of
+/// a closed polygon, in order).
+template <typename Emit>
+void hierarchical_fan(const std::vector<std::size_t>& ring, Emit&& emit)
+{
+    const std::size_t m = ring.size();
+    if (m < 3) { return; }
+    if (m <= evenodd_fan_chunk) {
+        for (std::size_t i = 0; i < m; i++) { emit(ring[0], ring[i], ring[(i + 1) % m]); }
+        return;
+    }
+    std::vector<std::size_t> coarse;
+    coarse.reserve((m + evenodd_fan_chunk - 1) / evenodd_fan_chunk);
+    for (std::size_t k = 0; k < m; k += evenodd_fan_chunk) {
+        const std::size_t end = std::min(k + evenodd_fan_chunk, m);
+        for (std::size_t i = k + 1; i < end; i++) { emit(ring[k], ring[i], ring[(i + 1) % m]); }
+        coarse.push_back(ring[k]);
+    }
+    hierarchical_fan(coarse, emit);
+}
+
 /// Fills the range's data only while the buffer is unlocked; counts always.
 template <typename Buffer, typename T>
 void put(Buffer& buffer, const T& value)
@@ -338,13 +385,15 @@ void write_indices_for_evenodd_fill(IndexBuffer& buffer, const shapes::PointPath
     vertex_cursor.count += n;
     if (!path.closed || n < 3) { return; }
     if (!buffer.is_locked()) {
-        for (std::size_t i = 0; i < n; i++) {
-            buffer.push_back(static_cast<unsigned>(base));
-            buffer.push_back(static_cast<unsigned>(base + i));
-            buffer.push_back(static_cast<unsigned>(base + (i + 1) % n));
-        }
+        std::vector<std::size_t> ring(n);
+        for (std::size_t i = 0; i < n; i++) { ring[i] = i; }
+        hierarchical_fan(ring, [&](std::size_t a, std::size_t b, std::size_t c) {
+            buffer.push_back(static_cast<unsigned>(base + a));
+            buffer.push_back(static_cast<unsigned>(base + b));
+            buffer.push_back(static_cast<unsigned>(base + c));
+        });
     }
-    range.count += 3 * n;
+    range.count += evenodd_fill_index_count(n);
 }
 
 template <typename F>

@@ -12,7 +12,8 @@
 //
 // Outlines are hairlines (one-pixel lines) or thick contours: one quad per segment, offset by
 // half the width on both sides, with an optional bevel triangle on the outer side of each turn.
-// Closed paths are filled with the even-odd rule through a triangle fan from their first vertex.
+// Closed paths are filled with the even-odd rule through triangle fans: a plain fan from the first
+// vertex for small paths, a hierarchy of short fans for long ones.
 // Only the 2D shapes are drawn; 3D shapes are ignored.
 
 #include "geometry/shapes/bounding_box.h"
@@ -137,8 +138,11 @@ void write_indices_for_lines(IndexBuffer& buffer, const shapes::Triangles<shapes
 /// The three vertices of every triangle.
 template <typename F>
 void write_indices_for_faces(IndexBuffer& buffer, const shapes::Triangles<shapes::Vect2d<F>, unsigned>& mesh, Range& vertex_cursor, Range& range);
-/// Closed paths of at least 3 vertices only: the fan (0, i, i + 1 mod n), i = 0 .. n - 1 (its
-/// first and last triangles are degenerate, harmless under the invert rule).
+/// Closed paths of at least 3 vertices only. Up to 16 vertices: the fan (0, i, i + 1 mod n),
+/// i = 0 .. n - 1 (its first and last triangles are degenerate, harmless under the invert
+/// rule). Longer paths: fans over chunks of 16 consecutive vertices from each chunk's first
+/// vertex, then the same over the polygon of the chunks' first vertices, until it is small;
+/// the same points are covered an odd number of times, with triangles no longer than a chunk.
 template <typename F>
 void write_indices_for_evenodd_fill(IndexBuffer& buffer, const shapes::PointPath<shapes::Vect2d<F>>& path, Range& vertex_cursor, Range& range);
 /// Two triangles per segment over side A (vertices 0 .. m - 1) and side B (m .. 2m - 1). The

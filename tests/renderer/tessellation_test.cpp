@@ -152,6 +152,73 @@ TEST(BufferWriters, IndexCountsOfKnownShapes)
     }
 }
 
+/// Whether p lies inside the triangle (a, b, c), for points never on a side.
+bool in_triangle(const V& p, const V& a, const V& b, const V& c)
+{
+    const auto side = [](const V& u, const V& v, const V& w) { return (v.x - u.x) * (w.y - u.y) - (v.y - u.y) * (w.x - u.x); };
+    const double d1 = side(a, b, p), d2 = side(b, c, p), d3 = side(c, a, p);
+    return (d1 > 0 && d2 > 0 && d3 > 0) || (d1 < 0 && d2 < 0 && d3 < 0);
+}
+
+/// The even-odd rule by ray crossing.
+bool in_polygon(const V& p, const std::vector<V>& poly)
+{
+    bool inside = false;
+    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+        if ((poly[i].y > p.y) != (poly[j].y > p.y)
+            && p.x < (poly[j].x - poly[i].x) * (p.y - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x) {
+            inside = !inside;
+        }
+    }
+    return inside;
+}
+
+TEST(BufferWriters, EvenOddFillCoversThePolygonOddTimes)
+{
+    // Long closed paths are filled by a hierarchy of short fans: every point must be covered an
+    // odd number of times exactly inside the polygon (even-odd rule), as with one plain fan.
+    struct Case
+    {
+        const char* name;
+        std::size_t n;
+        double wobble;  // radial wobble: a star-like, self-intersecting outline when large
+        std::size_t indices;
+    };
+    const Case cases[] = {
+        {"16 vertices, plain fan", 16, 0.2, 48},
+        {"17 vertices", 17, 0.2, 3 * (17 - 2) + 0},
+        {"wavy circle, 1000 vertices", 1000, 0.2, 3 * (1000 - 63) + 3 * (63 - 4) + 3 * 4},
+        {"self-intersecting, 4099 vertices", 4099, 3.0, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<V> poly;
+        for (std::size_t i = 0; i < c.n; i++) {
+            const double t = 2 * M_PI * double(i) / double(c.n);
+            const double r = 40.0 * (1.0 + c.wobble * std::sin(37.0 * t));
+            poly.emplace_back(r * std::cos(t), r * std::sin(t));
+        }
+        buffers::IndexBuffer buf;
+        Range cursor, fill;
+        buffers::write_indices_for_evenodd_fill(buf, Path{true, poly}, cursor, fill);
+        ASSERT_EQ(buf.size(), fill.count) << c.name;
+        if (c.indices > 0) { EXPECT_EQ(fill.count, c.indices) << c.name; }
+        for (std::size_t k = 0; k < buf.size(); k++) { ASSERT_LT(buf[k], c.n) << c.name; }
+        // Sample points on an irrational grid, so that none lies on a side.
+        std::size_t mismatches = 0;
+        for (double y = -130.0 + 0.3183; y < 130.0; y += 2.1113) {
+            for (double x = -130.0 + 0.1415; x < 130.0; x += 1.9271) {
+                const V p(x, y);
+                bool odd = false;
+                for (std::size_t k = 0; k + 2 < buf.size(); k += 3) {
+                    if (in_triangle(p, poly[buf[k]], poly[buf[k + 1]], poly[buf[k + 2]])) { odd = !odd; }
+                }
+                mismatches += odd != in_polygon(p, poly) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(mismatches, 0u) << c.name;
+    }
+}
+
 TEST(CanvasConversion, DegenerateRangesAndCentring)
 {
     struct Case
