@@ -13,7 +13,7 @@
 #include "gui/background_screen.h"
 #include "gui/glfw_window_context.h"
 #include "gui/image_atlas.h"
-#include "gui/imgui_context.h"
+#include "gui/ui_context.h"
 #include "gui/key_shortcut.h"
 #include "gui/style.h"
 #include "gui/url_opener.h"

@@ -1,7 +1,7 @@
 #include "app/frame_loop.h"
 
 #include "gui/glfw_window_context.h"
-#include "gui/imgui_context.h"
+#include "gui/ui_context.h"
 #include "stdutils/logger.h"
 
 #include <sstream>

@@ -11,7 +11,7 @@
 
 #include "gui/fonts.h"
 #include "gui/glfw_window_context.h"
-#include "gui/imgui_context.h"
+#include "gui/ui_context.h"
 #include "gui/style.h"
 #include "renderer/graphics_hub.h"
 #include "renderer/shape_renderer.h"

@@ -9,7 +9,7 @@
 
 #include "gui/fonts.h"
 #include "gui/glfw_window_context.h"
-#include "gui/imgui_context.h"
+#include "gui/ui_context.h"
 #include "gui/style.h"
 #include "identity/identity.h"
 #include "net/check_updates.h"

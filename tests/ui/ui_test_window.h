@@ -5,7 +5,7 @@
 
 #include "gui/fonts.h"
 #include "gui/glfw_window_context.h"
-#include "gui/imgui_context.h"
+#include "gui/ui_context.h"
 #include "gui/style.h"
 #include "tests/support/log_recorder.h"
 

@@ -1,4 +1,4 @@
-#include "gui/imgui_context.h"
+#include "gui/ui_context.h"
 
 #include "gui/cursors.h"
 #include "gui/fonts.h"
