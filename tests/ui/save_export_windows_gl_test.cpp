@@ -1,0 +1,198 @@
+// The save and export windows in a real window under a virtual X server: the off-screen PNG
+// export (size, log line, straight alpha on a transparent background, the render size guard)
+// with a stand-in zenity answering the dialogs, and what the windows and their live preview look
+// like (save_svg_window.png and export_rendering_window.png left in the test folder).
+
+#include "ui/export_rendering_window.h"
+#include "ui/save_svg_window.h"
+#include "ui_test_window.h"
+
+#include "bitmap/io/image_io.h"
+#include "gui/image_atlas.h"
+#include "renderer/graphics_hub.h"
+#include "renderer/shape_renderer.h"
+#include "settings/persistent_settings.h"
+#include "tests/support/standin.h"
+
+#include <cstdlib>
+
+namespace fs = std::filesystem;
+using ui_test::UiWindow;
+
+namespace {
+
+constexpr std::array<float, 4> orange{1.f, 0.5f, 0.f, 1.f};
+
+class SaveExportWindows : public UiWindow
+{
+protected:
+    void SetUp() override
+    {
+        UiWindow::SetUp();
+        get_icon_atlas(log->fn);
+        asset = hub.add_geometric_asset();
+        hub.update_geometry(asset, disk(150.0, 100.0, 80.0));
+        hub.update_geometric_properties(asset, {2.f});
+        preview_renderer = std::make_unique<renderer::ShapeRenderer>(back_framebuffer, renderer::ShapeRenderer::RenderingSettings{4, 1.5},
+                                                                     PreviewWindow::default_draw_options(), &log->fn, "preview", nullptr);
+        ASSERT_TRUE(preview_renderer->initialized());
+        preview_renderer->draw_commands_add(PreviewWindow::default_draw_command(), 1);
+        preview_renderer->background_checkerboard_colors({0.8f, 0.8f, 0.8f, 1.f}, {0.6f, 0.6f, 0.6f, 1.f});
+        std::string templ = (fs::temp_directory_path() / "pelmora-export-XXXXXX").string();
+        dir = ::mkdtemp(templ.data());
+    }
+    void TearDown() override
+    {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    /// A disk of four cubic arcs (the usual 0.5523 handle length) in a 300 x 200 image's world.
+    static renderer::GraphicsHub::BezierPaths disk(double cx, double cy, double r)
+    {
+        const double k = 0.5523 * r;
+        shapes::CubicBezierPath<shapes::Vect2d<double>> path;
+        path.closed = true;
+        path.control_points = {{cx + r, cy},     {cx + r, cy + k}, {cx + k, cy + r}, {cx, cy + r},     {cx - k, cy + r}, {cx - r, cy + k},
+                               {cx - r, cy},     {cx - r, cy - k}, {cx - k, cy - r}, {cx, cy - r},     {cx + k, cy - r}, {cx + r, cy - k}};
+        renderer::GraphicsHub::BezierPaths paths;
+        paths.push_back(std::move(path));
+        return paths;
+    }
+
+    PreviewSettings preview_settings(bool background_hidden)
+    {
+        PreviewSettings s = output::make_preview_settings(2, background_hidden, false, {0.1f, 0.1f, 0.4f, 1.f}, orange,
+                                                          {0.2f, 0.6f, 0.3f, 1.f}, &settings.vectorization_stroke_width_px, 0.2f);
+        return s;
+    }
+
+    renderer::GraphicsHub hub;
+    unsigned asset = 0;
+    std::unique_ptr<renderer::ShapeRenderer> preview_renderer;
+    PersistentSettings settings;
+    bool show_preview = true;
+    fs::path dir;
+};
+
+}  // namespace
+
+TEST_F(SaveExportWindows, FourTimesAtLevelTwoGivesStraightAlphaOnATransparentBackground)
+{
+    test::StandIns standins;
+    standins.write("zenity", (dir / "export").string() + "\n", 0);  // a name without extension
+    ExportRenderingWindow::Settings export_settings{2, 4.f};
+    ExportRenderingWindow window(bitmap::io::Format::PNG, hub, asset, preview_renderer.get(), preview_settings(true), &export_settings,
+                                 &show_preview);
+    ExportRenderingWindow::InOut inout;
+    inout.can_save = true;
+    inout.coordinates = {300, 200, 0, 0, 1};
+    const std::size_t first_line = log->snapshot().size();
+    ASSERT_TRUE(window.render_and_export_to_file(inout, log->fn)) << log->dump();
+
+    EXPECT_EQ(standins.args("zenity"), (std::vector<std::string>{"--file-selection", "--save", "--title=Select a PNG file",
+                                                                 "--file-filter=PNG file | *.png"}));
+    const fs::path file = dir / "export.png";
+    EXPECT_TRUE(log->has(3, "Exported PNG file \"" + file.string() + "\" (size:1200x800; ssaa:2x; msaa:4)")) << log->dump();
+    EXPECT_EQ(log->snapshot().size(), first_line + 1) << log->dump();
+    const auto image = bitmap::io::read_png(file, log->fn);
+    ASSERT_EQ(image.width(), 1200u);
+    ASSERT_EQ(image.height(), 800u);
+
+    // Outside the disk nothing is drawn: fully transparent. Inside, the fill colour.
+    for (const auto& [x, y] : {std::pair{0u, 0u}, std::pair{1199u, 799u}, std::pair{1199u, 0u}, std::pair{0u, 799u}})
+    {
+        EXPECT_EQ(image(x, y).a, 0) << x << "," << y;
+    }
+    const bitmap::ColorPixel centre = image(600, 400);
+    EXPECT_EQ(centre.a, 255);
+    EXPECT_EQ(centre.r, 255);
+    EXPECT_NEAR(centre.g, 128, 1);
+    EXPECT_EQ(centre.b, 0);
+    // The anti-aliased rim keeps the fill's colour (straight alpha): premultiplied pixels would
+    // be darker in proportion to their coverage.
+    int partial = 0;
+    for (std::uint32_t y = 0; y < image.height(); ++y)
+    {
+        for (std::uint32_t x = 0; x < image.width(); ++x)
+        {
+            const bitmap::ColorPixel p = image(x, y);
+            if (p.a < 64 || p.a == 255) { continue; }
+            ++partial;
+            EXPECT_GE(p.r, 250) << x << "," << y << " alpha " << int(p.a);
+            EXPECT_NEAR(p.g, 128, 5) << x << "," << y << " alpha " << int(p.a);
+            if (::testing::Test::HasFailure()) { return; }
+        }
+    }
+    EXPECT_GT(partial, 100);
+}
+
+TEST_F(SaveExportWindows, OversizedRenderTargetIsRefusedBeforeAllocating)
+{
+    test::StandIns standins;
+    const fs::path file = dir / "big.png";
+    standins.write("zenity", file.string() + "\n", 0);
+    ExportRenderingWindow::Settings export_settings{2, 4.f};
+    ExportRenderingWindow window(bitmap::io::Format::PNG, hub, asset, preview_renderer.get(), preview_settings(false), &export_settings,
+                                 &show_preview);
+    ExportRenderingWindow::InOut inout;
+    inout.coordinates = {2048, 2048, 0, 0, 1};
+    EXPECT_FALSE(window.render_and_export_to_file(inout, log->fn));
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_TRUE(log->has(1, "Failed to export PNG file \"" + file.string() + "\"")) << log->dump();
+    const auto calls = standins.calls("zenity");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[1], (std::vector<std::string>{"--error", "--title=Could not export the PNG file",
+                                                  "--text=The rendering initialization failed.", "--no-markup"}));
+}
+
+TEST_F(SaveExportWindows, WindowsWithTheirLivePreview)
+{
+    const output::SourceCoordinates coordinates{300, 200, 0, 0, 1};
+    const auto draw_and_shoot = [&](auto& window, auto& inout, const std::string& name, const std::function<bool()>& visit) {
+        for (int k = 0; k < 3; ++k)  // auto-sized windows settle after a frame or two
+        {
+            frame({}, [&] { EXPECT_TRUE(visit()); }, [&] {
+                const auto [w, h] = UiWindow::window->framebuffer_size();
+                EXPECT_TRUE(window.render_preview(w, h, 1.f));
+            });
+        }
+        int w = 0, h = 0;
+        const auto pixels = read_back(w, h);
+        save_png(pixels, w, h, name);
+        // The preview sits 4 units inside the top-right corner and shows the disk's fill in its
+        // middle.
+        const auto area = window.preview_window().preview_area();
+        EXPECT_FALSE(area.empty());
+        EXPECT_NEAR(area.x_max, static_cast<float>(w) - 4.f - 2.f, 3.f);
+        EXPECT_FLOAT_EQ(area.x_max - area.x_min, 0.2f * static_cast<float>(w));
+        const int cx = static_cast<int>(0.5f * (area.x_min + area.x_max));
+        const int cy = static_cast<int>(0.5f * (area.y_min + area.y_max));
+        const unsigned char* p = &pixels[(static_cast<std::size_t>(cy) * w + cx) * 4];
+        EXPECT_EQ(p[0], 255);
+        EXPECT_NEAR(p[1], 128, 1);
+        EXPECT_EQ(p[2], 0);
+        (void)inout;
+    };
+
+    {
+        settings.svg_file_use_source_filename_as_title = true;
+        SaveSVGWindow window(hub, asset, preview_renderer.get(), preview_settings(true), settings, "/pictures/photo.jpeg", &show_preview);
+        SaveSVGWindow::InOut inout;
+        inout.can_save = true;
+        inout.preview_corner = 1;
+        inout.coordinates = coordinates;
+        draw_and_shoot(window, inout, "save_svg_window.png", [&] { return window.ui_visit(inout, settings, log->fn); });
+        EXPECT_FALSE(inout.save_request);
+    }
+    {
+        ExportRenderingWindow::Settings export_settings{1, 2.f};
+        ExportRenderingWindow window(bitmap::io::Format::PNG, hub, asset, preview_renderer.get(), preview_settings(false), &export_settings,
+                                     &show_preview);
+        ExportRenderingWindow::InOut inout;
+        inout.can_save = true;
+        inout.preview_corner = 1;
+        inout.coordinates = coordinates;
+        draw_and_shoot(window, inout, "export_rendering_window.png", [&] { return window.ui_visit(inout, log->fn); });
+    }
+}
