@@ -5,6 +5,7 @@
 
 #include "ui/export_rendering_window.h"
 #include "ui/save_svg_window.h"
+#include "ui/settings_window.h"
 #include "ui_test_window.h"
 
 #include "bitmap/io/image_io.h"
@@ -14,7 +15,9 @@
 #include "settings/persistent_settings.h"
 #include "tests/support/standin.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <iostream>
 
 namespace fs = std::filesystem;
 using ui_test::UiWindow;
@@ -195,4 +198,53 @@ TEST_F(SaveExportWindows, WindowsWithTheirLivePreview)
         inout.coordinates = coordinates;
         draw_and_shoot(window, inout, "export_rendering_window.png", [&] { return window.ui_visit(inout, log->fn); });
     }
+}
+
+TEST_F(SaveExportWindows, SettingsWindowEditsThePreferences)
+{
+    SettingsWindow window;
+    SettingsWindow::Input input{{0.3f, 0.3f, 0.3f, 1.f}, {0.9f, 0.1f, 0.1f, 1.f}};
+    for (int k = 0; k < 3; ++k) { frame({}, [&] { EXPECT_TRUE(window.ui_visit(input, settings)); }); }
+    int w = 0, h = 0;
+    const auto pixels = read_back(w, h);
+    save_png(pixels, w, h, "settings_window.png");
+
+    // The UI size levels and their scaling factors; "Reset to defaults" restores them.
+    for (const auto& [level, factor] : {std::pair{2, 1.44f}, std::pair{1, 1.2f}, std::pair{0, 1.f}})
+    {
+        SettingsWindow::set_ui_size(settings, level);
+        EXPECT_EQ(settings.ui_size_hint, level);
+        EXPECT_FLOAT_EQ(settings.ui_extra_scaling, factor);
+    }
+    SettingsWindow::set_ui_size(settings, 2);
+    settings.factory_reset();
+    EXPECT_EQ(settings.ui_size_hint, 0);
+    EXPECT_FLOAT_EQ(settings.ui_extra_scaling, 1.f);
+}
+
+// The time of a 4x export at level 2 of a 1024 x 1024 drawing of many shapes (run by hand with
+// --gtest_also_run_disabled_tests; the figure goes to the standard output).
+TEST_F(SaveExportWindows, DISABLED_TimeOfALargeExport)
+{
+    renderer::GraphicsHub::BezierPaths paths;
+    for (int i = 0; i < 20; ++i)
+    {
+        for (int j = 0; j < 20; ++j)
+        {
+            auto one = disk(25.0 + 50.0 * i, 25.0 + 50.0 * j, 20.0 + (i + j) % 5);
+            paths.push_back(std::move(one.elements.front()));
+        }
+    }
+    hub.update_geometry(asset, paths);
+    test::StandIns standins;
+    standins.write("zenity", (dir / "large.png").string() + "\n", 0);
+    ExportRenderingWindow::Settings export_settings{2, 4.f};
+    ExportRenderingWindow window(bitmap::io::Format::PNG, hub, asset, preview_renderer.get(), preview_settings(true), &export_settings,
+                                 &show_preview);
+    ExportRenderingWindow::InOut inout;
+    inout.coordinates = {1024, 1024, 0, 0, 1};
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(window.render_and_export_to_file(inout, log->fn)) << log->dump();
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    std::cout << "4x level-2 export of 1024 x 1024 (400 shapes): " << ms << " ms" << std::endl;
 }
