@@ -13,6 +13,8 @@
 #include <imgui.h>
 
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -45,6 +47,14 @@ struct PreviewWindow::Impl
     output::PreviewLayout layout;
     shapes::BoundingBox2d<double> world_box;
     bool layout_valid = false;
+    // The buttons drawn in the last visit.
+    std::vector<std::pair<std::string_view, std::array<float, 4>>> boxes;
+    void record(std::string_view id)
+    {
+        const ImVec2 a = ImGui::GetItemRectMin();
+        const ImVec2 b = ImGui::GetItemRectMax();
+        boxes.emplace_back(id, std::array<float, 4>{a.x, a.y, b.x, b.y});
+    }
 
     bool shown() const noexcept { return show_preview == nullptr || *show_preview; }
     void prepare_renderer();
@@ -112,6 +122,15 @@ shapes::BoundingBox2d<float> PreviewWindow::preview_area() const noexcept
     return box;
 }
 
+std::optional<std::array<float, 4>> PreviewWindow::control_box(std::string_view id) const
+{
+    for (const auto& [name, box] : p_impl->boxes)
+    {
+        if (name == id) { return box; }
+    }
+    return std::nullopt;
+}
+
 /// The renderer's command takes the asset's shapes and the chosen colours; the background is
 /// the uniform colour, or the checkerboard while hidden so that transparency shows.
 void PreviewWindow::Impl::prepare_renderer()
@@ -174,6 +193,7 @@ bool PreviewWindow::ui_visit(InOut& inout, const stdutils::io::LogFn& log)
     Impl& d = *p_impl;
     inout.primary_pressed = false;
     inout.secondary_pressed = false;
+    d.boxes.clear();
     if (d.shown()) { d.preview_window(inout, log); }
     else { d.layout_valid = false; }
 
@@ -273,6 +293,7 @@ bool PreviewWindow::ui_visit(InOut& inout, const stdutils::io::LogFn& log)
                 inout.primary_pressed = true;
                 open = d.actions.primary_action ? d.actions.primary_action() : false;
             }
+            d.record("primary");
             ImGui::EndDisabled();
             if (inout.primary_button_tooltip && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
             {
@@ -286,6 +307,7 @@ bool PreviewWindow::ui_visit(InOut& inout, const stdutils::io::LogFn& log)
                 // The id stays the same whichever text shows.
                 const std::string label = std::string(text) + "###preview_window_show_preview";
                 if (ImGui::Button(label.c_str())) { *d.show_preview = !*d.show_preview; }
+                d.record("show_preview");
             }
             if (d.actions.secondary_action)
             {
@@ -296,6 +318,7 @@ bool PreviewWindow::ui_visit(InOut& inout, const stdutils::io::LogFn& log)
                     inout.secondary_pressed = true;
                     d.actions.secondary_action();
                 }
+                d.record("secondary");
                 ImGui::EndDisabled();
                 if (inout.secondary_button_tooltip && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
                 {

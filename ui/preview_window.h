@@ -13,8 +13,11 @@
 #include "ui/output_logic.h"
 
 #include <cstdint>
+#include <array>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 namespace renderer {
 class GraphicsHub;
@@ -85,6 +88,9 @@ public:
     /// The preview area of the last visit, screen units (x min, y min, x max, y max); empty when
     /// the preview was not drawn.
     shapes::BoundingBox2d<float> preview_area() const noexcept;
+    /// The screen box (x min, y min, x max, y max) of a button drawn in the last visit:
+    /// "primary", "show_preview" or "secondary"; empty when it was not drawn.
+    std::optional<std::array<float, 4>> control_box(std::string_view id) const;
 
 private:
     struct Impl;

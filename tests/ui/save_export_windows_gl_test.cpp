@@ -248,3 +248,73 @@ TEST_F(SaveExportWindows, DISABLED_TimeOfALargeExport)
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     std::cout << "4x level-2 export of 1024 x 1024 (400 shapes): " << ms << " ms" << std::endl;
 }
+
+TEST_F(SaveExportWindows, ButtonsOfTheSaveAndExportWindows)
+{
+    const auto click = [&](const ImVec2& p, const std::function<void()>& body) {
+        frame(ui_test::pointer(p), body);
+        frame(ui_test::pointer(p, true), body);
+        frame(ui_test::pointer(p), body);
+    };
+    settings.svg_file_use_source_filename_as_title = true;
+    settings.svg_file_indentation = 4;
+    SaveSVGWindow window(hub, asset, preview_renderer.get(), preview_settings(true), settings, "/pictures/photo.jpeg", &show_preview);
+    SaveSVGWindow::InOut inout;
+    inout.can_save = true;
+    inout.coordinates = {300, 200, 0, 0, 1};
+    bool open = true;
+    const auto visit = [&] { open = window.ui_visit(inout, settings, log->fn); };
+    for (int k = 0; k < 3; ++k) { frame({}, visit); }
+
+    // "Save SVG" leaves the request of the preview's choices and keeps the window open.
+    const auto primary = window.preview_window().control_box("primary");
+    ASSERT_TRUE(primary.has_value());
+    click(ui_test::centre(*primary), visit);
+    EXPECT_TRUE(open);
+    ASSERT_TRUE(inout.save_request);
+    EXPECT_EQ(inout.save_request->title, "photo");
+    EXPECT_FALSE(inout.save_request->background.has_value());
+    EXPECT_TRUE(inout.save_request->fill.has_value());
+    EXPECT_FALSE(inout.save_request->stroke.has_value());
+    EXPECT_EQ(inout.save_request->indentation, 4);
+    EXPECT_EQ(inout.save_request->width, 300);
+
+    // "Save settings" copies the window's SVG settings into the persistent settings.
+    settings.svg_file_indentation = 0;
+    settings.svg_file_use_source_filename_as_title = false;
+    const auto secondary = window.preview_window().control_box("secondary");
+    ASSERT_TRUE(secondary.has_value());
+    click(ui_test::centre(*secondary), visit);
+    EXPECT_EQ(settings.svg_file_indentation, 4);
+    EXPECT_TRUE(settings.svg_file_use_source_filename_as_title);
+
+    // "Hide preview" removes the preview and survives the window: the flag is the caller's.
+    const auto toggle = window.preview_window().control_box("show_preview");
+    ASSERT_TRUE(toggle.has_value());
+    click(ui_test::centre(*toggle), visit);
+    EXPECT_FALSE(show_preview);
+    frame({}, visit);
+    EXPECT_TRUE(window.preview_window().preview_area().empty());
+    EXPECT_TRUE(window.render_preview(1920, 1080, 1.f));
+
+    // The export window's primary button does nothing while saving is not possible.
+    test::StandIns standins;
+    standins.write("zenity", "", 1);
+    ExportRenderingWindow::Settings export_settings;
+    ExportRenderingWindow export_window(bitmap::io::Format::PNG, hub, asset, preview_renderer.get(), preview_settings(false),
+                                        &export_settings, &show_preview);
+    ExportRenderingWindow::InOut export_inout;
+    export_inout.coordinates = {300, 200, 0, 0, 1};
+    const auto export_visit = [&] { open = export_window.ui_visit(export_inout, log->fn); };
+    for (int k = 0; k < 3; ++k) { frame({}, export_visit); }
+    EXPECT_TRUE(export_window.preview_window().preview_area().empty());  // still hidden
+    const auto save_png_button = export_window.preview_window().control_box("primary");
+    ASSERT_TRUE(save_png_button.has_value());
+    click(ui_test::centre(*save_png_button), export_visit);
+    EXPECT_FALSE(standins.args("zenity").has_value());
+    // Enabled, a cancelled dialog keeps the window open.
+    export_inout.can_save = true;
+    click(ui_test::centre(*save_png_button), export_visit);
+    EXPECT_TRUE(standins.args("zenity").has_value());
+    EXPECT_TRUE(open);
+}
