@@ -318,3 +318,36 @@ TEST_F(SaveExportWindows, ButtonsOfTheSaveAndExportWindows)
     EXPECT_TRUE(standins.args("zenity").has_value());
     EXPECT_TRUE(open);
 }
+
+TEST_F(SaveExportWindows, PreviewSitsFourUnitsInsideItsCorner)
+{
+    constexpr float toolbar_height = 50.f;
+    const auto [w, h] = UiWindow::window->framebuffer_size();
+    for (std::uint8_t corner = 0; corner < 4; ++corner)
+    {
+        SCOPED_TRACE(static_cast<int>(corner));
+        ExportRenderingWindow::Settings export_settings;
+        ExportRenderingWindow window(bitmap::io::Format::PNG, hub, asset, preview_renderer.get(), preview_settings(false), &export_settings,
+                                     &show_preview);
+        ExportRenderingWindow::InOut inout;
+        inout.toolbar_height = toolbar_height;
+        inout.preview_corner = corner;
+        inout.coordinates = {200, 100, 0, 0, 1};
+        for (int k = 0; k < 3; ++k) { frame({}, [&] { window.ui_visit(inout, log->fn); }); }
+        const auto area = window.preview_window().preview_area();
+        ASSERT_FALSE(area.empty());
+        // The area is inside the window's padding (1) and frame (1); a wide image gives u / 2.
+        EXPECT_FLOAT_EQ(2.f * (area.y_max - area.y_min), area.x_max - area.x_min);
+        const bool right = corner == 1 || corner == 3;
+        const bool bottom = corner >= 2;
+        if (right) { EXPECT_NEAR(area.x_max, static_cast<float>(w) - 4.f - 2.f, 1.f); }
+        else { EXPECT_NEAR(area.x_min, 4.f + 2.f, 1.f); }
+        if (bottom) { EXPECT_NEAR(area.y_max, static_cast<float>(h) - 4.f - 1.f, 2.f); }
+        else
+        {
+            // Below the toolbar band and the window's title bar.
+            EXPECT_GT(area.y_min, 4.f + toolbar_height + ImGui::GetFontSize());
+            EXPECT_LT(area.y_min, 4.f + toolbar_height + 2.f * ImGui::GetFrameHeight());
+        }
+    }
+}
