@@ -12,6 +12,7 @@
 #include <epoxy/gl.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <sstream>
 
 namespace {
@@ -141,9 +142,12 @@ PreviewWindow& ExportRenderingWindow::preview_window() noexcept { return *p_impl
 
 int ExportRenderingWindow::max_texture_size() noexcept
 {
+    // A target is drawn through one viewport, so the viewport's limit counts as well.
     GLint size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &size);
-    return static_cast<int>(size);
+    GLint dims[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
+    return static_cast<int>(std::min({size, dims[0], dims[1]}));
 }
 
 bool ExportRenderingWindow::ui_visit(InOut& inout, const stdutils::io::LogFn& log)

@@ -64,7 +64,8 @@ public:
     std::string_view format_name() const noexcept;
     PreviewWindow& preview_window() noexcept;
 
-    /// The largest texture side of the current OpenGL context.
+    /// The largest render target side of the current OpenGL context: the smaller of the texture
+    /// and viewport limits.
     static int max_texture_size() noexcept;
 
 private:
