@@ -247,6 +247,22 @@ TEST_F(SaveExportWindows, DISABLED_TimeOfALargeExport)
     ASSERT_TRUE(window.render_and_export_to_file(inout, log->fn)) << log->dump();
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     std::cout << "4x level-2 export of 1024 x 1024 (400 shapes): " << ms << " ms" << std::endl;
+
+    // The frames around it: the window and its live preview (the first frame tessellates).
+    long long slowest = 0;
+    for (int k = 0; k < 20; ++k)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        frame({}, [&] { window.ui_visit(inout, log->fn); }, [&] {
+            const auto [w, h] = UiWindow::window->framebuffer_size();
+            window.render_preview(w, h, 1.f);
+        });
+        glFinish();
+        const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+        if (k > 0) { slowest = std::max<long long>(slowest, us); }
+        if (k == 0) { std::cout << "first preview frame: " << us / 1000.0 << " ms" << std::endl; }
+    }
+    std::cout << "slowest of the next 19 preview frames: " << slowest / 1000.0 << " ms" << std::endl;
 }
 
 TEST_F(SaveExportWindows, ButtonsOfTheSaveAndExportWindows)
