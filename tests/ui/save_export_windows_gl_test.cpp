@@ -263,6 +263,17 @@ TEST_F(SaveExportWindows, DISABLED_TimeOfALargeExport)
         if (k == 0) { std::cout << "first preview frame: " << us / 1000.0 << " ms" << std::endl; }
     }
     std::cout << "slowest of the next 19 preview frames: " << slowest / 1000.0 << " ms" << std::endl;
+
+    // For comparison: empty frames of the same window.
+    slowest = 0;
+    for (int k = 0; k < 20; ++k)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        frame({}, [] {});
+        glFinish();
+        slowest = std::max<long long>(slowest, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count());
+    }
+    std::cout << "slowest of 20 empty frames: " << slowest / 1000.0 << " ms" << std::endl;
 }
 
 TEST_F(SaveExportWindows, ButtonsOfTheSaveAndExportWindows)
