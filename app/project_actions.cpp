@@ -543,7 +543,7 @@ bool ProjectActions::part_two(FrameLoopState& state)
         return false;
     }
     // 3. The output window's live preview over the viewport. False only means that the preview
-    // has no layout yet (its first frame), which is no failure.
+    // has no layout this frame (nothing to draw), which is no failure.
     if (m_export_window) { m_export_window->render_preview(width, height, state.framebuffer_scale); }
     if (m_save_window) { m_save_window->render_preview(width, height, state.framebuffer_scale); }
     return true;
