@@ -843,3 +843,63 @@ TEST_F(PelmoraGui, OpenSaveSvgExportPngAndQuit)
     EXPECT_EQ(sections_before_library_block(settings), (std::vector<std::string>{"gui", "settings"})) << settings;
     EXPECT_NE(settings.find("\ncheck_for_updates_at_startup=false\n"), std::string::npos) << settings;
 }
+
+// File > Settings... without a project: "Reset to defaults", then "OK". Closing the window
+// resets the toolbar from the settings, so the viewport takes the default colour at once; the
+// settings file keeps it.
+TEST_F(PelmoraGui, SettingsResetWithoutAProjectRecoloursTheViewport)
+{
+    std::ofstream(ini()) << "[settings]\ncheck_for_updates_at_startup=false\n"
+                            "viewport_background_color_r=40\nviewport_background_color_g=60\nviewport_background_color_b=80\n";
+    start();
+    const Window window = [&] {
+        const auto deadline = Clock::now() + 30s;
+        while (Clock::now() < deadline)
+        {
+            if (const Window w = find_window(display, "Pelmora", child))
+            {
+                XWindowAttributes attributes{};
+                if (XGetWindowAttributes(display, w, &attributes) && attributes.map_state == IsViewable
+                    && window_pixel(display, w, attributes.width / 2, attributes.height - 5) == 0x283c50ul)
+                {
+                    return w;
+                }
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return Window{0};
+    }();
+    ASSERT_NE(window, 0ul) << "the seeded colour (40, 60, 80) shows; log:\n" << log_text();
+    const std::string id = std::to_string(window);
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+
+    click(id, 15, 8);
+    std::this_thread::sleep_for(300ms);  // the menu opens on the next frames; the click below needs it drawn
+    click(id, 40, 127);
+    // The window's two buttons, "OK" then "Reset to defaults", are its lowest.
+    std::vector<std::pair<int, int>> buttons;
+    int row = 0;
+    ASSERT_TRUE(wait_until([&] {
+        const auto shot = grab(display, window);
+        const auto ok = shot ? dialog_primary_button(*shot) : std::nullopt;
+        if (!ok) { return false; }
+        row = ok->cy();
+        buttons = shot->runs(row + 4, button_color);
+        return buttons.size() >= 2;
+    }, 10s)) << log_text();
+    click(id, (buttons[1].first + buttons[1].second) / 2, row);
+    // The reset shows in the window's swatch of the initial viewport colour before "OK".
+    ASSERT_TRUE(wait_until([&] {
+        const auto shot = grab(display, window);
+        return shot && std::find(shot->pixels.begin(), shot->pixels.end(), 0x57575aul) != shot->pixels.end();
+    }, 10s));
+    click(id, (buttons[0].first + buttons[0].second) / 2, row);
+    EXPECT_TRUE(wait_until([&] { return window_pixel(display, window, attributes.width / 2, attributes.height - 5) == 0x57575aul; }, 10s))
+        << std::hex << window_pixel(display, window, attributes.width / 2, attributes.height - 5).value_or(0);
+
+    press(id, "ctrl+q");
+    EXPECT_EQ(wait_for_exit(), std::optional<int>(0));
+    const std::string settings = read_all(ini());
+    EXPECT_NE(settings.find("\nviewport_background_color_r=87\n"), std::string::npos) << settings;
+}
