@@ -28,6 +28,7 @@
 #include "stdutils/logger.h"
 #include "stdutils/worker.h"
 #include "ui/about_window.h"
+#include "ui/preview_window.h"
 #include "ui/resources.h"
 #include "ui/toolbar.h"
 #include "ui/update_window.h"
@@ -220,13 +221,13 @@ int run_application(const StartupContext& context)
     auto preview_renderer = std::make_unique<renderer::ShapeRenderer>(
         back_framebuffer_id,
         renderer::ShapeRenderer::RenderingSettings{std::max(window_properties.msaa_samples, 0), 1.5},
-        renderer::DrawOptions{}, &log, "preview", ui_objects.background.get());
+        PreviewWindow::default_draw_options(), &log, "preview", ui_objects.background.get());
     if (!preview_renderer->initialized())
     {
         log(Severity::FATAL, "Failed to initialize the SVG preview");
         return exit_failure;
     }
-    preview_renderer->draw_commands_add(renderer::standard_draw_command(), 1);
+    preview_renderer->draw_commands_add(PreviewWindow::default_draw_command(), 1);
     {
         const auto theme = gui_style::get_checkerboard_theme_colors(persistent_settings.checkerboard_theme);
         preview_renderer->background_checkerboard_colors(theme[0], theme[1]);
@@ -242,7 +243,8 @@ int run_application(const StartupContext& context)
 
     // 24. The frame loop with the project actions and their windows.
     ProjectActions actions(ProjectObjects{log, window, back_framebuffer_id, ui_objects, vectorization, vectorization_runner,
-                                          extra_info, graphics_hub, asset_id, persistent_settings, pending_open_path},
+                                          extra_info, graphics_hub, asset_id, persistent_settings, pending_open_path,
+                                          preview_renderer.get()},
                            std::chrono::steady_clock::now() - context.logger.time_server());
     actions.set_update_request([&] { update_checker.send_server_request(CheckUpdates::Origin::UserRequest); });
     AboutWindow about_window;

@@ -107,6 +107,8 @@ void ProjectActions::set_control_point_colors(const Toolbar::State& t)
 
 void ProjectActions::close_project(CloseProjectPolicy policy)
 {
+    m_export_window.reset();
+    m_save_window.reset();
     o.window.reset_window_title();
     o.ui.viewport->clear_images();
     o.ui.viewport->close_geometry();
@@ -190,15 +192,101 @@ void ProjectActions::run_menu_bar()
         case Action::CheckUpdates:
             if (m_update_request) { m_update_request(); }
             break;
+        case Action::ExportPng: open_export_window(); break;
+        case Action::SaveSvg: open_save_window(); break;
+        case Action::Settings: m_show_settings = true; break;
         case Action::Close: close_project(CloseProjectPolicy::Hard); break;
         case Action::Quit: glfwSetWindowShouldClose(o.window.window(), GLFW_TRUE); break;
         default: break;
     }
-    // The windows opened by a menu code (About now; save, export and settings plug in here).
+    // The other windows opened by a menu code.
     for (WindowEntry& w : m_windows)
     {
         if (code != Action::None && w.menu_code == code) { w.open = true; }
     }
+}
+
+output::PreviewSettings ProjectActions::preview_settings() const
+{
+    const Toolbar::State& t = o.ui.toolbar->state();
+    PersistentSettings& s = o.settings;
+    return output::make_preview_settings(s.vectorization_path_style, s.output_file_force_transparent_background,
+                                         t.checkerboard_background, t.stroke_color, t.fill_color, t.background_color,
+                                         &s.vectorization_stroke_width_px, s.read_only.initial_preview_window_width_ratio);
+}
+
+output::SourceCoordinates ProjectActions::source_coordinates() const
+{
+    const auto* b = o.vectorization.get_color_image(SourceSelection::Original);
+    if (!b) { return {0.0, 0.0, 0.0, 0.0, 1.0}; }
+    const auto& c = b->coordinates;
+    return {c.size.x, c.size.y, c.origin.x, c.origin.y, c.scale};
+}
+
+// The save and export windows replace each other; each opens only with a project and the
+// preview renderer.
+void ProjectActions::open_export_window()
+{
+    if (m_export_window || !m_project_open || !o.preview_renderer) { return; }
+    m_save_window.reset();
+    m_export_window = std::make_unique<ExportRenderingWindow>(bitmap::io::Format::PNG, o.hub, o.asset_id, o.preview_renderer,
+                                                              preview_settings(), &m_export_settings, &m_show_preview);
+}
+
+void ProjectActions::open_save_window()
+{
+    if (m_save_window || !m_project_open || !o.preview_renderer) { return; }
+    m_export_window.reset();
+    const auto* info = o.vectorization.get_source_image_info();
+    m_save_window = std::make_unique<SaveSVGWindow>(o.hub, o.asset_id, o.preview_renderer, preview_settings(), o.settings,
+                                                    info ? std::string_view(info->filename) : std::string_view(), &m_show_preview);
+}
+
+void ProjectActions::visit_export_window(const Toolbar::State&, float toolbar_height)
+{
+    if (!m_export_window) { return; }
+    ExportRenderingWindow::InOut io;
+    io.can_save = project::can_save(o.vectorization.state(), o.vectorization.cubic_bezier_paths(curves_selection()));
+    io.toolbar_height = toolbar_height;
+    io.preview_corner = static_cast<std::uint8_t>(o.settings.read_only.preview_render_corner);
+    io.coordinates = source_coordinates();
+    if (!m_export_window->ui_visit(io, o.log)) { m_export_window.reset(); }
+}
+
+void ProjectActions::visit_save_window(const Toolbar::State&, float toolbar_height)
+{
+    if (!m_save_window) { return; }
+    Vectorization& v = o.vectorization;
+    const CurvesSelection curves = curves_selection();
+    SaveSVGWindow::InOut io;
+    io.can_save = project::can_save(v.state(), v.cubic_bezier_paths(curves));
+    io.toolbar_height = toolbar_height;
+    io.preview_corner = static_cast<std::uint8_t>(o.settings.read_only.preview_render_corner);
+    io.coordinates = source_coordinates();
+    const bool open = m_save_window->ui_visit(io, o.settings, o.log);
+    if (io.save_request)
+    {
+        // The window closes after its request, whatever the outcome: a failure was alerted and
+        // logged, a cancelled dialog needs nothing more.
+        const auto* info = v.get_source_image_info();
+        const SaveSVG::Metadata metadata = SaveSVG::make_metadata(v, curves, SaveSVG::generator_line(""));
+        const SaveSVGFileInput in{info ? std::string_view(info->filename) : std::string_view(),
+                                  {o.settings.read_only.enable_extra_svg_metadata,
+                                   o.settings.read_only.svg_file_include_xml_declaration_header},
+                                  v.cubic_bezier_paths(curves),
+                                  &metadata};
+        save_svg_request_to_file(*io.save_request, in, o.log);
+        m_save_window.reset();
+    }
+    else if (!open) { m_save_window.reset(); }
+}
+
+void ProjectActions::visit_settings_window(const Toolbar::State& t)
+{
+    if (!m_show_settings) { return; }
+    m_show_settings = m_settings_window.ui_visit(SettingsWindow::Input{t.background_color, t.segmentation_color}, o.settings);
+    // Without a project, the toolbar takes the new initial colours and values at once.
+    if (!m_show_settings && !m_project_open) { o.ui.toolbar->hard_reset(o.settings); }
 }
 
 void ProjectActions::apply_toolbar_changes(const Toolbar::State& t)
@@ -361,8 +449,8 @@ bool ProjectActions::part_one(FrameLoopState& state)
     // 5. The toolbar, and its changes to the vectorization and the viewport.
     Toolbar::Input& tin = o.ui.toolbar_input;
     tin.project_open = m_project_open;
-    // No save or export window exists yet; a text field being edited keeps the keys too.
-    tin.shortcuts_enabled = !ImGui::GetIO().WantTextInput;
+    // The save and export windows keep the keys, and so does a text field being edited.
+    tin.shortcuts_enabled = !m_export_window && !m_save_window && !ImGui::GetIO().WantTextInput;
     float toolbar_height = 0.f;
     const Toolbar::State& t = o.ui.toolbar->visit(tin, o.settings, toolbar_height);
     if (m_project_open && t.changes != 0) { apply_toolbar_changes(t); }
@@ -411,19 +499,26 @@ bool ProjectActions::part_one(FrameLoopState& state)
     fill_viewport_input(state, t, toolbar_height);
     viewport.visit(o.ui.viewport_input, o.hub);
 
-    // 14-18. The windows of the dispatch list.
+    // 14, 15. The export and save windows.
+    visit_export_window(t, toolbar_height);
+    visit_save_window(t, toolbar_height);
+
+    // 16, 17. The windows of the dispatch list.
     for (WindowEntry& w : m_windows)
     {
         if (w.wants_open && w.wants_open()) { w.open = true; }
         if (w.open && w.ui_visit) { w.open = w.ui_visit(); }
     }
 
+    // 18. The settings window.
+    visit_settings_window(o.ui.toolbar->state());
+
     // 19. Control points.
     viewport.set_point_size(o.settings.control_points_size);
     return true;
 }
 
-bool ProjectActions::part_two(FrameLoopState&)
+bool ProjectActions::part_two(FrameLoopState& state)
 {
     const auto [width, height] = o.window.framebuffer_size();
     const auto& bg = o.ui.toolbar->state().background_color;
@@ -447,6 +542,10 @@ bool ProjectActions::part_two(FrameLoopState&)
         o.log(Severity::FATAL, std::string("Rendering failure. Open project: ") + (m_project_open ? "1" : "0"));
         return false;
     }
+    // 3. The output window's live preview over the viewport. False only means that the preview
+    // has no layout this frame (nothing to draw), which is no failure.
+    if (m_export_window) { m_export_window->render_preview(width, height, state.framebuffer_scale); }
+    if (m_save_window) { m_save_window->render_preview(width, height, state.framebuffer_scale); }
     return true;
 }
 

@@ -11,7 +11,10 @@
 #include "app/project_rules.h"
 #include "renderer/graphics_hub.h"
 #include "renderer/shape_renderer.h"
+#include "ui/export_rendering_window.h"
 #include "ui/menu_bar.h"
+#include "ui/save_svg_window.h"
+#include "ui/settings_window.h"
 #include "ui/toolbar.h"
 #include "ui/view_geometry.h"
 #include "ui/viewport.h"
@@ -70,6 +73,9 @@ struct ProjectObjects
     PersistentSettings& settings;
     /// The pending open path, filled by the menu and by file drops.
     std::filesystem::path& pending_open_path;
+    /// The renderer of the save and export windows' live preview; without it (tests of the
+    /// other actions) those windows do not open.
+    renderer::ShapeRenderer* preview_renderer = nullptr;
 };
 
 /// One window of the dispatch list: opened by a menu code, or by itself when `wants_open` says
@@ -113,6 +119,10 @@ public:
     unsigned upload_frames() const noexcept { return m_upload_frames; }
     unsigned uploaded_images() const noexcept { return m_uploaded_images; }
     const std::vector<WindowEntry>& windows() const noexcept { return m_windows; }
+    /// The output windows: at most one of save and export is open at a time.
+    bool export_window_open() const noexcept { return static_cast<bool>(m_export_window); }
+    bool save_window_open() const noexcept { return static_cast<bool>(m_save_window); }
+    bool settings_window_open() const noexcept { return m_show_settings; }
 
 private:
     void run_menu_bar();
@@ -121,6 +131,13 @@ private:
     void fill_viewport_input(const FrameLoopState& state, const Toolbar::State& toolbar_state, float toolbar_height);
     void set_control_point_colors(const Toolbar::State& toolbar_state);
     CurvesSelection curves_selection() const;
+    void open_export_window();
+    void open_save_window();
+    output::PreviewSettings preview_settings() const;
+    output::SourceCoordinates source_coordinates() const;
+    void visit_export_window(const Toolbar::State& toolbar_state, float toolbar_height);
+    void visit_save_window(const Toolbar::State& toolbar_state, float toolbar_height);
+    void visit_settings_window(const Toolbar::State& toolbar_state);
 
     ProjectObjects o;
     std::vector<WindowEntry> m_windows;
@@ -135,6 +152,13 @@ private:
     std::chrono::steady_clock::duration m_now{};
     unsigned m_upload_frames = 0;
     unsigned m_uploaded_images = 0;
+    // The output windows, and what outlives them: the export settings and the preview flag.
+    std::unique_ptr<ExportRenderingWindow> m_export_window;
+    std::unique_ptr<SaveSVGWindow> m_save_window;
+    ExportRenderingWindow::Settings m_export_settings;
+    bool m_show_preview = true;
+    SettingsWindow m_settings_window;
+    bool m_show_settings = false;
 };
 
 }  // namespace app

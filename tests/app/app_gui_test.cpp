@@ -2,7 +2,10 @@
 // few frames, closed through its window's close request (WM_DELETE_WINDOW, as a window manager
 // sends it), and checked through its exit code, its log and the settings file it wrote.
 
+#include "tests/support/svg_raster.h"
+
 #include <gtest/gtest.h>
+#include <lodepng.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -12,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -551,4 +555,351 @@ TEST_F(PelmoraGui, OpenWithCtrlOVectorizesThenCloseFromTheMenuAndQuit)
     const std::string end = log_text();
     EXPECT_EQ(end.find("FATAL,"), std::string::npos) << end;
     EXPECT_EQ(end.find("ERROR,"), std::string::npos) << end;
+}
+
+namespace {
+
+/// A 24-bit BMP file, white with the pixels where `black(x, y)` holds (y from the top) black.
+void write_bmp(const fs::path& path, int w, int h, const std::function<bool(int, int)>& black)
+{
+    const int row = (3 * w + 3) / 4 * 4;
+    const std::uint32_t data_size = static_cast<std::uint32_t>(row * h), file_size = 54 + data_size;
+    std::vector<unsigned char> bytes(file_size, 0);
+    const auto put32 = [&bytes](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) { bytes[at + i] = static_cast<unsigned char>(v >> (8 * i)); }
+    };
+    bytes[0] = 'B';
+    bytes[1] = 'M';
+    put32(2, file_size);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<std::uint32_t>(w));
+    put32(22, static_cast<std::uint32_t>(h));
+    bytes[26] = 1;
+    bytes[28] = 24;
+    put32(34, data_size);
+    for (int y = 0; y < h; ++y)  // BMP rows go bottom up
+    {
+        for (int x = 0; x < w; ++x)
+        {
+            const unsigned char v = black(x, h - 1 - y) ? 0 : 255;
+            for (int c = 0; c < 3; ++c) { bytes[54 + static_cast<std::size_t>(y * row + 3 * x + c)] = v; }
+        }
+    }
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool in_disc(int x, int y, int cx, int cy, int r) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; }
+
+/// Three top-level shapes on 300 x 200: a disc, a rectangle and a ring (a disc with a hole: one
+/// shape of two contours).
+bool three_shapes(int x, int y)
+{
+    return in_disc(x, y, 60, 70, 40) || (x >= 130 && x <= 190 && y >= 40 && y <= 160)
+           || (in_disc(x, y, 245, 120, 45) && !in_disc(x, y, 245, 120, 18));
+}
+
+/// The window's pixels as 0xRRGGBB, row by row.
+struct Shot
+{
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned long> pixels;
+    unsigned long at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
+
+    /// The runs [first, last] of pixels of exactly `color` on row y between x0 and x1.
+    std::vector<std::pair<int, int>> runs(int y, unsigned long color, int x0 = 0, int x1 = -1) const
+    {
+        std::vector<std::pair<int, int>> out;
+        if (x1 < 0) { x1 = width - 1; }
+        for (int x = std::max(x0, 0); x <= std::min(x1, width - 1); ++x)
+        {
+            if (at(x, y) != color) { continue; }
+            if (!out.empty() && out.back().second == x - 1) { out.back().second = x; }
+            else { out.emplace_back(x, x); }
+        }
+        return out;
+    }
+};
+
+std::optional<Shot> grab(Display* display, Window window)
+{
+    XWindowAttributes attributes{};
+    if (!XGetWindowAttributes(display, window, &attributes)) { return std::nullopt; }
+    XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (!image) { return std::nullopt; }
+    Shot shot{attributes.width, attributes.height, {}};
+    shot.pixels.resize(static_cast<std::size_t>(shot.width) * static_cast<std::size_t>(shot.height));
+    for (int y = 0; y < shot.height; ++y)
+    {
+        for (int x = 0; x < shot.width; ++x)
+        {
+            shot.pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(shot.width) + static_cast<std::size_t>(x)] =
+                XGetPixel(image, x, y) & 0xfffffful;
+        }
+    }
+    XDestroyImage(image);
+    return shot;
+}
+
+// The style's colours as drawn on a window's background: a button (blue at 40 % opacity) and
+// the frame of a radio button.
+constexpr unsigned long button_color = 0xaaccf6ul;
+constexpr unsigned long frame_color = 0xd8e8f4ul;
+
+struct Box
+{
+    int left = 0, top = 0, right = 0, bottom = 0;
+    int cx() const { return (left + right) / 2; }
+    int cy() const { return (top + bottom) / 2; }
+};
+
+/// The first button of the centred save or export window: its buttons are the lowest of the
+/// button colour in the lower two thirds (the toolbar's selected icons are above), the first
+/// of them the leftmost.
+std::optional<Box> dialog_primary_button(const Shot& shot)
+{
+    for (int y = shot.height - 1; y > shot.height / 3; --y)
+    {
+        const auto r = shot.runs(y, button_color);
+        if (r.empty() || r.front().second - r.front().first < 20) { continue; }
+        Box box{r.front().first, y, r.front().second, y};
+        while (box.top > 0 && shot.at(box.left + 2, box.top - 1) == button_color) { --box.top; }
+        return box;
+    }
+    return std::nullopt;
+}
+
+/// The export window's "2x" radio button: above the buttons come the antialiasing row, then the
+/// scale row ("1x", "2x", "4x"); at the top edge of the scale row's circles, the second circle.
+std::optional<Box> export_scale_2x(const Shot& shot, const Box& button)
+{
+    int block = 0;
+    bool inside = false;
+    for (int y = button.top - 1; y > 0; --y)
+    {
+        const bool has = !shot.runs(y, frame_color, button.left - 10, button.left + 400).empty();
+        if (has && !inside) { ++block; }
+        if (!has && inside && block == 2)
+        {
+            std::vector<std::pair<int, int>> circles;
+            for (const auto& r : shot.runs(y + 2, frame_color, button.left - 10, button.left + 400))
+            {
+                if (r.second - r.first >= 3) { circles.push_back(r); }
+            }
+            if (circles.size() < 3) { return std::nullopt; }
+            const int cx = (circles[1].first + circles[1].second) / 2;
+            return Box{cx, y + 1, cx, y + 19};
+        }
+        inside = has;
+    }
+    return std::nullopt;
+}
+
+void click(const std::string& window_id, int x, int y)
+{
+    // The pointer then leaves the window's controls, so that no hovered colour stays behind.
+    ASSERT_EQ(std::system(("timeout 20 xdotool mousemove --window " + window_id + " " + std::to_string(x) + " " + std::to_string(y)
+                           + " click 1 sleep 0.05 mousemove --window " + window_id + " 5 5")
+                              .c_str()),
+              0);
+}
+
+void press(const std::string& window_id, const std::string& keys)
+{
+    ASSERT_EQ(std::system(("timeout 20 xdotool windowfocus --sync " + window_id + " keydown " + keys + " sleep 0.2 keyup " + keys).c_str()),
+              0);
+}
+
+}  // namespace
+
+// The whole path of a user: open an image, wait for its curves, save them as SVG, export a 2x
+// PNG, quit. Every step through keys and clicks; every dialog answered by the stand-in zenity.
+TEST_F(PelmoraGui, OpenSaveSvgExportPngAndQuit)
+{
+    std::ofstream(ini()) << "[settings]\ncheck_for_updates_at_startup=false\nenable_trace_log=true\n";
+    const fs::path image = tmp / "shapes.bmp";
+    write_bmp(image, 300, 200, three_shapes);
+    set_file_dialog_answer(image.string());
+
+    start();
+    const Window window = wait_for_first_frame();
+    ASSERT_NE(window, 0ul) << log_text();
+    const std::string id = std::to_string(window);
+    press(id, "ctrl+o");
+    ASSERT_TRUE(wait_until([&] { return log_text().find("Vectorization completed: SEG{ ") != std::string::npos; }, 60s))
+        << log_text() << "\nzenity: " << zenity_calls();
+    EXPECT_TRUE(std::regex_search(log_text(), std::regex("Vectorization completed: [^\n]+ INFO\\{ curves:All; groups:3; paths:4; ")))
+        << log_text();
+
+    // Ctrl+S opens the save window; its "Save SVG" button asks for the path (typed without
+    // extension: ".svg" is added).
+    set_file_dialog_answer((tmp / "drawing").string());
+    press(id, "ctrl+s");
+    std::optional<Box> save_button;
+    ASSERT_TRUE(wait_until([&] {
+        const auto shot = grab(display, window);
+        return shot && (save_button = dialog_primary_button(*shot));
+    }, 10s)) << log_text();
+    std::system(("import -window " + id + " " + (fs::current_path() / "app_gui_save_window.png").string() + " 2>/dev/null").c_str());
+    click(id, save_button->cx(), save_button->cy());
+    const fs::path svg = tmp / "drawing.svg";
+    ASSERT_TRUE(wait_until([&] { return std::regex_search(log_text(), std::regex("\nINFO,[0-9]+,Saved SVG file \"" + svg.string() + "\"\n")); },
+                           10s))
+        << log_text() << "\nzenity: " << zenity_calls();
+    EXPECT_NE(zenity_calls().find("|--file-selection|--save|--title=Save SVG file|--file-filter=SVG file | *.svg|--filename=shapes.svg|"
+                                  "--confirm-overwrite\n"),
+              std::string::npos)
+        << zenity_calls();
+    // The window closed after saving.
+    ASSERT_TRUE(wait_until([&] {
+        const auto shot = grab(display, window);
+        return shot && !dialog_primary_button(*shot);
+    }, 10s));
+
+    // Ctrl+E opens the export window; "2x", then "Save PNG".
+    const fs::path png = tmp / "drawing.png";
+    set_file_dialog_answer(png.string());
+    press(id, "ctrl+e");
+    std::optional<Box> export_button, scale_2x;
+    ASSERT_TRUE(wait_until([&] {
+        const auto shot = grab(display, window);
+        return shot && (export_button = dialog_primary_button(*shot)) && (scale_2x = export_scale_2x(*shot, *export_button));
+    }, 10s)) << log_text();
+    click(id, scale_2x->cx(), scale_2x->cy());
+    // The radio button shows its dot once chosen.
+    ASSERT_TRUE(wait_until([&] {
+        const auto p = window_pixel(display, window, scale_2x->cx(), scale_2x->cy());
+        return p && (*p & 0xff) > 0xc0 && ((*p >> 16) & 0xff) < 0x80;
+    }, 10s));
+    std::system(("import -window " + id + " " + (fs::current_path() / "app_gui_export_window.png").string() + " 2>/dev/null").c_str());
+    const auto export_start = Clock::now();
+    click(id, export_button->cx(), export_button->cy());
+    ASSERT_TRUE(wait_until([&] { return std::regex_search(log_text(), std::regex("\nINFO,[0-9]+,Exported PNG file \"" + png.string()
+                                                                                  + "\" \\(size:600x400; ssaa:2x; msaa:4\\)\n")); },
+                           30s))
+        << log_text() << "\nzenity: " << zenity_calls();
+    std::cout << "Export of a 2x PNG, click to log line: "
+              << std::chrono::duration<double, std::milli>(Clock::now() - export_start).count() << " ms\n";
+    EXPECT_NE(zenity_calls().find("|--file-selection|--save|--title=Select a PNG file|--file-filter=PNG file | *.png\n"), std::string::npos)
+        << zenity_calls();
+
+    press(id, "ctrl+q");
+    EXPECT_EQ(wait_for_exit(), std::optional<int>(0));
+
+    // The SVG: well-formed (it rasterises), one <path> per top-level shape, the shapes where
+    // they were drawn and the ring's hole empty.
+    const std::string text = read_all(svg);
+    std::size_t paths = 0;
+    for (std::size_t at = text.find("<path"); at != std::string::npos; at = text.find("<path", at + 1)) { ++paths; }
+    EXPECT_EQ(paths, 3u) << text;
+    if (test::have_rsvg_convert())
+    {
+        const test::Raster raster = test::rasterise(svg);
+        ASSERT_EQ(raster.width, 300u) << text;
+        ASSERT_EQ(raster.height, 200u);
+        for (const auto& [x, y] : {std::pair{60u, 70u}, std::pair{160u, 100u}, std::pair{278u, 120u}})
+        {
+            EXPECT_TRUE(raster.dark(x, y)) << x << "," << y;
+        }
+        for (const auto& [x, y] : {std::pair{245u, 120u}, std::pair{5u, 5u}, std::pair{110u, 180u}})
+        {
+            EXPECT_FALSE(raster.dark(x, y)) << x << "," << y;
+        }
+    }
+
+    // The PNG: twice the source, the shapes opaque and black on a transparent background.
+    std::vector<unsigned char> rgba;
+    unsigned w = 0, h = 0;
+    ASSERT_EQ(lodepng::decode(rgba, w, h, png.string()), 0u);
+    ASSERT_EQ(w, 600u);
+    ASSERT_EQ(h, 400u);
+    const auto pixel = [&](unsigned x, unsigned y) { return &rgba[4 * (static_cast<std::size_t>(y) * w + x)]; };
+    std::size_t opaque = 0, transparent = 0;
+    for (std::size_t i = 3; i < rgba.size(); i += 4)
+    {
+        opaque += rgba[i] == 255;
+        transparent += rgba[i] == 0;
+    }
+    EXPECT_GT(opaque, rgba.size() / 4 / 5) << "the shapes cover over a fifth of the image";
+    EXPECT_GT(transparent, rgba.size() / 4 / 2);
+    for (const auto& [x, y] : {std::pair{120u, 140u}, std::pair{320u, 200u}, std::pair{556u, 240u}})
+    {
+        EXPECT_EQ(pixel(x, y)[3], 255) << x << "," << y;
+        EXPECT_LT(pixel(x, y)[0], 16) << x << "," << y;
+    }
+    for (const auto& [x, y] : {std::pair{490u, 240u}, std::pair{0u, 0u}, std::pair{599u, 399u}, std::pair{220u, 360u}})
+    {
+        EXPECT_EQ(pixel(x, y)[3], 0) << x << "," << y;
+    }
+
+    // The log and the settings file.
+    const std::string log = log_text();
+    EXPECT_EQ(log.find("FATAL,"), std::string::npos) << log;
+    EXPECT_EQ(log.find("ERROR,"), std::string::npos) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("INFO,[0-9]+,Log end\n$"))) << log;
+    const std::string settings = read_all(ini());
+    EXPECT_EQ(settings.rfind("# Pelmora\n\n[gui]\n", 0), 0u) << settings;
+    EXPECT_EQ(sections_before_library_block(settings), (std::vector<std::string>{"gui", "settings"})) << settings;
+    EXPECT_NE(settings.find("\ncheck_for_updates_at_startup=false\n"), std::string::npos) << settings;
+}
+
+// File > Settings... without a project: "Reset to defaults", then "OK". Closing the window
+// resets the toolbar from the settings, so the viewport takes the default colour at once; the
+// settings file keeps it.
+TEST_F(PelmoraGui, SettingsResetWithoutAProjectRecoloursTheViewport)
+{
+    std::ofstream(ini()) << "[settings]\ncheck_for_updates_at_startup=false\n"
+                            "viewport_background_color_r=40\nviewport_background_color_g=60\nviewport_background_color_b=80\n";
+    start();
+    const Window window = [&] {
+        const auto deadline = Clock::now() + 30s;
+        while (Clock::now() < deadline)
+        {
+            if (const Window w = find_window(display, "Pelmora", child))
+            {
+                XWindowAttributes attributes{};
+                if (XGetWindowAttributes(display, w, &attributes) && attributes.map_state == IsViewable
+                    && window_pixel(display, w, attributes.width / 2, attributes.height - 5) == 0x283c50ul)
+                {
+                    return w;
+                }
+            }
+            std::this_thread::sleep_for(5ms);
+        }
+        return Window{0};
+    }();
+    ASSERT_NE(window, 0ul) << "the seeded colour (40, 60, 80) shows; log:\n" << log_text();
+    const std::string id = std::to_string(window);
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+
+    click(id, 15, 8);
+    std::this_thread::sleep_for(300ms);  // the menu opens on the next frames; the click below needs it drawn
+    click(id, 40, 127);
+    // The window's two buttons, "OK" then "Reset to defaults", are its lowest.
+    std::vector<std::pair<int, int>> buttons;
+    int row = 0;
+    ASSERT_TRUE(wait_until([&] {
+        const auto shot = grab(display, window);
+        const auto ok = shot ? dialog_primary_button(*shot) : std::nullopt;
+        if (!ok) { return false; }
+        row = ok->cy();
+        buttons = shot->runs(row + 4, button_color);
+        return buttons.size() >= 2;
+    }, 10s)) << log_text();
+    click(id, (buttons[1].first + buttons[1].second) / 2, row);
+    // The reset shows in the window's swatch of the initial viewport colour before "OK".
+    ASSERT_TRUE(wait_until([&] {
+        const auto shot = grab(display, window);
+        return shot && std::find(shot->pixels.begin(), shot->pixels.end(), 0x57575aul) != shot->pixels.end();
+    }, 10s));
+    click(id, (buttons[0].first + buttons[0].second) / 2, row);
+    EXPECT_TRUE(wait_until([&] { return window_pixel(display, window, attributes.width / 2, attributes.height - 5) == 0x57575aul; }, 10s))
+        << std::hex << window_pixel(display, window, attributes.width / 2, attributes.height - 5).value_or(0);
+
+    press(id, "ctrl+q");
+    EXPECT_EQ(wait_for_exit(), std::optional<int>(0));
+    const std::string settings = read_all(ini());
+    EXPECT_NE(settings.find("\nviewport_background_color_r=87\n"), std::string::npos) << settings;
 }

@@ -8,7 +8,10 @@
 #include "settings/persistent_settings.h"
 #include "tests/support/standin.h"
 #include "tests/ui/ui_test_window.h"
+#include "ui/preview_window.h"
 #include "ui/urls.h"
+
+#include <GLFW/glfw3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -56,9 +59,15 @@ protected:
         vectorization = std::make_unique<Vectorization>(rec.fn);
         runner = std::make_unique<VectorizationRunner>(*vectorization);
         asset = hub.add_geometric_asset();
+        // The save and export windows' preview, sharing the start-screen renderer's resources.
+        preview = std::make_unique<renderer::ShapeRenderer>(back_framebuffer, renderer::ShapeRenderer::RenderingSettings{4, 1.5},
+                                                            PreviewWindow::default_draw_options(), &rec.fn, "preview",
+                                                            ui->background.get());
+        ASSERT_TRUE(preview->initialized());
+        preview->draw_commands_add(PreviewWindow::default_draw_command(), 1);
         actions = std::make_unique<app::ProjectActions>(
             app::ProjectObjects{rec.fn, *window, back_framebuffer, *ui, *vectorization, *runner, extra_info, hub, asset,
-                                settings, pending},
+                                settings, pending, preview.get()},
             std::chrono::steady_clock::duration{});
     }
     void TearDown() override
@@ -66,14 +75,24 @@ protected:
         actions.reset();
         runner.reset();
         vectorization.reset();
+        preview.reset();
         ui.reset();
     }
 
     /// One frame of the loop: both parts of the project actions.
-    void frame()
+    void frame(const ui_test::FrameInput& input = {})
     {
         state.now += std::chrono::milliseconds(16);
-        UiWindow::frame({}, [&] { EXPECT_TRUE(actions->part_one(state)); }, [&] { EXPECT_TRUE(actions->part_two(state)); });
+        UiWindow::frame(input, [&] { EXPECT_TRUE(actions->part_one(state)); }, [&] { EXPECT_TRUE(actions->part_two(state)); });
+    }
+    /// Ctrl and `key` pressed for one frame, then released.
+    void shortcut(int key)
+    {
+        ui_test::FrameInput in;
+        in.keys = {key};
+        in.ctrl = true;
+        frame(in);
+        frame();
     }
     /// Frames until the vectorization is done, waiting for the worker between frames.
     void run_to_done()
@@ -93,6 +112,7 @@ protected:
     const URLs urls{"127.0.0.1:1"};
     PersistentSettings settings;
     std::unique_ptr<app::UIObjects> ui;
+    std::unique_ptr<renderer::ShapeRenderer> preview;
     std::unique_ptr<Vectorization> vectorization;
     std::unique_ptr<VectorizationRunner> runner;
     ExtraInfoArray extra_info = build_extra_info_array(":");
@@ -162,6 +182,40 @@ TEST_F(ProjectActionsTest, OpenRunCloseSoftAndHard)
     EXPECT_EQ(vectorization->state(), State::Initial);
     frame();
     EXPECT_FALSE(actions->project_open());
+}
+
+TEST_F(ProjectActionsTest, SaveAndExportWindowsOpenByShortcutReplaceEachOtherAndCloseWithTheProject)
+{
+    // Nothing to save without a project.
+    shortcut(GLFW_KEY_S);
+    shortcut(GLFW_KEY_E);
+    EXPECT_FALSE(actions->save_window_open());
+    EXPECT_FALSE(actions->export_window_open());
+
+    write_disc_png(dir / "disc.png", 96, 64, {200, 30, 30});
+    pending = dir / "disc.png";
+    frame();
+    run_to_done();
+
+    // The frames with a window draw its live preview over the viewport (frame() checks that both
+    // parts of every frame succeed).
+    shortcut(GLFW_KEY_S);
+    EXPECT_TRUE(actions->save_window_open());
+    EXPECT_FALSE(actions->export_window_open());
+    for (int i = 0; i < 3; ++i) { frame(); }
+    shortcut(GLFW_KEY_E);
+    EXPECT_TRUE(actions->export_window_open());
+    EXPECT_FALSE(actions->save_window_open()) << "the export window replaces the save window";
+    for (int i = 0; i < 3; ++i) { frame(); }
+    shortcut(GLFW_KEY_S);
+    EXPECT_TRUE(actions->save_window_open());
+    EXPECT_FALSE(actions->export_window_open());
+
+    actions->close_project(app::CloseProjectPolicy::Hard);
+    EXPECT_FALSE(actions->save_window_open());
+    EXPECT_FALSE(actions->export_window_open());
+    frame();
+    EXPECT_EQ(rec.count(stdutils::io::Severity::FATAL, ""), 0u) << rec.dump();
 }
 
 TEST_F(ProjectActionsTest, LoadFailureIsAlertedAndClosesHard)
