@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <mutex>
 #include <new>
@@ -238,7 +239,10 @@ TEST(Vectorization, SettersAndReadersWhileStagesRun)
     for (int round = 0; round < 3; round++) {
         // A new ratio per round; the source switches back and forth (one upscale in all).
         v.set_source(round == 1 ? Source::Original : Source::Upscaled2x);
-        for (int guard = 0; guard < 100000; guard++) {
+        // Until the last stage is done (a stage may take long under the sanitizers): bounded by
+        // time, not by a number of passes.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        for (int guard = 0; std::chrono::steady_clock::now() < deadline; guard++) {
             const bool done = v.do_next_stage();
             // While the image stages run (later, each change would rewind the fitting again).
             if (v.state() < State::MeshCrustAndSkeleton) {
