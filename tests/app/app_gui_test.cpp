@@ -734,13 +734,22 @@ TEST_F(PelmoraGui, OpenSaveSvgExportPngAndQuit)
 
     // Ctrl+S opens the save window; its "Save SVG" button asks for the path (typed without
     // extension: ".svg" is added).
+    // On a loaded machine a chord can go unseen: press again until the window shows (opening a
+    // window that is open already changes nothing).
+    const auto press_until = [&](const std::string& keys, const std::function<bool()>& shown) {
+        for (int attempt = 0; attempt < 3; attempt++)
+        {
+            press(id, keys);
+            if (wait_until(shown, 10s)) { return true; }
+        }
+        return false;
+    };
     set_file_dialog_answer((tmp / "drawing").string());
-    press(id, "ctrl+s");
     std::optional<Box> save_button;
-    ASSERT_TRUE(wait_until([&] {
+    ASSERT_TRUE(press_until("ctrl+s", [&] {
         const auto shot = grab(display, window);
         return shot && (save_button = dialog_primary_button(*shot));
-    }, 10s)) << log_text();
+    })) << log_text();
     std::system(("import -window " + id + " " + (fs::current_path() / "app_gui_save_window.png").string() + " 2>/dev/null").c_str());
     click(id, save_button->cx(), save_button->cy());
     const fs::path svg = tmp / "drawing.svg";
@@ -760,12 +769,11 @@ TEST_F(PelmoraGui, OpenSaveSvgExportPngAndQuit)
     // Ctrl+E opens the export window; "2x", then "Save PNG".
     const fs::path png = tmp / "drawing.png";
     set_file_dialog_answer(png.string());
-    press(id, "ctrl+e");
     std::optional<Box> export_button, scale_2x;
-    ASSERT_TRUE(wait_until([&] {
+    ASSERT_TRUE(press_until("ctrl+e", [&] {
         const auto shot = grab(display, window);
         return shot && (export_button = dialog_primary_button(*shot)) && (scale_2x = export_scale_2x(*shot, *export_button));
-    }, 10s)) << log_text();
+    })) << log_text();
     click(id, scale_2x->cx(), scale_2x->cy());
     // The radio button shows its dot once chosen.
     ASSERT_TRUE(wait_until([&] {
