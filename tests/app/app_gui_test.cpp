@@ -432,8 +432,8 @@ TEST_F(PelmoraGui, CtrlQQuitsAndSaves)
 
 namespace {
 
-/// A 24-bit BMP file: a black disc on white, centred.
-void write_disc_bmp(const fs::path& path, int w, int h)
+/// A 24-bit BMP file, white with the pixels where `black(x, y)` holds (y from the top) black.
+void write_bmp(const fs::path& path, int w, int h, const std::function<bool(int, int)>& black)
 {
     const int row = (3 * w + 3) / 4 * 4;
     const std::uint32_t data_size = static_cast<std::uint32_t>(row * h), file_size = 54 + data_size;
@@ -451,16 +451,24 @@ void write_disc_bmp(const fs::path& path, int w, int h)
     bytes[26] = 1;
     bytes[28] = 24;
     put32(34, data_size);
-    for (int y = 0; y < h; ++y)
+    for (int y = 0; y < h; ++y)  // BMP rows go bottom up
     {
         for (int x = 0; x < w; ++x)
         {
-            const double dx = x - (w - 1) / 2.0, dy = y - (h - 1) / 2.0;
-            const unsigned char v = dx * dx + dy * dy <= (h / 3.0) * (h / 3.0) ? 0 : 255;
+            const unsigned char v = black(x, h - 1 - y) ? 0 : 255;
             for (int c = 0; c < 3; ++c) { bytes[54 + static_cast<std::size_t>(y * row + 3 * x + c)] = v; }
         }
     }
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+/// A 24-bit BMP file: a black disc on white, centred.
+void write_disc_bmp(const fs::path& path, int w, int h)
+{
+    write_bmp(path, w, h, [w, h](int x, int y) {
+        const double dx = x - (w - 1) / 2.0, dy = y - (h - 1) / 2.0;
+        return dx * dx + dy * dy <= (h / 3.0) * (h / 3.0);
+    });
 }
 
 /// The window's pixel (x, y) as 0xRRGGBB, or nothing when it cannot be read.
@@ -558,36 +566,6 @@ TEST_F(PelmoraGui, OpenWithCtrlOVectorizesThenCloseFromTheMenuAndQuit)
 }
 
 namespace {
-
-/// A 24-bit BMP file, white with the pixels where `black(x, y)` holds (y from the top) black.
-void write_bmp(const fs::path& path, int w, int h, const std::function<bool(int, int)>& black)
-{
-    const int row = (3 * w + 3) / 4 * 4;
-    const std::uint32_t data_size = static_cast<std::uint32_t>(row * h), file_size = 54 + data_size;
-    std::vector<unsigned char> bytes(file_size, 0);
-    const auto put32 = [&bytes](std::size_t at, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) { bytes[at + i] = static_cast<unsigned char>(v >> (8 * i)); }
-    };
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    put32(2, file_size);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<std::uint32_t>(w));
-    put32(22, static_cast<std::uint32_t>(h));
-    bytes[26] = 1;
-    bytes[28] = 24;
-    put32(34, data_size);
-    for (int y = 0; y < h; ++y)  // BMP rows go bottom up
-    {
-        for (int x = 0; x < w; ++x)
-        {
-            const unsigned char v = black(x, h - 1 - y) ? 0 : 255;
-            for (int c = 0; c < 3; ++c) { bytes[54 + static_cast<std::size_t>(y * row + 3 * x + c)] = v; }
-        }
-    }
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
 
 bool in_disc(int x, int y, int cx, int cy, int r) { return (x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r; }
 
