@@ -544,7 +544,6 @@ TEST_F(PelmoraGui, OpenWithCtrlOVectorizesThenCloseFromTheMenuAndQuit)
     const int cx = attributes.width / 2 + 40, cy = attributes.height / 2 + 30;
     EXPECT_TRUE(wait_until([&] { return dark(window_pixel(display, window, cx, cy)); }, 10s))
         << std::hex << window_pixel(display, window, cx, cy).value_or(0);
-    std::system(("import -window " + id + " " + (fs::current_path() / "app_gui_vectorized.png").string() + " 2>/dev/null").c_str());
 
     // File > Close: the start screen comes back.
     ASSERT_EQ(std::system(("timeout 20 xdotool mousemove --window " + id + " 15 8 click 1").c_str()), 0);
@@ -728,7 +727,6 @@ TEST_F(PelmoraGui, OpenSaveSvgExportPngAndQuit)
         const auto shot = grab(display, window);
         return shot && (save_button = dialog_primary_button(*shot));
     })) << log_text();
-    std::system(("import -window " + id + " " + (fs::current_path() / "app_gui_save_window.png").string() + " 2>/dev/null").c_str());
     click(id, save_button->cx(), save_button->cy());
     const fs::path svg = tmp / "drawing.svg";
     ASSERT_TRUE(wait_until([&] { return std::regex_search(log_text(), std::regex("\nINFO,[0-9]+,Saved SVG file \"" + svg.string() + "\"\n")); },
@@ -758,7 +756,6 @@ TEST_F(PelmoraGui, OpenSaveSvgExportPngAndQuit)
         const auto p = window_pixel(display, window, scale_2x->cx(), scale_2x->cy());
         return p && (*p & 0xff) > 0xc0 && ((*p >> 16) & 0xff) < 0x80;
     }, 10s));
-    std::system(("import -window " + id + " " + (fs::current_path() / "app_gui_export_window.png").string() + " 2>/dev/null").c_str());
     const auto export_start = Clock::now();
     click(id, export_button->cx(), export_button->cy());
     ASSERT_TRUE(wait_until([&] { return std::regex_search(log_text(), std::regex("\nINFO,[0-9]+,Exported PNG file \"" + png.string()
