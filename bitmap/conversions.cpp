@@ -34,6 +34,22 @@ std::ostream& operator<<(std::ostream& out, ResizePolicy policy)
     return out << "unknown";
 }
 
+void gray_row(const float* r, const float* g, const float* b, float* out, std::uint32_t n, ToGrayscalePolicy policy) noexcept
+{
+    switch (policy)
+    {
+        case ToGrayscalePolicy::Avg:
+            for (std::uint32_t x = 0; x < n; x++) { out[x] = (r[x] + g[x] + b[x]) / 3.f; }
+            break;
+        case ToGrayscalePolicy::CieY:
+            for (std::uint32_t x = 0; x < n; x++) { out[x] = 0.2125f * r[x] + 0.7154f * g[x] + 0.0721f * b[x]; }
+            break;
+        case ToGrayscalePolicy::Max:
+            for (std::uint32_t x = 0; x < n; x++) { out[x] = std::max(std::max(r[x], g[x]), b[x]); }
+            break;
+    }
+}
+
 namespace {
 
 inline float to_float(std::uint8_t b) noexcept { return static_cast<float>(b) / 255.f; }
@@ -61,23 +77,6 @@ inline std::uint8_t to_byte(float v) noexcept
 inline bool known_policy(ToGrayscalePolicy policy) noexcept
 {
     return policy == ToGrayscalePolicy::Avg || policy == ToGrayscalePolicy::CieY || policy == ToGrayscalePolicy::Max;
-}
-
-/// One gray plane from three colour rows, by policy.
-void gray_row(const float* r, const float* g, const float* b, float* out, std::uint32_t n, ToGrayscalePolicy policy) noexcept
-{
-    switch (policy)
-    {
-        case ToGrayscalePolicy::Avg:
-            for (std::uint32_t x = 0; x < n; x++) { out[x] = (r[x] + g[x] + b[x]) / 3.f; }
-            break;
-        case ToGrayscalePolicy::CieY:
-            for (std::uint32_t x = 0; x < n; x++) { out[x] = 0.2125f * r[x] + 0.7154f * g[x] + 0.0721f * b[x]; }
-            break;
-        case ToGrayscalePolicy::Max:
-            for (std::uint32_t x = 0; x < n; x++) { out[x] = std::max(std::max(r[x], g[x]), b[x]); }
-            break;
-    }
 }
 
 class BaselineConversion final : public ConversionInterface

@@ -167,55 +167,10 @@ public:
 
     Component linear_blur_3x3(const Component& c) const override { return separable(c, unit_smooth, unit_smooth); }
 
-    // Horizontal pass (1, 2, 3, 2, 1) / 9 inside each row, the two edge columns on each side
-    // copied; then the vertical pass over the results, the two edge rows on each side copied.
-    // The horizontal results live in a ring of five rows per band of output rows rather than in
-    // a full temporary plane: output row y needs rows y - 2 .. y + 2, each computed once per band.
     Component linear_blur_5x5(const Component& c) const override
     {
-        const std::uint32_t w = c.width();
-        const std::uint32_t h = c.height();
-        Component out(w, h);
+        Component out = bitmap::linear_blur_5x5(c.width(), c.height(), [&c](std::uint32_t y, float*) { return c.row_unchecked(y); });
         out.cpy_background_level(c);
-        const std::uint32_t n = out.stride();
-        for_row_bands(h, w, [&](std::uint32_t first, std::uint32_t end) {
-            std::vector<float> ring(5ull * n);
-            const auto ring_row = [&](std::uint32_t y) { return ring.data() + static_cast<std::size_t>(y % 5) * n; };
-            const auto horizontal = [&](std::uint32_t y) {
-                const float* s = c.row_unchecked(y);
-                float* d = ring_row(y);
-                if (w < 5)
-                {
-                    std::copy(s, s + w, d);
-                    return;
-                }
-                for (std::uint32_t x = 2; x + 2 < w; x++)
-                {
-                    d[x] = k5_0 * s[x - 2] + k5_1 * s[x - 1] + k5_2 * s[x] + k5_1 * s[x + 1] + k5_0 * s[x + 2];
-                }
-                d[0] = s[0];
-                d[1] = s[1];
-                d[w - 2] = s[w - 2];
-                d[w - 1] = s[w - 1];
-            };
-            std::uint32_t next = first < 2 ? 0 : first - 2;  // the next row to pass horizontally
-            for (std::uint32_t y = first; y < end; y++)
-            {
-                for (const std::uint32_t last = std::min(y + 2, h - 1); next <= last; next++) { horizontal(next); }
-                float* d = out.row_unchecked(y);
-                if (h < 5 || y < 2 || y + 2 >= h)
-                {
-                    std::memcpy(d, ring_row(y), n * sizeof(float));
-                    continue;
-                }
-                const float* r0 = ring_row(y - 2);
-                const float* r1 = ring_row(y - 1);
-                const float* r2 = ring_row(y);
-                const float* r3 = ring_row(y + 1);
-                const float* r4 = ring_row(y + 2);
-                for (std::uint32_t x = 0; x < n; x++) { d[x] = k5_0 * r0[x] + k5_1 * r1[x] + k5_2 * r2[x] + k5_1 * r3[x] + k5_0 * r4[x]; }
-            }
-        });
         return out;
     }
 
@@ -382,9 +337,7 @@ public:
         for_row_bands(c.height(), c.width(), [&](std::uint32_t first, std::uint32_t end) {
             for (std::uint32_t y = first; y < end; y++)
             {
-                const float* s = c.row_unchecked(y);
-                float* d = out.row_unchecked(y);
-                for (std::uint32_t x = 0; x < n; x++) { d[x] = std::fabs(s[x] - level); }
+                abs_distance_row(c.row_unchecked(y), out.row_unchecked(y), n, level);
             }
         });
         return out;
@@ -408,18 +361,7 @@ public:
                 const float* r = rgb.red.row_unchecked(y);
                 const float* g = rgb.green.row_unchecked(y);
                 const float* b = rgb.blue.row_unchecked(y);
-                float* d = out.row_unchecked(y);
-                for (std::uint32_t x = 0; x < n; x++)
-                {
-                    const float dr = r[x] - color[0];
-                    const float dg = g[x] - color[1];
-                    const float db = b[x] - color[2];
-                    d[x] = (dr * dr + dg * dg + db * db) / 3.f;
-                }
-                if (root)
-                {
-                    for (std::uint32_t x = 0; x < stride; x++) { d[x] = std::sqrt(d[x]); }
-                }
+                color_distance_row(r, g, b, out.row_unchecked(y), n, root ? stride : 0, color);
             }
         });
         return out;
@@ -428,8 +370,6 @@ public:
     // [SECTION] 2x upscaling
 
     Component upscale_2x(const Component& c) const override;
-    /// Upscales the rows [first, end) of the result.
-    static void upscale_2x_rows(const Component& c, Component& out, std::uint32_t first, std::uint32_t end);
 
     RGBComponents upscale_2x(const RGBComponents& rgb) const override
     {
@@ -478,84 +418,18 @@ public:
     }
 };
 
-// 2x interpolation, with E the plane c with a two-pixel frame of replicated edge pixels and
-// S(E) the plane twice as large holding E's pixels at even coordinates and 0 elsewhere:
-//   1. on the even rows of S, every odd column x gets
-//        0.5625 (S[x-1] + S[x+1]) + k (S[x-3] + S[x+3]),   k = -0.062499993 (bits 0xBD7FFFFE);
-//   2. every odd row y gets 0.5625 (S[y-1] + S[y+1]) + k (S[y-3] + S[y+3]) column-wise;
-//   3. values are clamped to 0..1 and the result is S cropped at (4, 4) to 2w x 2h.
-// The four weights are the cubic (Catmull-Rom) half-pixel weights 9/16 and -1/16, k being two
-// units in the last place short of -1/16. Source pixels stay at even output coordinates.
-//
-// The same values are computed here without materialising S: output row 2t uses the
-// horizontally interpolated frame row t + 2 (U[t + 2]); output row 2t + 1 combines U[t + 1] ..
-// U[t + 4]. Only those four rows of U are alive at a time (a ring), so the working set stays in
-// cache and the result is a fresh, uncropped plane.
 Component BaselineFilter::upscale_2x(const Component& c) const
 {
     if (c.empty()) { return Component(); }
     const std::uint32_t out_w = checked_size(2ull * c.width());
     const std::uint32_t out_h = checked_size(2ull * c.height());
     Component out(out_w, out_h);
-    // Source rows t in bands; each band fills its own ring from its first row on.
-    for_row_bands(c.height(), out_w, [&](std::uint32_t first, std::uint32_t end) { upscale_2x_rows(c, out, first, end); });
+    // Source rows t in bands; each band streams its own rows from its first row on.
+    for_row_bands(c.height(), out_w, [&](std::uint32_t first, std::uint32_t end) {
+        Upscale2xRows rows(c, first);
+        for (std::uint32_t t = first; t < end; t++) { rows.next(out.row_unchecked(2 * t), out.row_unchecked(2 * t + 1)); }
+    });
     return out;
-}
-
-void BaselineFilter::upscale_2x_rows(const Component& c, Component& out, std::uint32_t first, std::uint32_t end)
-{
-    static constexpr float near = 0.5625f;
-    static const float far = [] {
-        const std::uint32_t bits = 0xBD7FFFFEu;
-        float k;
-        std::memcpy(&k, &bits, sizeof(k));
-        return k;
-    }();
-    const std::uint32_t w = c.width();
-    const std::uint32_t h = c.height();
-    const std::uint32_t out_w = out.width();
-
-    // U[j] for frame row j (source row clamp(j - 2, 0, h - 1)), output columns 0 .. 2w - 1.
-    const std::uint32_t ring_stride = out.stride();
-    std::vector<float> ring(4ull * ring_stride);
-    std::vector<float> frame(w + 4ull);
-    std::vector<float> odd(w);
-    const auto make_u = [&](std::uint32_t j) {
-        const std::uint32_t sy = j < 2 ? 0 : std::min(j - 2, h - 1);
-        const float* s = c.row_unchecked(sy);
-        frame[0] = frame[1] = s[0];
-        std::memcpy(frame.data() + 2, s, w * sizeof(float));
-        frame[w + 2] = frame[w + 3] = s[w - 1];
-        const float* m = frame.data();
-        for (std::uint32_t i = 0; i < w; i++) { odd[i] = near * (m[i + 2] + m[i + 3]) + far * (m[i + 1] + m[i + 4]); }
-        float* u = ring.data() + (j % 4) * ring_stride;
-        for (std::uint32_t i = 0; i < w; i++)
-        {
-            u[2 * i] = m[i + 2];
-            u[2 * i + 1] = odd[i];
-        }
-    };
-    const auto u_row = [&](std::uint32_t j) { return ring.data() + (j % 4) * ring_stride; };
-    const auto clamp01 = [](float v) { return v < 0.f ? 0.f : (v > 1.f ? 1.f : v); };
-
-    make_u(first + 1);
-    make_u(first + 2);
-    make_u(first + 3);
-    for (std::uint32_t t = first; t < end; t++)
-    {
-        make_u(t + 4);
-        const float* u1 = u_row(t + 1);
-        const float* u2 = u_row(t + 2);
-        const float* u3 = u_row(t + 3);
-        const float* u4 = u_row(t + 4);
-        float* even = out.row_unchecked(2 * t);
-        float* odd_row = out.row_unchecked(2 * t + 1);
-        for (std::uint32_t x = 0; x < out_w; x++)
-        {
-            even[x] = clamp01(u2[x]);
-            odd_row[x] = clamp01(near * (u2[x] + u3[x]) + far * (u1[x] + u4[x]));
-        }
-    }
 }
 
 }  // namespace
@@ -586,6 +460,150 @@ void blend_with_solid_color_background(Image<ColorPixel>& image, ColorPixel back
             }
         }
     });
+}
+
+void abs_distance_row(const float* in, float* out, std::uint32_t n, float level) noexcept
+{
+    for (std::uint32_t x = 0; x < n; x++) { out[x] = std::fabs(in[x] - level); }
+}
+
+void color_distance_row(const float* r, const float* g, const float* b, float* out, std::uint32_t n, std::uint32_t root_n,
+                        const std::array<float, 4>& color) noexcept
+{
+    for (std::uint32_t x = 0; x < n; x++)
+    {
+        const float dr = r[x] - color[0];
+        const float dg = g[x] - color[1];
+        const float db = b[x] - color[2];
+        out[x] = (dr * dr + dg * dg + db * db) / 3.f;
+    }
+    for (std::uint32_t x = 0; x < root_n; x++) { out[x] = std::sqrt(out[x]); }
+}
+
+// Horizontal pass (1, 2, 3, 2, 1) / 9 inside each row, the two edge columns on each side
+// copied; then the vertical pass over the results, the two edge rows on each side copied.
+// The horizontal results live in a ring of five rows per band of output rows rather than in
+// a full temporary plane: output row y needs rows y - 2 .. y + 2, each computed once per band.
+Component linear_blur_5x5(std::uint32_t w, std::uint32_t h, const RowSource& source)
+{
+    Component out(w, h);
+    const std::uint32_t n = out.stride();
+    for_row_bands(h, w, [&](std::uint32_t first, std::uint32_t end) {
+        std::vector<float> ring(5ull * n);
+        std::vector<float> scratch(w);
+        const auto ring_row = [&](std::uint32_t y) { return ring.data() + static_cast<std::size_t>(y % 5) * n; };
+        const auto horizontal = [&](std::uint32_t y) {
+            const float* s = source(y, scratch.data());
+            float* d = ring_row(y);
+            if (w < 5)
+            {
+                std::copy(s, s + w, d);
+                return;
+            }
+            for (std::uint32_t x = 2; x + 2 < w; x++)
+            {
+                d[x] = k5_0 * s[x - 2] + k5_1 * s[x - 1] + k5_2 * s[x] + k5_1 * s[x + 1] + k5_0 * s[x + 2];
+            }
+            d[0] = s[0];
+            d[1] = s[1];
+            d[w - 2] = s[w - 2];
+            d[w - 1] = s[w - 1];
+        };
+        std::uint32_t next = first < 2 ? 0 : first - 2;  // the next row to pass horizontally
+        for (std::uint32_t y = first; y < end; y++)
+        {
+            for (const std::uint32_t last = std::min(y + 2, h - 1); next <= last; next++) { horizontal(next); }
+            float* d = out.row_unchecked(y);
+            if (h < 5 || y < 2 || y + 2 >= h)
+            {
+                std::memcpy(d, ring_row(y), n * sizeof(float));
+                continue;
+            }
+            const float* r0 = ring_row(y - 2);
+            const float* r1 = ring_row(y - 1);
+            const float* r2 = ring_row(y);
+            const float* r3 = ring_row(y + 1);
+            const float* r4 = ring_row(y + 2);
+            for (std::uint32_t x = 0; x < n; x++) { d[x] = k5_0 * r0[x] + k5_1 * r1[x] + k5_2 * r2[x] + k5_1 * r3[x] + k5_0 * r4[x]; }
+        }
+    });
+    return out;
+}
+
+// 2x interpolation, with E the plane c with a two-pixel frame of replicated edge pixels and
+// S(E) the plane twice as large holding E's pixels at even coordinates and 0 elsewhere:
+//   1. on the even rows of S, every odd column x gets
+//        0.5625 (S[x-1] + S[x+1]) + k (S[x-3] + S[x+3]),   k = -0.062499993 (bits 0xBD7FFFFE);
+//   2. every odd row y gets 0.5625 (S[y-1] + S[y+1]) + k (S[y-3] + S[y+3]) column-wise;
+//   3. values are clamped to 0..1 and the result is S cropped at (4, 4) to 2w x 2h.
+// The four weights are the cubic (Catmull-Rom) half-pixel weights 9/16 and -1/16, k being two
+// units in the last place short of -1/16. Source pixels stay at even output coordinates.
+//
+// The same values are computed here without materialising S: output row 2t uses the
+// horizontally interpolated frame row t + 2 (U[t + 2]); output row 2t + 1 combines U[t + 1] ..
+// U[t + 4]. Only those four rows of U are alive at a time (a ring), so the working set stays in
+// cache.
+namespace {
+
+constexpr float upscale_near = 0.5625f;
+const float upscale_far = [] {
+    const std::uint32_t bits = 0xBD7FFFFEu;
+    float k;
+    std::memcpy(&k, &bits, sizeof(k));
+    return k;
+}();
+
+}  // namespace
+
+Upscale2xRows::Upscale2xRows(const Component& c, std::uint32_t first_source_row)
+    : m_source(c)
+    , m_ring_stride((2 * c.width() + 7u) & ~7u)
+    , m_ring(4ull * m_ring_stride)
+    , m_frame(c.width() + 4ull)
+    , m_odd(c.width())
+    , m_next(first_source_row)
+{
+    make_u(m_next + 1);
+    make_u(m_next + 2);
+    make_u(m_next + 3);
+}
+
+// U[j] for frame row j (source row clamp(j - 2, 0, h - 1)), output columns 0 .. 2w - 1.
+void Upscale2xRows::make_u(std::uint32_t j)
+{
+    const std::uint32_t w = m_source.width();
+    const std::uint32_t h = m_source.height();
+    const std::uint32_t sy = j < 2 ? 0 : std::min(j - 2, h - 1);
+    const float* s = m_source.row_unchecked(sy);
+    float* frame = m_frame.data();
+    frame[0] = frame[1] = s[0];
+    std::memcpy(frame + 2, s, w * sizeof(float));
+    frame[w + 2] = frame[w + 3] = s[w - 1];
+    const float* m = frame;
+    for (std::uint32_t i = 0; i < w; i++) { m_odd[i] = upscale_near * (m[i + 2] + m[i + 3]) + upscale_far * (m[i + 1] + m[i + 4]); }
+    float* u = u_row(j);
+    for (std::uint32_t i = 0; i < w; i++)
+    {
+        u[2 * i] = m[i + 2];
+        u[2 * i + 1] = m_odd[i];
+    }
+}
+
+void Upscale2xRows::next(float* even, float* odd)
+{
+    const std::uint32_t t = m_next++;
+    make_u(t + 4);
+    const float* u1 = u_row(t + 1);
+    const float* u2 = u_row(t + 2);
+    const float* u3 = u_row(t + 3);
+    const float* u4 = u_row(t + 4);
+    const auto clamp01 = [](float v) { return v < 0.f ? 0.f : (v > 1.f ? 1.f : v); };
+    const std::uint32_t out_w = 2 * m_source.width();
+    for (std::uint32_t x = 0; x < out_w; x++)
+    {
+        even[x] = clamp01(u2[x]);
+        odd[x] = clamp01(upscale_near * (u2[x] + u3[x]) + upscale_far * (u1[x] + u4[x]));
+    }
 }
 
 }  // namespace bitmap

@@ -12,8 +12,11 @@
 #include "bitmap/image.h"
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <ostream>
 #include <utility>
+#include <vector>
 
 namespace bitmap {
 
@@ -137,5 +140,49 @@ const FilterInterface& filter_baseline();
 /// each colour channel becomes (w c + (256 - w) bg) >> 8; alpha becomes 255. The background's
 /// own alpha is ignored.
 void blend_with_solid_color_background(Image<ColorPixel>& image, ColorPixel background) noexcept;
+
+// Row-level forms of the filters, for pipelines that stream rows from one step to the next
+// instead of holding every intermediate plane. Each computes exactly the values of the
+// whole-plane operation named.
+
+/// One row of conversion().to_grayscale: n pixels.
+void gray_row(const float* r, const float* g, const float* b, float* out, std::uint32_t n, ToGrayscalePolicy policy) noexcept;
+/// One row of filter().abs_distance: n pixels.
+void abs_distance_row(const float* in, float* out, std::uint32_t n, float level) noexcept;
+/// One row of filter().norm2_sq_distance over n pixels, then the square root of the first
+/// root_n values (norm2_distance: root_n >= n; 0 keeps the squares).
+void color_distance_row(const float* r, const float* g, const float* b, float* out, std::uint32_t n, std::uint32_t root_n,
+                        const std::array<float, 4>& color) noexcept;
+
+/// The rows of a plane made on demand: source(y, scratch) returns row y (width floats), either
+/// a row stored elsewhere or `scratch` (width floats) after filling it. It is called from
+/// several threads at once, with a scratch row of each thread's own.
+using RowSource = std::function<const float*(std::uint32_t y, float* scratch)>;
+
+/// filter().linear_blur_5x5 of the width x height plane that `source` gives, without that
+/// plane existing as a whole. Background level 0.
+Component linear_blur_5x5(std::uint32_t width, std::uint32_t height, const RowSource& source);
+
+/// The rows of filter().upscale_2x(c), streamed two at a time from a first source row on,
+/// with a working set of four rows: the upscaled plane never needs to exist as a whole.
+/// \pre c is not empty and outlives this object.
+class Upscale2xRows
+{
+public:
+    Upscale2xRows(const Component& c, std::uint32_t first_source_row);
+    /// Writes the output rows 2t and 2t + 1 (2 x width floats each) of the next source row t.
+    void next(float* even, float* odd);
+
+private:
+    void make_u(std::uint32_t j);
+    float* u_row(std::uint32_t j) { return m_ring.data() + static_cast<std::size_t>(j % 4) * m_ring_stride; }
+
+    const Component& m_source;
+    std::uint32_t m_ring_stride;
+    std::vector<float> m_ring;   ///< four horizontally interpolated frame rows
+    std::vector<float> m_frame;  ///< a source row with two replicated pixels on each side
+    std::vector<float> m_odd;
+    std::uint32_t m_next;        ///< the next source row
+};
 
 }  // namespace bitmap

@@ -8,6 +8,7 @@
 #include <functional>
 #include <future>
 #include <thread>
+#include <vector>
 
 namespace bitmap {
 
@@ -105,26 +106,18 @@ namespace {
 
 constexpr std::uint32_t segmentation_margin = 4;  // pixels of frame around the distance plane
 
-/// Applies the thresholding of the mode to every pixel of the frame, in place.
-void threshold_in_place(bitmap::Component& c, const SobelPreprocessingParams& params)
+/// The thresholding of the mode over n values (modes other than 0 and 1 copy them).
+void threshold_row(const float* in, float* out, std::uint32_t n, const SobelPreprocessingParams& params)
 {
     const float t = params.threshold;
     if (params.mode == 0) {
-        bitmap::for_row_bands(c.height(), c.width(), [&](std::uint32_t first, std::uint32_t end) {
-            for (std::uint32_t y = first; y < end; y++) {
-                float* row = c.row_unchecked(y);
-                for (std::uint32_t x = 0; x < c.width(); x++) { row[x] = std::clamp(row[x] + 0.5f - t, 0.f, 1.f); }
-            }
-        });
+        for (std::uint32_t x = 0; x < n; x++) { out[x] = std::clamp(in[x] + 0.5f - t, 0.f, 1.f); }
     } else if (params.mode == 1) {
         const float low = (1.f - params.ramp) * t;
         const float width = 2.f * params.ramp * t;
-        bitmap::for_row_bands(c.height(), c.width(), [&](std::uint32_t first, std::uint32_t end) {
-            for (std::uint32_t y = first; y < end; y++) {
-                float* row = c.row_unchecked(y);
-                for (std::uint32_t x = 0; x < c.width(); x++) { row[x] = std::clamp((row[x] - low) / width, 0.f, 1.f); }
-            }
-        });
+        for (std::uint32_t x = 0; x < n; x++) { out[x] = std::clamp((in[x] - low) / width, 0.f, 1.f); }
+    } else {
+        std::copy(in, in + n, out);
     }
 }
 
@@ -138,10 +131,24 @@ bitmap::ImageBundle<F, bitmap::Component> sobel_preprocessing(const bitmap::Imag
     auto result = bitmap::bundle_map<F, bitmap::Component, bitmap::Component>(
         distance,
         [&params](const bitmap::Component& d) {
+            // The distance plane in a frame of `margin_value`, thresholded, then blurred: the
+            // framed and thresholded plane is made a row at a time for the blur and never held.
             const float margin_value = params.invert ? 0.f : 1.f;
-            bitmap::Component c = bitmap::filter().add_margin(d, segmentation_margin, margin_value);
-            threshold_in_place(c, params);
-            return bitmap::filter().linear_blur_5x5(c);
+            constexpr std::uint32_t m = segmentation_margin;
+            const std::uint32_t w = d.width() + 2 * m;
+            const std::uint32_t h = d.height() + 2 * m;
+            float edge = 0.f;
+            threshold_row(&margin_value, &edge, 1, params);
+            const std::vector<float> edge_row(w, edge);
+            bitmap::Component out = bitmap::linear_blur_5x5(w, h, [&](std::uint32_t y, float* scratch) {
+                if (y < m || y - m >= d.height()) { return edge_row.data(); }
+                std::fill(scratch, scratch + m, edge);
+                threshold_row(d.row_unchecked(y - m), scratch + m, d.width(), params);
+                std::fill(scratch + m + d.width(), scratch + w, edge);
+                return static_cast<const float*>(scratch);
+            });
+            out.set_background_level(margin_value);
+            return out;
         },
         [](const Coordinates& in) {
             constexpr F m = static_cast<F>(segmentation_margin);
