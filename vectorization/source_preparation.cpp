@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <future>
 #include <thread>
 #include <vector>
@@ -66,16 +68,101 @@ ImageBundle<F, RGBComponents> upscale_2x(const ImageBundle<F, RGBComponents>& bu
             }
             return out;
         },
-        [](const Coordinates<F>& c) {
-            constexpr F ratio = F(2);  // new width over old width
-            Coordinates<F> out = c;
-            out.size.x = ratio * static_cast<F>(static_cast<unsigned int>(c.size.x));
-            out.size.y = ratio * static_cast<F>(static_cast<unsigned int>(c.size.y));
-            out.origin.x = std::round(c.origin.x * ratio);
-            out.origin.y = std::round(c.origin.y * ratio);
-            out.scale = c.scale / ratio;
-            return out;
-        });
+        upscale_2x_coordinates<F>);
+}
+
+template <typename F>
+Coordinates<F> upscale_2x_coordinates(const Coordinates<F>& c)
+{
+    constexpr F ratio = F(2);  // new width over old width
+    Coordinates<F> out = c;
+    out.size.x = ratio * static_cast<F>(static_cast<unsigned int>(c.size.x));
+    out.size.y = ratio * static_cast<F>(static_cast<unsigned int>(c.size.y));
+    out.origin.x = std::round(c.origin.x * ratio);
+    out.origin.y = std::round(c.origin.y * ratio);
+    out.scale = c.scale / ratio;
+    return out;
+}
+
+namespace {
+
+/// True when the two planes hold the same bits in every pixel.
+bool same_pixels(const Component& a, const Component& b)
+{
+    if (a.width() != b.width() || a.height() != b.height()) { return false; }
+    for (std::uint32_t y = 0; y < a.height(); y++) {
+        if (std::memcmp(a.row_unchecked(y), b.row_unchecked(y), a.width() * sizeof(float)) != 0) { return false; }
+    }
+    return true;
+}
+
+/// One plane from the 2x upscaled red, green and blue planes, streamed: for each pair of
+/// upscaled rows, combine(r, g, b, out, n) makes the n pixels of the output row from the rows
+/// of the three upscaled planes. Planes holding the same pixels (a gray image) are upscaled
+/// once, as their upscaled rows are equal too.
+template <typename Combine>
+Component upscaled_combination(const RGBComponents& rgb, const Combine& combine)
+{
+    if (rgb.red.empty()) { return Component(); }
+    const std::uint32_t out_w = 2 * rgb.width();
+    Component out(out_w, 2 * rgb.height());
+    const bool gray = same_pixels(rgb.red, rgb.green) && same_pixels(rgb.red, rgb.blue);
+    for_row_bands(rgb.height(), out_w, [&](std::uint32_t first, std::uint32_t end) {
+        const std::size_t n = out_w;
+        std::vector<float> rows((gray ? 2 : 6) * n);
+        float* const r = rows.data();
+        float* const g = gray ? r : r + 2 * n;
+        float* const b = gray ? r : r + 4 * n;
+        Upscale2xRows red(rgb.red, first);
+        std::optional<Upscale2xRows> green, blue;
+        if (!gray) {
+            green.emplace(rgb.green, first);
+            blue.emplace(rgb.blue, first);
+        }
+        for (std::uint32_t t = first; t < end; t++) {
+            red.next(r, r + n);
+            if (!gray) {
+                green->next(g, g + n);
+                blue->next(b, b + n);
+            }
+            combine(r, g, b, out.row_unchecked(2 * t), out_w);
+            combine(r + n, g + n, b + n, out.row_unchecked(2 * t + 1), out_w);
+        }
+    });
+    return out;
+}
+
+template <typename F>
+ImageBundle<F, Component> upscaled_bundle(const ImageBundle<F, RGBComponents>& bundle, Component&& plane)
+{
+    ImageBundle<F, Component> result;
+    result.image = std::move(plane);
+    result.image.set_background_level(1.f);
+    result.coordinates = upscale_2x_coordinates(bundle.coordinates);
+    result.opaque = true;
+    result.source_info = bundle.source_info;
+    return result;
+}
+
+}  // namespace
+
+template <typename F>
+ImageBundle<F, Component> upscaled_color_distance(const ImageBundle<F, RGBComponents>& bundle, const std::array<float, 4>& color)
+{
+    return upscaled_bundle(bundle, upscaled_combination(bundle.image, [&color](const float* r, const float* g, const float* b, float* out,
+                                                                               std::uint32_t n) {
+        color_distance_row(r, g, b, out, n, n, color);
+    }));
+}
+
+template <typename F>
+ImageBundle<F, Component> upscaled_brightness_distance(const ImageBundle<F, RGBComponents>& bundle, float level)
+{
+    return upscaled_bundle(bundle, upscaled_combination(bundle.image, [level](const float* r, const float* g, const float* b, float* out,
+                                                                              std::uint32_t n) {
+        gray_row(r, g, b, out, n, ToGrayscalePolicy::Avg);
+        abs_distance_row(out, out, n, level);
+    }));
 }
 
 template <typename F>
@@ -97,6 +184,9 @@ template ImageBundle<double, Component> extract_brightness_component(const Image
 template ImageBundle<double, RGBComponents> upscale_2x(const ImageBundle<double, RGBComponents>&);
 template ImageBundle<double, Component> extract_color_distance(const ImageBundle<double, RGBComponents>&, const std::array<float, 4>&);
 template ImageBundle<double, Component> extract_component_distance(const ImageBundle<double, Component>&, float);
+template Coordinates<double> upscale_2x_coordinates(const Coordinates<double>&);
+template ImageBundle<double, Component> upscaled_color_distance(const ImageBundle<double, RGBComponents>&, const std::array<float, 4>&);
+template ImageBundle<double, Component> upscaled_brightness_distance(const ImageBundle<double, RGBComponents>&, float);
 
 }  // namespace bitmap
 

@@ -4,6 +4,8 @@
 //   colour image --split--> RGB planes --average--> brightness plane
 //        RGB planes --2x interpolation--> upscaled RGB planes (optional)
 //        RGB planes or brightness --distance to the segmentation colour--> distance plane
+//        RGB planes --2x interpolation, brightness, distance, a few rows at a time--> distance
+//            plane of the upscaled image (the same values without the upscaled planes)
 //        distance plane --threshold at the tolerance, margin, blur--> segmented field
 //
 // Every plane holds floats in 0..1; in the distance plane 0 is exactly the segmentation colour.
@@ -31,6 +33,20 @@ ImageBundle<F, Component> extract_brightness_component(const ImageBundle<F, RGBC
 template <typename F>
 ImageBundle<F, RGBComponents> upscale_2x(const ImageBundle<F, RGBComponents>& bundle);
 
+/// The coordinates of upscale_2x.
+template <typename F>
+shapes::ImageCoordinates<F, unsigned int> upscale_2x_coordinates(const shapes::ImageCoordinates<F, unsigned int>& c);
+
+/// extract_color_distance(upscale_2x(bundle), color), computed a few rows at a time: the
+/// upscaled planes are never held, only the distance plane is made.
+template <typename F>
+ImageBundle<F, Component> upscaled_color_distance(const ImageBundle<F, RGBComponents>& bundle, const std::array<float, 4>& color);
+
+/// extract_component_distance(extract_brightness_component(upscale_2x(bundle)), level) in the
+/// same streamed way (the brightness plane's background level plays no part in the distance).
+template <typename F>
+ImageBundle<F, Component> upscaled_brightness_distance(const ImageBundle<F, RGBComponents>& bundle, float level);
+
 /// sqrt(((r - cr)^2 + (g - cg)^2 + (b - cb)^2) / 3) per pixel (the colour's alpha is not used);
 /// background level 1, so that outside the image counts as far from the colour.
 template <typename F>
@@ -45,6 +61,9 @@ extern template ImageBundle<double, Component> extract_brightness_component(cons
 extern template ImageBundle<double, RGBComponents> upscale_2x(const ImageBundle<double, RGBComponents>&);
 extern template ImageBundle<double, Component> extract_color_distance(const ImageBundle<double, RGBComponents>&, const std::array<float, 4>&);
 extern template ImageBundle<double, Component> extract_component_distance(const ImageBundle<double, Component>&, float);
+extern template shapes::ImageCoordinates<double, unsigned int> upscale_2x_coordinates(const shapes::ImageCoordinates<double, unsigned int>&);
+extern template ImageBundle<double, Component> upscaled_color_distance(const ImageBundle<double, RGBComponents>&, const std::array<float, 4>&);
+extern template ImageBundle<double, Component> upscaled_brightness_distance(const ImageBundle<double, RGBComponents>&, float);
 
 }  // namespace bitmap
 

@@ -181,6 +181,7 @@ struct Vectorization::Impl
         bool inversion = false;
         double resolution_ratio = 1.0;
         bool enable_corners = false;
+        bool keep_view_images = true;  ///< of the Vectorization when the image was loaded
 
         geom::SobelPreprocessingParams sobel_params;
         geom::BoundaryPointCloudParams point_cloud_params;
@@ -256,6 +257,7 @@ struct Vectorization::Impl
     bool enable_corners = false;
 
     std::uint64_t max_image_pixels = 0;  ///< 0: no limit
+    bool keep_view_images = true;
     std::array<CurveStats, 2> curve_stats{};
     CurveFittingMainParameters main_params;
     FailureReport failure;
@@ -305,6 +307,15 @@ void Vectorization::Impl::compute_upscaled_image(Context& ctx)
 {
     ImageSet& up = ctx.image_sets[1];
     if (up.built) { return; }
+    if (!ctx.keep_view_images) {
+        // Only the coordinates: the distance stage computes its plane from the original planes.
+        const auto& original = ctx.image_sets[0].color;
+        up.color.coordinates = bitmap::upscale_2x_coordinates(original.coordinates);
+        up.color.source_info = original.source_info;
+        up.color.opaque = true;
+        up.built = true;
+        return;
+    }
     up.rgb = bitmap::upscale_2x(ctx.image_sets[0].rgb);
     // The colour image and the brightness both read the RGB planes only: compute them side by side.
     const auto to_color = [&up] {
@@ -331,8 +342,13 @@ void Vectorization::Impl::compute_color_distance(Context& ctx)
 {
     ImageSet& set = ctx.current_set();
     const auto& c = ctx.segmentation_color;
-    if (ctx.grayscale) {
-        set.color_distance = bitmap::extract_component_distance(set.grayscale, (c[0] + c[1] + c[2]) / 3.f);
+    const float level = (c[0] + c[1] + c[2]) / 3.f;
+    if (!ctx.keep_view_images && ctx.source == SourceSelection::Upscaled2x) {
+        const auto& rgb = ctx.image_sets[0].rgb;
+        set.color_distance = ctx.grayscale ? bitmap::upscaled_brightness_distance(rgb, level) : bitmap::upscaled_color_distance(rgb, c);
+    } else if (ctx.grayscale) {
+        if (set.grayscale.image.empty()) { set.grayscale = bitmap::extract_brightness_component(set.rgb); }  // not made at load
+        set.color_distance = bitmap::extract_component_distance(set.grayscale, level);
     } else {
         set.color_distance = bitmap::extract_color_distance(set.rgb, c);
     }
@@ -402,7 +418,7 @@ void Vectorization::Impl::finalize()
         log(INFO, msg.str());
     }
     set.rgb = bitmap::bundle_to_rgb_components(set.color);
-    set.grayscale = bitmap::extract_brightness_component(set.rgb);
+    if (context->keep_view_images) { set.grayscale = bitmap::extract_brightness_component(set.rgb); }
     set.valid = true;
     context->image_diagonal = world_diagonal(set.color.coordinates);
 }
@@ -449,6 +465,7 @@ const Vectorization::ColorImageBundle* load_file_into(Vectorization::Impl& impl,
     if (impl.state == State::KilledWorker) { return nullptr; }
     impl.state = State::Initial;
     impl.context = std::make_unique<Impl::Context>(path.filename().string(), impl.relay.log_fn());
+    impl.context->keep_view_images = impl.keep_view_images;
     {
         std::ostringstream msg;
         msg << "Load bitmap from user selected file " << std::quoted(path.string());
@@ -488,6 +505,7 @@ const Vectorization::ColorImageBundle* load_image_into(Vectorization::Impl& impl
     if (impl.state == State::KilledWorker) { return nullptr; }
     impl.state = State::Initial;
     impl.context = std::make_unique<Impl::Context>(bundle.source_info.filename, impl.relay.log_fn());
+    impl.context->keep_view_images = impl.keep_view_images;
     ColorImageBundle& color = impl.context->image_sets[0].color;
     color = std::move(bundle);
     if (color.image.width() != 0 && color.image.height() != 0) {
@@ -526,6 +544,11 @@ void Vectorization::reset_context()
 void Vectorization::set_max_image_pixels(std::uint64_t max_pixels) noexcept
 {
     p_impl->max_image_pixels = max_pixels;
+}
+
+void Vectorization::set_keep_view_images(bool keep) noexcept
+{
+    p_impl->keep_view_images = keep;
 }
 
 void Vectorization::kill_worker()

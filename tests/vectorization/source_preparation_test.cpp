@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -24,6 +25,52 @@ RGBBundle rgb(std::uint32_t w, std::uint32_t h, std::array<float, 3> value)
     b.coordinates.size = {double(w), double(h)};
     b.source_info.filename = "src.png";
     return b;
+}
+
+/// A w x h image of varied colours; with `gray`, the three planes are equal.
+RGBBundle pattern(std::uint32_t w, std::uint32_t h, bool gray)
+{
+    bitmap::RGBComponents planes(w, h);
+    for (std::uint32_t y = 0; y < h; y++) {
+        for (std::uint32_t x = 0; x < w; x++) {
+            const float r = 0.5f + 0.5f * std::sin(0.37f * x + 0.11f * y * y);
+            planes.red.pixel(x, y) = r;
+            planes.green.pixel(x, y) = gray ? r : static_cast<float>((x * 7 + y * 13) % 17) / 16.f;
+            planes.blue.pixel(x, y) = gray ? r : (x + y) % 5 == 0 ? 1.f : 0.f;
+        }
+    }
+    RGBBundle b(std::move(planes), {}, nullptr);
+    b.coordinates.size = {double(w), double(h)};
+    b.coordinates.origin = {0.5, 1.0};
+    b.source_info.filename = "pattern.png";
+    return b;
+}
+
+TEST(SourcePreparation, StreamedUpscaledDistancesEqualThePlaneByPlaneOnes)
+{
+    struct Case { std::uint32_t w, h; bool gray; };
+    // Sizes down to one pixel, and one large enough to be computed in several row bands.
+    for (const Case c : {Case{1, 1, false}, Case{2, 3, true}, Case{5, 4, false}, Case{37, 23, false}, Case{37, 23, true},
+                         Case{700, 400, false}, Case{700, 400, true}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << (c.gray ? " gray" : " colour"));
+        const RGBBundle b = pattern(c.w, c.h, c.gray);
+        const RGBBundle up = bitmap::upscale_2x(b);
+        const std::array<float, 4> colour{0.8f, 0.1f, 0.3f, 1.f};
+        const auto expected_colour = bitmap::extract_color_distance(up, colour);
+        const auto expected_gray = bitmap::extract_component_distance(bitmap::extract_brightness_component(up), 0.4f);
+        const auto colour_distance = bitmap::upscaled_color_distance(b, colour);
+        const auto gray_distance = bitmap::upscaled_brightness_distance(b, 0.4f);
+        EXPECT_TRUE(colour_distance.image == expected_colour.image);
+        EXPECT_TRUE(gray_distance.image == expected_gray.image);
+        for (const auto* d : {&colour_distance, &gray_distance}) {
+            EXPECT_EQ(d->image.get_background_level(), 1.f);
+            EXPECT_EQ(d->coordinates.origin.x, up.coordinates.origin.x);
+            EXPECT_EQ(d->coordinates.origin.y, up.coordinates.origin.y);
+            EXPECT_EQ(d->coordinates.scale, up.coordinates.scale);
+            EXPECT_EQ(d->coordinates.size.x, up.coordinates.size.x);
+            EXPECT_EQ(d->source_info.filename, "pattern.png");
+        }
+    }
 }
 
 TEST(SourcePreparation, UpscaledCoordinatesKeepWorldPositions)
@@ -81,6 +128,33 @@ TEST(SobelPreprocessing, MarginCoordinatesAndThreshold)
         EXPECT_EQ(out.coordinates.scale, 0.5);
         EXPECT_TRUE(out.opaque);
         EXPECT_NEAR(out.image.pixel(50, 30), c.expected, 1e-5f) << c.tolerance;
+    }
+}
+
+TEST(SobelPreprocessing, SameValuesAsTheFramedPlaneThresholdedThenBlurred)
+{
+    // The field is made a row at a time; it must equal the plane-by-plane computation.
+    struct Case { std::uint32_t w, h; int mode; bool invert; };
+    for (const Case c : {Case{1, 1, 0, false}, Case{3, 2, 0, true}, Case{40, 30, 0, false}, Case{40, 30, 1, true}, Case{40, 30, 7, false},
+                         Case{900, 700, 0, false}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " mode " << c.mode << (c.invert ? " inverted" : ""));
+        const auto distance = bitmap::extract_color_distance(pattern(c.w, c.h, false), {0.f, 0.f, 0.f, 1.f});
+        geom::SobelPreprocessingParams params;
+        params.mode = c.mode;
+        params.invert = c.invert;
+        params.threshold = 0.45f;
+        bitmap::Component framed = bitmap::filter().add_margin(distance.image, 4, c.invert ? 0.f : 1.f);
+        for (std::uint32_t y = 0; y < framed.height(); y++) {
+            for (std::uint32_t x = 0; x < framed.width(); x++) {
+                float& v = framed.pixel(x, y);
+                if (c.mode == 0) { v = std::clamp(v + 0.5f - params.threshold, 0.f, 1.f); }
+                if (c.mode == 1) { v = std::clamp((v - (1.f - params.ramp) * params.threshold) / (2.f * params.ramp * params.threshold), 0.f, 1.f); }
+            }
+        }
+        const bitmap::Component expected = bitmap::filter().linear_blur_5x5(framed);
+        const auto field = geom::sobel_preprocessing(distance, params);
+        EXPECT_TRUE(field.image == expected);
+        EXPECT_EQ(field.image.get_background_level(), c.invert ? 0.f : 1.f);
     }
 }
 

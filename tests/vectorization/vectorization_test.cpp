@@ -351,6 +351,61 @@ TEST(Vectorization, LoadFileBlendsTransparentPixelsAndLimitsTheSize)
     std::filesystem::remove(file);
 }
 
+TEST(Vectorization, WithoutViewImagesTheCurvesAreTheSame)
+{
+    // A colour image: a dark red disc and a gray square on a light gradient; and a gray image
+    // (its three planes equal, which the upscaled distance computes from one plane).
+    const auto image = [](bool gray) {
+        bitmap::Image<bitmap::ColorPixel> img(70, 50);
+        for (std::uint32_t y = 0; y < 50; y++) {
+            for (std::uint32_t x = 0; x < 70; x++) {
+                const double d = std::hypot(x - 22.0, y - 25.0);
+                std::uint8_t r = static_cast<std::uint8_t>(200 + x / 2), g = static_cast<std::uint8_t>(230 - y), b = 240;
+                if (d < 14.0) { r = 140, g = 10, b = 20; }
+                if (x >= 45 && x < 62 && y >= 12 && y < 38) { r = g = b = 90; }
+                if (gray) { g = b = r; }
+                img(x, y) = {r, g, b, 255};
+            }
+        }
+        ColorBundle bundle(std::move(img), {}, nullptr);
+        bundle.coordinates.size = {70.0, 50.0};
+        bundle.opaque = true;
+        bundle.source_info.is_grayscale = gray;
+        return bundle;
+    };
+    struct Case { bool gray_image; Source source; bool grayscale; bool invert; std::array<float, 4> colour; };
+    const std::array<float, 4> black{0.f, 0.f, 0.f, 1.f}, red{0.55f, 0.05f, 0.1f, 1.f};
+    for (const Case c : {Case{false, Source::Upscaled2x, false, false, black}, Case{false, Source::Upscaled2x, false, false, red},
+                         Case{false, Source::Upscaled2x, true, true, black}, Case{false, Source::Original, true, false, red},
+                         Case{false, Source::Original, false, true, red}, Case{true, Source::Upscaled2x, true, false, black},
+                         Case{true, Source::Upscaled2x, false, true, red}, Case{true, Source::Original, true, false, black}}) {
+        SCOPED_TRACE(testing::Message() << (c.gray_image ? "gray image" : "colour image") << ", source " << c.source
+                                        << (c.grayscale ? ", grayscale" : "") << (c.invert ? ", inverted" : "") << ", colour " << c.colour[0]);
+        std::vector<std::vector<shapes::Vect2d<double>>> curves[2];
+        for (const bool keep : {true, false}) {
+            Vectorization v({});
+            v.set_keep_view_images(keep);
+            ASSERT_NE(v.load_image(image(c.gray_image)), nullptr);
+            configure(v, c.source);
+            v.set_grayscale_image(c.grayscale);
+            v.set_segmentation_color(c.colour);
+            v.set_color_tolerance(0.4f);
+            v.set_segmentation_selection_inversion(c.invert);
+            run_to_done(v);
+            ASSERT_EQ(v.state(), State::VectorizationIsDone);
+            for (const auto& path : v.cubic_bezier_paths(CurvesSelection::All)->elements) { curves[keep].push_back(path.control_points); }
+            if (!keep && c.source == Source::Upscaled2x) {
+                const auto* up = v.get_color_image(Source::Upscaled2x);
+                ASSERT_NE(up, nullptr);
+                EXPECT_TRUE(up->image.empty());
+                EXPECT_EQ(up->coordinates.scale, 0.5);
+            }
+        }
+        EXPECT_FALSE(curves[true].empty());
+        EXPECT_EQ(curves[false], curves[true]);
+    }
+}
+
 TEST(VectorizationRunner, ReportsChangesAndAdvances)
 {
     Vectorization v({});

@@ -115,6 +115,8 @@ TraceResult trace_file(Vectorization& v, const std::string& input, const Options
         // The pipeline holds a dozen float planes of the image at once: refuse sizes that would
         // exhaust the memory rather than be killed halfway.
         v.set_max_image_pixels(max_pixels);
+        // Nothing is shown: the stages make only what the curves are computed from.
+        v.set_keep_view_images(false);
         const InputFile file(input);
         const Vectorization::ColorImageBundle* source =
             file.error().empty() ? vectorization::open_image_file(v, file.path(), o.background.to_color_data()) : nullptr;
