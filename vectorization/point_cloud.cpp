@@ -53,13 +53,21 @@ void compute_candidates(const bitmap::Component& v, std::uint32_t y_begin, std::
     const F s = coordinates.scale;
     const auto diff = [](const float* r, std::uint32_t x) { return 0.5f * r[x - 1] + 0.f * r[x] + -0.5f * r[x + 1]; };
     const auto smooth = [](const float* r, std::uint32_t x) { return 0.25f * r[x - 1] + 0.5f * r[x] + 0.25f * r[x + 1]; };
+    // Per row, two passes: the gradients of the whole row in a loop without branches (which the
+    // compiler turns into vector code), then the few pixels with a gradient, most of a plane
+    // being flat.
+    std::vector<float> gxs(W), gys(W);
     for (std::uint32_t y = y_begin; y < y_end; y++) {
         const float* r0 = v.row_unchecked(y - 1);
         const float* r1 = v.row_unchecked(y);
         const float* r2 = v.row_unchecked(y + 1);
         for (std::uint32_t x = 1; x + 1 < W; x++) {
-            const float gx = 0.25f * diff(r0, x) + 0.5f * diff(r1, x) + 0.25f * diff(r2, x);
-            const float gy = 0.5f * smooth(r0, x) + 0.f * smooth(r1, x) + -0.5f * smooth(r2, x);
+            gxs[x] = 0.25f * diff(r0, x) + 0.5f * diff(r1, x) + 0.25f * diff(r2, x);
+            gys[x] = 0.5f * smooth(r0, x) + 0.f * smooth(r1, x) + -0.5f * smooth(r2, x);
+        }
+        for (std::uint32_t x = 1; x + 1 < W; x++) {
+            const float gx = gxs[x];
+            const float gy = gys[x];
             const float m = gx * gx + gy * gy;
             if (m == 0.f) { continue; }
             const float d = r1[x] - frame.level;
