@@ -79,6 +79,21 @@ inline bool known_policy(ToGrayscalePolicy policy) noexcept
     return policy == ToGrayscalePolicy::Avg || policy == ToGrayscalePolicy::CieY || policy == ToGrayscalePolicy::Max;
 }
 
+}  // namespace
+
+void channel_row(const ColorPixel* pixels, std::uint32_t n, int channel, float* out) noexcept
+{
+    const auto& f = byte_to_float();
+    switch (channel)
+    {
+        case 0: for (std::uint32_t x = 0; x < n; x++) { out[x] = f[pixels[x].r]; } break;
+        case 1: for (std::uint32_t x = 0; x < n; x++) { out[x] = f[pixels[x].g]; } break;
+        default: for (std::uint32_t x = 0; x < n; x++) { out[x] = f[pixels[x].b]; } break;
+    }
+}
+
+namespace {
+
 class BaselineConversion final : public ConversionInterface
 {
 public:

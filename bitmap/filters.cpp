@@ -556,11 +556,18 @@ const float upscale_far = [] {
 }  // namespace
 
 Upscale2xRows::Upscale2xRows(const Component& c, std::uint32_t first_source_row)
-    : m_source(c)
-    , m_ring_stride((2 * c.width() + 7u) & ~7u)
+    : Upscale2xRows(c.width(), c.height(), [&c](std::uint32_t y, float*) { return c.row_unchecked(y); }, first_source_row)
+{
+}
+
+Upscale2xRows::Upscale2xRows(std::uint32_t width, std::uint32_t height, RowSource source, std::uint32_t first_source_row)
+    : m_width(width)
+    , m_height(height)
+    , m_source(std::move(source))
+    , m_ring_stride((2 * width + 7u) & ~7u)
     , m_ring(4ull * m_ring_stride)
-    , m_frame(c.width() + 4ull)
-    , m_odd(c.width())
+    , m_frame(width + 4ull)
+    , m_odd(width)
     , m_next(first_source_row)
 {
     make_u(m_next + 1);
@@ -571,14 +578,14 @@ Upscale2xRows::Upscale2xRows(const Component& c, std::uint32_t first_source_row)
 // U[j] for frame row j (source row clamp(j - 2, 0, h - 1)), output columns 0 .. 2w - 1.
 void Upscale2xRows::make_u(std::uint32_t j)
 {
-    const std::uint32_t w = m_source.width();
-    const std::uint32_t h = m_source.height();
-    const std::uint32_t sy = j < 2 ? 0 : std::min(j - 2, h - 1);
-    const float* s = m_source.row_unchecked(sy);
+    const std::uint32_t w = m_width;
+    const std::uint32_t sy = j < 2 ? 0 : std::min(j - 2, m_height - 1);
     float* frame = m_frame.data();
-    frame[0] = frame[1] = s[0];
-    std::memcpy(frame + 2, s, w * sizeof(float));
-    frame[w + 2] = frame[w + 3] = s[w - 1];
+    // The row goes into the frame, with room for two pixels on each side.
+    const float* s = m_source(sy, frame + 2);
+    if (s != frame + 2) { std::memcpy(frame + 2, s, w * sizeof(float)); }
+    frame[0] = frame[1] = frame[2];
+    frame[w + 2] = frame[w + 3] = frame[w + 1];
     const float* m = frame;
     for (std::uint32_t i = 0; i < w; i++) { m_odd[i] = upscale_near * (m[i + 2] + m[i + 3]) + upscale_far * (m[i + 1] + m[i + 4]); }
     float* u = u_row(j);
@@ -598,7 +605,7 @@ void Upscale2xRows::next(float* even, float* odd)
     const float* u3 = u_row(t + 3);
     const float* u4 = u_row(t + 4);
     const auto clamp01 = [](float v) { return v < 0.f ? 0.f : (v > 1.f ? 1.f : v); };
-    const std::uint32_t out_w = 2 * m_source.width();
+    const std::uint32_t out_w = 2 * m_width;
     for (std::uint32_t x = 0; x < out_w; x++)
     {
         even[x] = clamp01(u2[x]);

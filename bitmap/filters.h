@@ -145,6 +145,8 @@ void blend_with_solid_color_background(Image<ColorPixel>& image, ColorPixel back
 // instead of holding every intermediate plane. Each computes exactly the values of the
 // whole-plane operation named.
 
+/// One row of the red (channel 0), green (1) or blue (2) plane of conversion().to_rgb_components.
+void channel_row(const ColorPixel* pixels, std::uint32_t n, int channel, float* out) noexcept;
 /// One row of conversion().to_grayscale: n pixels.
 void gray_row(const float* r, const float* g, const float* b, float* out, std::uint32_t n, ToGrayscalePolicy policy) noexcept;
 /// One row of filter().abs_distance: n pixels.
@@ -164,12 +166,14 @@ using RowSource = std::function<const float*(std::uint32_t y, float* scratch)>;
 Component linear_blur_5x5(std::uint32_t width, std::uint32_t height, const RowSource& source);
 
 /// The rows of filter().upscale_2x(c), streamed two at a time from a first source row on,
-/// with a working set of four rows: the upscaled plane never needs to exist as a whole.
-/// \pre c is not empty and outlives this object.
+/// with a working set of four rows: the upscaled plane never needs to exist as a whole. The
+/// source is a plane, or a width x height plane given row by row.
+/// \pre the source is not empty and outlives this object.
 class Upscale2xRows
 {
 public:
     Upscale2xRows(const Component& c, std::uint32_t first_source_row);
+    Upscale2xRows(std::uint32_t width, std::uint32_t height, RowSource source, std::uint32_t first_source_row);
     /// Writes the output rows 2t and 2t + 1 (2 x width floats each) of the next source row t.
     void next(float* even, float* odd);
 
@@ -177,7 +181,9 @@ private:
     void make_u(std::uint32_t j);
     float* u_row(std::uint32_t j) { return m_ring.data() + static_cast<std::size_t>(j % 4) * m_ring_stride; }
 
-    const Component& m_source;
+    std::uint32_t m_width;
+    std::uint32_t m_height;
+    RowSource m_source;
     std::uint32_t m_ring_stride;
     std::vector<float> m_ring;   ///< four horizontally interpolated frame rows
     std::vector<float> m_frame;  ///< a source row with two replicated pixels on each side

@@ -5,9 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <functional>
-#include <optional>
 #include <future>
 #include <thread>
 #include <vector>
@@ -86,83 +84,83 @@ Coordinates<F> upscale_2x_coordinates(const Coordinates<F>& c)
 
 namespace {
 
-/// True when the two planes hold the same bits in every pixel.
-bool same_pixels(const Component& a, const Component& b)
+/// True when every pixel has r = g = b: the three planes of the image are then equal.
+bool gray_pixels(const Image<ColorPixel>& image)
 {
-    if (a.width() != b.width() || a.height() != b.height()) { return false; }
-    for (std::uint32_t y = 0; y < a.height(); y++) {
-        if (std::memcmp(a.row_unchecked(y), b.row_unchecked(y), a.width() * sizeof(float)) != 0) { return false; }
+    for (std::uint32_t y = 0; y < image.height(); y++) {
+        const ColorPixel* row = image.row(y);
+        for (std::uint32_t x = 0; x < image.width(); x++) {
+            if (row[x].r != row[x].g || row[x].r != row[x].b) { return false; }
+        }
     }
     return true;
 }
 
-/// One plane from the 2x upscaled red, green and blue planes, streamed: for each pair of
-/// upscaled rows, combine(r, g, b, out, n) makes the n pixels of the output row from the rows
-/// of the three upscaled planes. Planes holding the same pixels (a gray image) are upscaled
-/// once, as their upscaled rows are equal too.
+/// One plane from the red, green and blue planes of a colour image, or from their 2x upscale,
+/// streamed: combine(r, g, b, out, n) makes each output row from the rows of the three planes,
+/// which are made a few rows at a time and never held whole. A gray image's three planes are
+/// equal: one is made and passed three times.
 template <typename Combine>
-Component upscaled_combination(const RGBComponents& rgb, const Combine& combine)
+Component combine_planes(const Image<ColorPixel>& image, bool upscale, const Combine& combine)
 {
-    if (rgb.red.empty()) { return Component(); }
-    const std::uint32_t out_w = 2 * rgb.width();
-    Component out(out_w, 2 * rgb.height());
-    const bool gray = same_pixels(rgb.red, rgb.green) && same_pixels(rgb.red, rgb.blue);
-    for_row_bands(rgb.height(), out_w, [&](std::uint32_t first, std::uint32_t end) {
+    const std::uint32_t w = image.width();
+    const std::uint32_t h = image.height();
+    if (w == 0 || h == 0) { return Component(); }
+    const std::uint32_t out_w = upscale ? 2 * w : w;
+    Component out(out_w, upscale ? 2 * h : h);
+    const int nb_planes = gray_pixels(image) ? 1 : 3;
+    const auto channel = [&image](int k) {
+        return [&image, k](std::uint32_t y, float* scratch) {
+            channel_row(image.row(y), image.width(), k, scratch);
+            return static_cast<const float*>(scratch);
+        };
+    };
+    for_row_bands(h, out_w, [&](std::uint32_t first, std::uint32_t end) {
         const std::size_t n = out_w;
-        std::vector<float> rows((gray ? 2 : 6) * n);
-        float* const r = rows.data();
-        float* const g = gray ? r : r + 2 * n;
-        float* const b = gray ? r : r + 4 * n;
-        Upscale2xRows red(rgb.red, first);
-        std::optional<Upscale2xRows> green, blue;
-        if (!gray) {
-            green.emplace(rgb.green, first);
-            blue.emplace(rgb.blue, first);
-        }
-        for (std::uint32_t t = first; t < end; t++) {
-            red.next(r, r + n);
-            if (!gray) {
-                green->next(g, g + n);
-                blue->next(b, b + n);
+        std::vector<float> rows(static_cast<std::size_t>(nb_planes) * 2 * n);
+        float* const plane[3] = {rows.data(), rows.data() + (nb_planes == 1 ? 0 : 2 * n), rows.data() + (nb_planes == 1 ? 0 : 4 * n)};
+        if (!upscale) {
+            for (std::uint32_t y = first; y < end; y++) {
+                for (int k = 0; k < nb_planes; k++) { channel_row(image.row(y), w, k, plane[k]); }
+                combine(plane[0], plane[1], plane[2], out.row_unchecked(y), w);
             }
-            combine(r, g, b, out.row_unchecked(2 * t), out_w);
-            combine(r + n, g + n, b + n, out.row_unchecked(2 * t + 1), out_w);
+            return;
+        }
+        std::vector<Upscale2xRows> upscaled;
+        upscaled.reserve(static_cast<std::size_t>(nb_planes));
+        for (int k = 0; k < nb_planes; k++) { upscaled.emplace_back(w, h, channel(k), first); }
+        for (std::uint32_t t = first; t < end; t++) {
+            for (int k = 0; k < nb_planes; k++) { upscaled[static_cast<std::size_t>(k)].next(plane[k], plane[k] + n); }
+            combine(plane[0], plane[1], plane[2], out.row_unchecked(2 * t), out_w);
+            combine(plane[0] + n, plane[1] + n, plane[2] + n, out.row_unchecked(2 * t + 1), out_w);
         }
     });
     return out;
 }
 
-template <typename F>
-ImageBundle<F, Component> upscaled_bundle(const ImageBundle<F, RGBComponents>& bundle, Component&& plane)
-{
-    ImageBundle<F, Component> result;
-    result.image = std::move(plane);
-    result.image.set_background_level(1.f);
-    result.coordinates = upscale_2x_coordinates(bundle.coordinates);
-    result.opaque = true;
-    result.source_info = bundle.source_info;
-    return result;
-}
-
 }  // namespace
 
 template <typename F>
-ImageBundle<F, Component> upscaled_color_distance(const ImageBundle<F, RGBComponents>& bundle, const std::array<float, 4>& color)
+ImageBundle<F, Component> distance_from_color_image(const ImageBundle<F, Image<ColorPixel>>& image, const std::array<float, 4>& color,
+                                                    bool grayscale, bool upscale)
 {
-    return upscaled_bundle(bundle, upscaled_combination(bundle.image, [&color](const float* r, const float* g, const float* b, float* out,
-                                                                               std::uint32_t n) {
-        color_distance_row(r, g, b, out, n, n, color);
-    }));
-}
-
-template <typename F>
-ImageBundle<F, Component> upscaled_brightness_distance(const ImageBundle<F, RGBComponents>& bundle, float level)
-{
-    return upscaled_bundle(bundle, upscaled_combination(bundle.image, [level](const float* r, const float* g, const float* b, float* out,
-                                                                              std::uint32_t n) {
-        gray_row(r, g, b, out, n, ToGrayscalePolicy::Avg);
-        abs_distance_row(out, out, n, level);
-    }));
+    ImageBundle<F, Component> result;
+    if (grayscale) {
+        const float level = (color[0] + color[1] + color[2]) / 3.f;
+        result.image = combine_planes(image.image, upscale, [level](const float* r, const float* g, const float* b, float* out, std::uint32_t n) {
+            gray_row(r, g, b, out, n, ToGrayscalePolicy::Avg);
+            abs_distance_row(out, out, n, level);
+        });
+    } else {
+        result.image = combine_planes(image.image, upscale, [&color](const float* r, const float* g, const float* b, float* out, std::uint32_t n) {
+            color_distance_row(r, g, b, out, n, n, color);
+        });
+    }
+    result.image.set_background_level(1.f);
+    result.coordinates = upscale ? upscale_2x_coordinates(image.coordinates) : image.coordinates;
+    result.opaque = true;
+    result.source_info = image.source_info;
+    return result;
 }
 
 template <typename F>
@@ -179,14 +177,15 @@ ImageBundle<F, Component> extract_component_distance(const ImageBundle<F, Compon
         bundle, [level](const Component& c) { return filter().abs_distance(c, level); }, same_coordinates<F>);
 }
 
+
 template ImageBundle<double, RGBComponents> bundle_to_rgb_components(const ImageBundle<double, Image<ColorPixel>>&);
 template ImageBundle<double, Component> extract_brightness_component(const ImageBundle<double, RGBComponents>&);
 template ImageBundle<double, RGBComponents> upscale_2x(const ImageBundle<double, RGBComponents>&);
 template ImageBundle<double, Component> extract_color_distance(const ImageBundle<double, RGBComponents>&, const std::array<float, 4>&);
 template ImageBundle<double, Component> extract_component_distance(const ImageBundle<double, Component>&, float);
 template Coordinates<double> upscale_2x_coordinates(const Coordinates<double>&);
-template ImageBundle<double, Component> upscaled_color_distance(const ImageBundle<double, RGBComponents>&, const std::array<float, 4>&);
-template ImageBundle<double, Component> upscaled_brightness_distance(const ImageBundle<double, RGBComponents>&, float);
+template ImageBundle<double, Component> distance_from_color_image(const ImageBundle<double, Image<ColorPixel>>&, const std::array<float, 4>&, bool,
+                                                                  bool);
 
 }  // namespace bitmap
 

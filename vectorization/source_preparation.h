@@ -4,8 +4,8 @@
 //   colour image --split--> RGB planes --average--> brightness plane
 //        RGB planes --2x interpolation--> upscaled RGB planes (optional)
 //        RGB planes or brightness --distance to the segmentation colour--> distance plane
-//        RGB planes --2x interpolation, brightness, distance, a few rows at a time--> distance
-//            plane of the upscaled image (the same values without the upscaled planes)
+//        colour image --planes, 2x interpolation (optional), brightness (optional), distance,
+//            a few rows at a time--> the same distance plane without the planes in between
 //        distance plane --threshold at the tolerance, margin, blur--> segmented field
 //
 // Every plane holds floats in 0..1; in the distance plane 0 is exactly the segmentation colour.
@@ -37,15 +37,14 @@ ImageBundle<F, RGBComponents> upscale_2x(const ImageBundle<F, RGBComponents>& bu
 template <typename F>
 shapes::ImageCoordinates<F, unsigned int> upscale_2x_coordinates(const shapes::ImageCoordinates<F, unsigned int>& c);
 
-/// extract_color_distance(upscale_2x(bundle), color), computed a few rows at a time: the
-/// upscaled planes are never held, only the distance plane is made.
+/// The distance plane of a colour image computed straight from its pixels, with no
+/// intermediate plane: the values of extract_color_distance of its RGB planes or, with
+/// `grayscale`, of extract_component_distance of their brightness at the colour's level
+/// (r + g + b) / 3; with `upscale`, of the same from the planes' upscale_2x (and its
+/// coordinates). Background level 1.
 template <typename F>
-ImageBundle<F, Component> upscaled_color_distance(const ImageBundle<F, RGBComponents>& bundle, const std::array<float, 4>& color);
-
-/// extract_component_distance(extract_brightness_component(upscale_2x(bundle)), level) in the
-/// same streamed way (the brightness plane's background level plays no part in the distance).
-template <typename F>
-ImageBundle<F, Component> upscaled_brightness_distance(const ImageBundle<F, RGBComponents>& bundle, float level);
+ImageBundle<F, Component> distance_from_color_image(const ImageBundle<F, Image<ColorPixel>>& image, const std::array<float, 4>& color,
+                                                    bool grayscale, bool upscale);
 
 /// sqrt(((r - cr)^2 + (g - cg)^2 + (b - cb)^2) / 3) per pixel (the colour's alpha is not used);
 /// background level 1, so that outside the image counts as far from the colour.
@@ -62,8 +61,8 @@ extern template ImageBundle<double, RGBComponents> upscale_2x(const ImageBundle<
 extern template ImageBundle<double, Component> extract_color_distance(const ImageBundle<double, RGBComponents>&, const std::array<float, 4>&);
 extern template ImageBundle<double, Component> extract_component_distance(const ImageBundle<double, Component>&, float);
 extern template shapes::ImageCoordinates<double, unsigned int> upscale_2x_coordinates(const shapes::ImageCoordinates<double, unsigned int>&);
-extern template ImageBundle<double, Component> upscaled_color_distance(const ImageBundle<double, RGBComponents>&, const std::array<float, 4>&);
-extern template ImageBundle<double, Component> upscaled_brightness_distance(const ImageBundle<double, RGBComponents>&, float);
+extern template ImageBundle<double, Component> distance_from_color_image(const ImageBundle<double, Image<ColorPixel>>&,
+                                                                         const std::array<float, 4>&, bool, bool);
 
 }  // namespace bitmap
 

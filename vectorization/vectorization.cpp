@@ -343,11 +343,9 @@ void Vectorization::Impl::compute_color_distance(Context& ctx)
     ImageSet& set = ctx.current_set();
     const auto& c = ctx.segmentation_color;
     const float level = (c[0] + c[1] + c[2]) / 3.f;
-    if (!ctx.keep_view_images && ctx.source == SourceSelection::Upscaled2x) {
-        const auto& rgb = ctx.image_sets[0].rgb;
-        set.color_distance = ctx.grayscale ? bitmap::upscaled_brightness_distance(rgb, level) : bitmap::upscaled_color_distance(rgb, c);
+    if (!ctx.keep_view_images) {
+        set.color_distance = bitmap::distance_from_color_image(ctx.image_sets[0].color, c, ctx.grayscale, ctx.source == SourceSelection::Upscaled2x);
     } else if (ctx.grayscale) {
-        if (set.grayscale.image.empty()) { set.grayscale = bitmap::extract_brightness_component(set.rgb); }  // not made at load
         set.color_distance = bitmap::extract_component_distance(set.grayscale, level);
     } else {
         set.color_distance = bitmap::extract_color_distance(set.rgb, c);
@@ -417,8 +415,10 @@ void Vectorization::Impl::finalize()
             << set.color.image.width() << "x" << set.color.image.height() << " (is_gray:" << set.color.source_info.is_grayscale << ")";
         log(INFO, msg.str());
     }
-    set.rgb = bitmap::bundle_to_rgb_components(set.color);
-    if (context->keep_view_images) { set.grayscale = bitmap::extract_brightness_component(set.rgb); }
+    if (context->keep_view_images) {
+        set.rgb = bitmap::bundle_to_rgb_components(set.color);
+        set.grayscale = bitmap::extract_brightness_component(set.rgb);
+    }
     set.valid = true;
     context->image_diagonal = world_diagonal(set.color.coordinates);
 }

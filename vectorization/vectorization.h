@@ -170,12 +170,12 @@ public:
     /// Largest image (width x height) that load_file() accepts; larger images fail to load
     /// with "Image too large: WxH" before any plane is computed. 0 (the default): no limit.
     void set_max_image_pixels(std::uint64_t max_pixels) noexcept;
-    /// Whether the images that only a viewer shows are made and kept (the default): the
-    /// upscaled colour image, RGB planes and brightness, and the original brightness outside
-    /// grayscale mode. Off, from the next load on, the stages make only what tracing reads,
-    /// with the same curves in far less memory and time: the upscaled image set then holds
-    /// its coordinates only (empty images), and the distance plane of the upscaled image is
-    /// computed straight from the original planes.
+    /// Whether the images that only a viewer shows are made and kept (the default): the RGB
+    /// planes and brightness of both image sets and the upscaled colour image. Off, from the
+    /// next load on, the stages make only what tracing reads, with the same curves in far less
+    /// memory and time: the distance plane is computed straight from the loaded colour image,
+    /// the upscaled image set holds its coordinates only (empty images), and the getters of
+    /// the planes not made return empty bundles.
     void set_keep_view_images(bool keep) noexcept;
 
     State state() const noexcept;

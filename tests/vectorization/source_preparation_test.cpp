@@ -27,48 +27,58 @@ RGBBundle rgb(std::uint32_t w, std::uint32_t h, std::array<float, 3> value)
     return b;
 }
 
-/// A w x h image of varied colours; with `gray`, the three planes are equal.
-RGBBundle pattern(std::uint32_t w, std::uint32_t h, bool gray)
+/// A w x h colour image of varied colours; with `gray`, every pixel has r = g = b.
+bitmap::ImageBundle<double, bitmap::Image<bitmap::ColorPixel>> colour_pattern(std::uint32_t w, std::uint32_t h, bool gray)
 {
-    bitmap::RGBComponents planes(w, h);
+    bitmap::Image<bitmap::ColorPixel> img(w, h);
     for (std::uint32_t y = 0; y < h; y++) {
         for (std::uint32_t x = 0; x < w; x++) {
-            const float r = 0.5f + 0.5f * std::sin(0.37f * x + 0.11f * y * y);
-            planes.red.pixel(x, y) = r;
-            planes.green.pixel(x, y) = gray ? r : static_cast<float>((x * 7 + y * 13) % 17) / 16.f;
-            planes.blue.pixel(x, y) = gray ? r : (x + y) % 5 == 0 ? 1.f : 0.f;
+            const auto r = static_cast<std::uint8_t>(127.5f + 127.5f * std::sin(0.37f * x + 0.11f * y * y));
+            const auto g = static_cast<std::uint8_t>((x * 7 + y * 13) % 17 * 15);
+            const auto b = static_cast<std::uint8_t>((x + y) % 5 == 0 ? 255 : 0);
+            img(x, y) = gray ? bitmap::ColorPixel{r, r, r, 255} : bitmap::ColorPixel{r, g, b, 255};
         }
     }
-    RGBBundle b(std::move(planes), {}, nullptr);
-    b.coordinates.size = {double(w), double(h)};
-    b.coordinates.origin = {0.5, 1.0};
-    b.source_info.filename = "pattern.png";
-    return b;
+    bitmap::ImageBundle<double, bitmap::Image<bitmap::ColorPixel>> bundle(std::move(img), {}, nullptr);
+    bundle.coordinates.size = {double(w), double(h)};
+    bundle.coordinates.origin = {0.5, 1.0};
+    bundle.opaque = true;
+    bundle.source_info.filename = "pattern.png";
+    return bundle;
 }
 
-TEST(SourcePreparation, StreamedUpscaledDistancesEqualThePlaneByPlaneOnes)
+/// The distance planes of the colour image's RGB planes, as computed one plane after another.
+ComponentBundle planewise_distance(const bitmap::ImageBundle<double, bitmap::Image<bitmap::ColorPixel>>& image,
+                                   const std::array<float, 4>& colour, bool grayscale, bool upscale)
+{
+    RGBBundle rgb_planes = bitmap::bundle_to_rgb_components(image);
+    if (upscale) { rgb_planes = bitmap::upscale_2x(rgb_planes); }
+    return grayscale ? bitmap::extract_component_distance(bitmap::extract_brightness_component(rgb_planes), (colour[0] + colour[1] + colour[2]) / 3.f)
+                     : bitmap::extract_color_distance(rgb_planes, colour);
+}
+
+TEST(SourcePreparation, DistanceFromTheColourImageEqualsThePlaneByPlaneOne)
 {
     struct Case { std::uint32_t w, h; bool gray; };
     // Sizes down to one pixel, and one large enough to be computed in several row bands.
     for (const Case c : {Case{1, 1, false}, Case{2, 3, true}, Case{5, 4, false}, Case{37, 23, false}, Case{37, 23, true},
                          Case{700, 400, false}, Case{700, 400, true}}) {
-        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << (c.gray ? " gray" : " colour"));
-        const RGBBundle b = pattern(c.w, c.h, c.gray);
-        const RGBBundle up = bitmap::upscale_2x(b);
+        const auto image = colour_pattern(c.w, c.h, c.gray);
         const std::array<float, 4> colour{0.8f, 0.1f, 0.3f, 1.f};
-        const auto expected_colour = bitmap::extract_color_distance(up, colour);
-        const auto expected_gray = bitmap::extract_component_distance(bitmap::extract_brightness_component(up), 0.4f);
-        const auto colour_distance = bitmap::upscaled_color_distance(b, colour);
-        const auto gray_distance = bitmap::upscaled_brightness_distance(b, 0.4f);
-        EXPECT_TRUE(colour_distance.image == expected_colour.image);
-        EXPECT_TRUE(gray_distance.image == expected_gray.image);
-        for (const auto* d : {&colour_distance, &gray_distance}) {
-            EXPECT_EQ(d->image.get_background_level(), 1.f);
-            EXPECT_EQ(d->coordinates.origin.x, up.coordinates.origin.x);
-            EXPECT_EQ(d->coordinates.origin.y, up.coordinates.origin.y);
-            EXPECT_EQ(d->coordinates.scale, up.coordinates.scale);
-            EXPECT_EQ(d->coordinates.size.x, up.coordinates.size.x);
-            EXPECT_EQ(d->source_info.filename, "pattern.png");
+        for (const bool grayscale : {false, true}) {
+            for (const bool upscale : {false, true}) {
+                SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << (c.gray ? " gray image" : " colour image")
+                                                << (grayscale ? ", grayscale" : "") << (upscale ? ", upscaled" : ""));
+                const auto expected = planewise_distance(image, colour, grayscale, upscale);
+                const auto d = bitmap::distance_from_color_image(image, colour, grayscale, upscale);
+                EXPECT_TRUE(d.image == expected.image);
+                EXPECT_EQ(d.image.get_background_level(), 1.f);
+                EXPECT_EQ(d.coordinates.origin.x, expected.coordinates.origin.x);
+                EXPECT_EQ(d.coordinates.origin.y, expected.coordinates.origin.y);
+                EXPECT_EQ(d.coordinates.scale, expected.coordinates.scale);
+                EXPECT_EQ(d.coordinates.size.x, expected.coordinates.size.x);
+                EXPECT_EQ(d.source_info.filename, "pattern.png");
+            }
         }
     }
 }
@@ -138,7 +148,7 @@ TEST(SobelPreprocessing, SameValuesAsTheFramedPlaneThresholdedThenBlurred)
     for (const Case c : {Case{1, 1, 0, false}, Case{3, 2, 0, true}, Case{40, 30, 0, false}, Case{40, 30, 1, true}, Case{40, 30, 7, false},
                          Case{900, 700, 0, false}}) {
         SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << " mode " << c.mode << (c.invert ? " inverted" : ""));
-        const auto distance = bitmap::extract_color_distance(pattern(c.w, c.h, false), {0.f, 0.f, 0.f, 1.f});
+        const auto distance = planewise_distance(colour_pattern(c.w, c.h, false), {0.f, 0.f, 0.f, 1.f}, false, false);
         geom::SobelPreprocessingParams params;
         params.mode = c.mode;
         params.invert = c.invert;
