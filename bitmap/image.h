@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <stdexcept>
 #include <type_traits>
@@ -50,10 +51,22 @@ public:
         : m_width(width)
         , m_height(height)
         , m_length(static_cast<std::size_t>(width) * height)
-        , m_pixels(m_length ? new Pixel[m_length] : nullptr)
+        , m_pixels(m_length ? new Pixel[m_length] : nullptr, Release{})
     {}
     /// Allocates width x height pixels all set to `value`.
     Image(std::uint32_t width, std::uint32_t height, Pixel value);
+
+    /// Takes ownership of width x height pixels allocated with std::malloc (as C codecs hand
+    /// out their buffers), freed with std::free: no copy is made.
+    static Image adopt_malloced(std::uint32_t width, std::uint32_t height, Pixel* pixels) noexcept
+    {
+        Image image;
+        image.m_width = width;
+        image.m_height = height;
+        image.m_length = pixels ? static_cast<std::size_t>(width) * height : 0;
+        image.m_pixels = Pixels(pixels, Release{&free_malloced});
+        return image;
+    }
 
     Image(Image&& other) noexcept { swap(other); }
     Image& operator=(Image&& other) noexcept
@@ -107,7 +120,17 @@ private:
     std::uint32_t m_width = 0;   ///< pixels
     std::uint32_t m_height = 0;  ///< pixels
     std::size_t m_length = 0;    ///< pixels in the buffer
-    std::unique_ptr<Pixel[]> m_pixels;
+
+    /// How the buffer goes: delete[] (allocated here) or std::free (adopted).
+    static void delete_array(Pixel* p) noexcept { delete[] p; }
+    static void free_malloced(Pixel* p) noexcept { std::free(p); }
+    struct Release
+    {
+        void (*release)(Pixel*) noexcept = &delete_array;
+        void operator()(Pixel* p) const noexcept { release(p); }
+    };
+    using Pixels = std::unique_ptr<Pixel[], Release>;
+    Pixels m_pixels;
 };
 
 template <typename Pixel>

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace bitmap::io {
 
@@ -166,9 +167,10 @@ Image<ColorPixel> read_png(const std::byte* data, std::size_t size, const LogFn&
         PngBuffer out;
         const unsigned code = lodepng_decode(&out.ptr, &width, &height, &png.state, bytes, size);
         if (code || !out.ptr) { return decode_error(code, out.ptr == nullptr); }
-        Image<ColorPixel> image(width, height);
-        std::memcpy(image.data(), out.ptr, image.buffer_length() * sizeof(ColorPixel));
-        return image;
+        // LodePNG's RGBA buffer becomes the image's (both 8-bit RGBA, rows packed): no copy.
+        static_assert(sizeof(ColorPixel) == 4 && alignof(ColorPixel) == 1);
+        auto* pixels = reinterpret_cast<ColorPixel*>(std::exchange(out.ptr, nullptr));
+        return Image<ColorPixel>::adopt_malloced(width, height, pixels);
     }
     catch (const std::exception& e)
     {
