@@ -414,11 +414,181 @@ bool Manifold<I, Container>::is_valid() const
     return used == nb_used_vertices;
 }
 
+namespace {
+
+// The triangle meshes of the pipeline (Delaunay triangulations of up to millions of points)
+// are always valid manifolds: they take a lighter road to the very same structure. Any input
+// it does not expect (a repeated or null vertex, an edge of three faces, two fans at a vertex,
+// sizes near the index limit) goes to the general constructor instead, which then reports the
+// fault exactly as it always does.
+//
+//  - Edges: each corner c (the edge from its vertex to the next corner's) is filed under the
+//    smaller end vertex, in corner order, by a counting sort; each vertex's list is sorted
+//    stably on the larger end. Edges are then numbered in (smaller, larger) order, the first
+//    face of each (in face order) being its face0, as in the general construction.
+//  - Fans: the walk of the general construction, step by step. Rather than matching each
+//    vertex's corners in pairs, every corner learns, while the edges are numbered, the same
+//    vertex's corner in the face across each of its two edges: a step of the walk then reads
+//    three numbers of one face.
+template <typename I>
+bool build_triangular_manifold(Manifold<I, std::vector>& m)
+{
+    using M = Manifold<I, std::vector>;
+    constexpr I null = null_index<I>;
+    const auto& fv = m.storage.face_vertices;
+    const std::size_t nb_corners = fv.size();
+    const std::size_t nb_faces = nb_corners / 3;
+    if (nb_corners == 0 || nb_corners >= static_cast<std::size_t>(null)) { return false; }
+    I max_vertex = 0;
+    for (std::size_t f = 0; f < nb_faces; f++) {
+        const I a = fv[3 * f], b = fv[3 * f + 1], c = fv[3 * f + 2];
+        if (a == null || b == null || c == null || a == b || b == c || a == c) { return false; }
+        max_vertex = std::max({max_vertex, a, b, c});
+    }
+    const std::size_t nb_vertices = static_cast<std::size_t>(max_vertex) + 1;
+    const auto next_corner = [](std::size_t c) { return c % 3 == 2 ? c - 2 : c + 1; };
+    const auto prev_corner = [](std::size_t c) { return c % 3 == 0 ? c + 2 : c - 1; };
+
+    // Edges
+    struct Record
+    {
+        I other;       ///< the edge's larger end
+        I corner;      ///< the corner whose edge it is
+        bool forward;  ///< the corner's face runs from the smaller end to the larger
+    };
+    std::vector<I> start(nb_vertices + 1, 0);
+    for (std::size_t c = 0; c < nb_corners; c++) { start[std::min(fv[c], fv[next_corner(c)]) + 1]++; }
+    for (std::size_t v = 0; v < nb_vertices; v++) { start[v + 1] += start[v]; }
+    std::vector<Record> records(nb_corners);
+    {
+        std::vector<I> slot(start.begin(), start.end() - 1);
+        for (std::size_t c = 0; c < nb_corners; c++) {
+            const I a = fv[c], b = fv[next_corner(c)];
+            records[slot[std::min(a, b)]++] = {std::max(a, b), static_cast<I>(c), a < b};
+        }
+    }
+    m.storage.face_edges.assign(nb_corners, I{0});
+    m.storage.face_edge_dir.assign(nb_corners, std::uint8_t{0});
+    m.edges.reserve(nb_corners / 2 + 2);
+    // Per corner, the same vertex's corner in the face across its outgoing (across_out) and
+    // incoming (across_in) edges, null on the boundary; per edge, its corner in face0.
+    std::vector<I> across_out(nb_corners, null), across_in(nb_corners, null);
+    std::vector<I> corner0;
+    corner0.reserve(nb_corners / 2 + 2);
+    for (std::size_t v = 0; v < nb_vertices; v++) {
+        Record* const first = records.data() + start[v];
+        Record* const last = records.data() + start[v + 1];
+        if (last - first <= 32) {
+            for (Record* r = first + 1; r < last; r++) {  // stable insertion sort
+                const Record rec = *r;
+                Record* q = r;
+                for (; q > first && (q - 1)->other > rec.other; q--) { *q = *(q - 1); }
+                *q = rec;
+            }
+        } else {
+            std::stable_sort(first, last, [](const Record& a, const Record& b) { return a.other < b.other; });
+        }
+        for (const Record* r = first; r < last; r++) {
+            const I u = r->forward ? static_cast<I>(v) : r->other;
+            const I t = r->forward ? r->other : static_cast<I>(v);
+            const I face = static_cast<I>(r->corner / 3);
+            if (r == first || (r - 1)->other != r->other) {
+                m.edges.push_back(typename M::MEdge{u, t, face, null});
+                corner0.push_back(r->corner);
+                m.storage.face_edge_dir[r->corner] = 1;
+            } else {
+                auto& e = m.edges.back();
+                if (e.face1 != null) { return false; }  // an edge of three faces
+                if (e.source == u && e.target == t) { m.is_oriented = false; }
+                e.face1 = face;
+                // Face0 holds a (at the source) and next(a); this face b (at u) and next(b).
+                const std::size_t a = corner0.back(), b = r->corner;
+                across_out[a] = static_cast<I>(u == e.source ? b : next_corner(b));
+                across_in[next_corner(a)] = static_cast<I>(u == e.target ? b : next_corner(b));
+                across_out[b] = static_cast<I>(u == e.source ? a : next_corner(a));
+                across_in[next_corner(b)] = static_cast<I>(t == e.source ? a : next_corner(a));
+            }
+            m.storage.face_edges[r->corner] = static_cast<I>(m.edges.size() - 1);
+        }
+    }
+    if (m.edges.size() >= static_cast<std::size_t>(null)) { return false; }
+    records = {};
+    start = {};
+
+    // Fans
+    std::vector<I> degree(nb_vertices, 0);
+    std::vector<I> lowest(nb_vertices, null);  // each vertex's incident edge of lowest index
+    for (std::size_t e = m.edges.size(); e-- > 0;) {
+        for (const I v : {m.edges[e].source, m.edges[e].target}) {
+            degree[v]++;
+            lowest[v] = static_cast<I>(e);
+        }
+    }
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    const auto corner_or_none = [](I c) { return c == null ? none : static_cast<std::size_t>(c); };
+    const auto& fe = m.storage.face_edges;
+    m.vertices.assign(nb_vertices, typename M::MVertex{});
+    m.storage.vertex_edges.reserve(2 * m.edges.size());
+    m.storage.vertex_edge_dir.reserve(2 * m.edges.size());
+    std::vector<I> forward, backward;
+    for (std::size_t vi = 0; vi < nb_vertices; vi++) {
+        auto& mv = m.vertices[vi];
+        mv.first = m.storage.vertex_edges.size();
+        const std::size_t count = degree[vi];
+        if (count == 0) { continue; }
+        const I v = static_cast<I>(vi);
+        const I e0 = lowest[vi];
+        const bool source = m.edges[e0].source == v;
+        // v's corners in e0's two faces: e0 leaves v in face0 when v is its source.
+        const std::size_t first_corner = source ? corner0[e0] : next_corner(corner0[e0]);
+        const std::size_t other_corner = corner_or_none(source ? across_out[first_corner] : across_in[first_corner]);
+        // From a corner of v on edge `cur`, to the other edge of v in that face, then across it
+        // to v's corner in the face beyond, until the boundary or back at e0.
+        const auto walk = [&](std::size_t corner, std::vector<I>& walked, std::size_t room) {
+            walked.clear();
+            I cur = e0;
+            while (corner != none && walked.size() < room) {
+                const I out = fe[corner];
+                const bool leaves = out == cur;
+                const I next = leaves ? fe[prev_corner(corner)] : out;
+                if (next == e0) { break; }
+                walked.push_back(next);
+                corner = corner_or_none(leaves ? across_in[corner] : across_out[corner]);
+                cur = next;
+            }
+        };
+        walk(source ? first_corner : other_corner, forward, count - 1);
+        backward.clear();
+        if (forward.size() + 1 < count) { walk(source ? other_corner : first_corner, backward, count - 1 - forward.size()); }
+        if (1 + forward.size() + backward.size() < count) { return false; }  // two fans meet at v
+        for (auto it = backward.rbegin(); it != backward.rend(); ++it) { m.storage.vertex_edges.push_back(*it); }
+        m.storage.vertex_edges.push_back(e0);
+        for (const I e : forward) { m.storage.vertex_edges.push_back(e); }
+        for (std::size_t k = mv.first; k < mv.first + count; k++) {
+            m.storage.vertex_edge_dir.push_back(m.edges[m.storage.vertex_edges[k]].source == v ? 1 : 0);
+        }
+        mv.count = count;
+        m.nb_used_vertices++;
+    }
+    m.faces.resize(nb_faces);
+    for (std::size_t f = 0; f < nb_faces; f++) { m.faces[f] = {3 * f, 3}; }
+    m.is_closed = 2 * m.edges.size() == nb_corners;
+    return true;
+}
+
+}  // namespace
+
 template <typename I>
 Manifold<I, std::vector> make_triangular_manifold(std::vector<I>&& face_vertices)
 {
     if (face_vertices.size() % 3 != 0) { throw std::invalid_argument("make_triangular_manifold<I>: Wrong number of vertices"); }
     const std::size_t nb_faces = face_vertices.size() / 3;
+    {
+        Manifold<I, std::vector> m;
+        m.storage.face_vertices = std::move(face_vertices);
+        if (build_triangular_manifold(m)) { return m; }
+        face_vertices = std::move(m.storage.face_vertices);
+    }
     return Manifold<I, std::vector>(std::move(face_vertices), nb_faces, [](std::size_t begin) { return begin + 3; });
 }
 

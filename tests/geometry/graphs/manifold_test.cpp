@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <numeric>
+#include <sstream>
 #include <array>
 #include <random>
 #include <set>
@@ -253,6 +256,127 @@ TEST(Manifold, ShuffledGridIsValid)
             EXPECT_EQ(std::string(e.what()), "graphs::Manifold<I> ctor: Non-manifold edge (" + std::to_string(last) + ", " + std::to_string(last - 1) + ")");
         }
     }
+}
+
+/// The manifold of triangles by the general construction (faces of any size).
+graphs::Manifold<I> general_manifold(std::vector<I> corners)
+{
+    const std::size_t nb_faces = corners.size() / 3;
+    return graphs::Manifold<I>(std::move(corners), nb_faces, [](std::size_t begin) { return begin + 3; });
+}
+
+/// The outcome of a construction: every field, or the exception's message.
+std::string outcome(const std::function<graphs::Manifold<I>()>& make)
+{
+    try {
+        const auto m = make();
+        std::ostringstream out;
+        out << m.is_oriented << m.is_closed << " used " << m.nb_used_vertices << "\nV";
+        for (const auto& v : m.vertices) { out << " " << v.first << "+" << v.count; }
+        out << "\nE";
+        for (const auto& e : m.edges) { out << " " << e.source << ">" << e.target << "/" << e.face0 << "," << e.face1; }
+        out << "\nF";
+        for (const auto& f : m.faces) { out << " " << f.first << "+" << f.size; }
+        const auto& st = m.storage;
+        for (const auto* list : {&st.face_vertices, &st.face_edges, &st.vertex_edges}) {
+            out << "\n";
+            for (const I x : *list) { out << x << " "; }
+        }
+        for (const auto* list : {&st.face_edge_dir, &st.vertex_edge_dir}) {
+            out << "\n";
+            for (const auto x : *list) { out << int(x); }
+        }
+        return out.str();
+    } catch (const std::exception& e) {
+        return std::string("throws: ") + e.what();
+    }
+}
+
+/// Wheels: closed and open fans of 3 to 14 triangles around their centres, sharing no vertex.
+std::vector<std::array<I, 3>> wheels(std::mt19937& rng)
+{
+    std::vector<std::array<I, 3>> tris;
+    I next = 0;
+    for (int w = 0; w < 12; w++) {
+        const I centre = next++;
+        const I rim = 3 + static_cast<I>(rng() % 12);
+        const bool closed = w % 2 == 0;
+        const I first = next;
+        next += rim + (closed ? 0 : 1);
+        for (I k = 0; k < rim; k++) { tris.push_back({centre, first + k, closed ? first + (k + 1) % rim : first + k + 1}); }
+    }
+    return tris;
+}
+
+// Triangles take their own road to the manifold (or, for any fault, the general one): the result
+// must be the general construction's, field for field, or its very exception. Grids of every
+// kind: shuffled faces, rotated corners, flipped faces (not oriented), holes (boundary fans),
+// a square hole, random bites (mostly pinching vertices), a pinched vertex (two fans), a third
+// face on an edge, repeated and sparse vertices.
+TEST(Manifold, TrianglesGiveTheGeneralConstructionsResult)
+{
+    struct Case { const char* name; I n; int flips; I hole; int bites; bool pinch; bool third_face; bool repeat; };
+    const Case cases[] = {{"grid", 12, 0, 0, 0, false, false, false},      {"flipped", 12, 5, 0, 0, false, false, false},
+                          {"hole", 12, 0, 4, 0, false, false, false},      {"bites", 12, 0, 0, 9, false, false, false},
+                          {"pinched", 6, 0, 0, 0, true, false, false},     {"third face", 6, 0, 0, 0, false, true, false},
+                          {"repeated vertex", 6, 0, 0, 0, false, false, true}, {"large", 120, 0, 50, 0, false, false, false},
+                          {"large, flipped", 120, 40, 50, 0, false, false, false}, {"wheels", 0, 0, 0, 0, false, false, false},
+                          {"wheels, flipped", 0, 6, 0, 0, false, false, false}};
+    for (const Case& c : cases) {
+        for (unsigned seed = 1; seed <= 4; seed++) {
+            SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
+            std::mt19937 rng(seed);
+            const I n = c.n;
+            std::vector<std::array<I, 3>> tris;
+            for (I y = 0; y < n; y++) {
+                for (I x = 0; x < n; x++) {
+                    if (x >= 2 && x < 2 + c.hole && y >= 3 && y < 3 + c.hole) { continue; }
+                    const I a = y * (n + 1) + x, b = a + 1, d = a + n + 1, e = d + 1;
+                    if (rng() % 2) {
+                        tris.push_back({a, b, e});
+                        tris.push_back({a, e, d});
+                    } else {
+                        tris.push_back({a, b, d});
+                        tris.push_back({b, e, d});
+                    }
+                }
+            }
+            if (n == 0) { tris = wheels(rng); }
+            std::shuffle(tris.begin(), tris.end(), rng);
+            for (int k = 0; k < c.bites && tris.size() > 1; k++) { tris.erase(tris.begin() + static_cast<std::ptrdiff_t>(rng() % tris.size())); }
+            for (int k = 0; k < c.flips; k++) {  // a face turned over
+                auto& t = tris[rng() % tris.size()];
+                std::swap(t[0], t[1]);
+            }
+            if (c.pinch) {  // a triangle touching the grid at one corner only
+                tris.push_back({0, (n + 1) * (n + 1), (n + 1) * (n + 1) + 1});
+                tris.push_back({0, (n + 1) * (n + 1) + 2, (n + 1) * (n + 1) + 3});
+            }
+            if (c.third_face) { tris.insert(tris.begin() + static_cast<std::ptrdiff_t>(rng() % tris.size()), {0, 1, (n + 1) * (n + 1) + 5}); }
+            if (c.repeat) { tris[rng() % tris.size()][2] = tris[0][0]; }
+            std::vector<I> corners;
+            for (auto t : tris) {
+                std::rotate(t.begin(), t.begin() + rng() % 3, t.end());
+                corners.insert(corners.end(), t.begin(), t.end());
+            }
+            // Vertex indices shuffled (seeds 2 and 3), or sparse: every index doubled (seed 4).
+            if (seed == 2 || seed == 3) {
+                std::vector<I> label(std::max<I>((n + 1) * (n + 1) + 8, 3 * static_cast<I>(tris.size())));
+                std::iota(label.begin(), label.end(), I{0});
+                std::shuffle(label.begin(), label.end(), rng);
+                for (I& v : corners) { v = label[v]; }
+            }
+            if (seed == 4) {
+                for (I& v : corners) { v *= 2; }
+            }
+            const std::string expected = outcome([&] { return general_manifold(corners); });
+            EXPECT_EQ(outcome([&] { return make_triangular_manifold<I>(std::vector<I>(corners)); }), expected);
+            if (c.bites == 0 && !c.pinch && !c.third_face && !c.repeat) { EXPECT_EQ(expected.rfind("throws", 0), std::string::npos) << expected; }
+        }
+    }
+    // A closed fan whose lowest edge's first face is not where that edge leaves the centre.
+    const std::vector<I> fan_corners{0, 3, 4, 0, 1, 2, 0, 5, 6, 0, 2, 3, 0, 6, 1, 0, 4, 5};
+    EXPECT_EQ(outcome([&] { return make_triangular_manifold<I>(std::vector<I>(fan_corners)); }), outcome([&] { return general_manifold(fan_corners); }));
 }
 
 }  // namespace
