@@ -160,6 +160,28 @@ TEST(Manifold, ValidityCheckerCatchesCorruption)
     EXPECT_FALSE(broken_face.is_valid());
 }
 
+/// An n x n grid of cells, (n + 1)^2 vertices row by row, each cell cut along a random diagonal
+/// into two triangles of the same orientation; the cells of a `hole` x `hole` square from (2, 3)
+/// are left out.
+std::vector<std::array<I, 3>> grid(I n, std::mt19937& rng, I hole = 0)
+{
+    std::vector<std::array<I, 3>> tris;
+    for (I y = 0; y < n; y++) {
+        for (I x = 0; x < n; x++) {
+            if (x >= 2 && x < 2 + hole && y >= 3 && y < 3 + hole) { continue; }
+            const I a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
+            if (rng() % 2) {
+                tris.push_back({a, b, d});
+                tris.push_back({a, d, c});
+            } else {
+                tris.push_back({a, b, c});
+                tris.push_back({b, d, c});
+            }
+        }
+    }
+    return tris;
+}
+
 // Vertices of high degree: a closed fan of 40 triangles around vertex 0 and an open one of 40
 // around vertex 100, faces shuffled. Consecutive fan edges lead to consecutive rim vertices.
 TEST(Manifold, WideFansAreChained)
@@ -203,19 +225,7 @@ TEST(Manifold, ShuffledGridIsValid)
 {
     for (const I n : {30u, 300u}) {
         std::mt19937 rng(7);
-        std::vector<std::array<I, 3>> tris;
-        for (I y = 0; y < n; y++) {
-            for (I x = 0; x < n; x++) {
-                const I a = y * (n + 1) + x, b = a + 1, c = a + n + 1, d = c + 1;
-                if (rng() % 2) {
-                    tris.push_back({a, b, d});
-                    tris.push_back({a, d, c});
-                } else {
-                    tris.push_back({a, b, c});
-                    tris.push_back({b, d, c});
-                }
-            }
-        }
+        std::vector<std::array<I, 3>> tris = grid(n, rng);
         std::shuffle(tris.begin(), tris.end(), rng);
         std::vector<I> corners;
         for (auto t : tris) {
@@ -327,21 +337,7 @@ TEST(Manifold, TrianglesGiveTheGeneralConstructionsResult)
             SCOPED_TRACE(testing::Message() << c.name << ", seed " << seed);
             std::mt19937 rng(seed);
             const I n = c.n;
-            std::vector<std::array<I, 3>> tris;
-            for (I y = 0; y < n; y++) {
-                for (I x = 0; x < n; x++) {
-                    if (x >= 2 && x < 2 + c.hole && y >= 3 && y < 3 + c.hole) { continue; }
-                    const I a = y * (n + 1) + x, b = a + 1, d = a + n + 1, e = d + 1;
-                    if (rng() % 2) {
-                        tris.push_back({a, b, e});
-                        tris.push_back({a, e, d});
-                    } else {
-                        tris.push_back({a, b, d});
-                        tris.push_back({b, e, d});
-                    }
-                }
-            }
-            if (n == 0) { tris = wheels(rng); }
+            std::vector<std::array<I, 3>> tris = n == 0 ? wheels(rng) : grid(n, rng, c.hole);
             std::shuffle(tris.begin(), tris.end(), rng);
             for (int k = 0; k < c.bites && tris.size() > 1; k++) { tris.erase(tris.begin() + static_cast<std::ptrdiff_t>(rng() % tris.size())); }
             for (int k = 0; k < c.flips; k++) {  // a face turned over
