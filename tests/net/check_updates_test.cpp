@@ -70,7 +70,8 @@ TEST(net_CheckUpdates, OpensTheWindowForMenuRequestsAtOnceAndAtStartupOnlyForANe
     {
         SCOPED_TRACE(c.what);
         std::optional<test::HttpServer> server;
-        std::string host = "127.0.0.1:" + std::to_string(test::HttpServer::closed_port());
+        const test::ClosedPort closed;
+        std::string host = closed.host();
         if (!c.body.empty())
         {
             server.emplace(c.body);

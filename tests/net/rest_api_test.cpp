@@ -87,10 +87,11 @@ TEST(net_VersionStable, NoServerMeansFourAttemptsThenNoReply)
     {
         SCOPED_TRACE(c.what);
         std::optional<test::HttpServer> server;
+        const test::ClosedPort closed;
         std::string host;
         if (c.behaviour == test::HttpServer::Behaviour::Reply)
         {
-            host = "127.0.0.1:" + std::to_string(test::HttpServer::closed_port());
+            host = closed.host();
         }
         else
         {
@@ -142,7 +143,8 @@ TEST(net_VersionStable, DryRunBuildsTheUrlAndSendsNothing)
 TEST(net_RestGet, LogsTheUrlAtTraceVerbosityAndFailuresFromVerbosityTwo)
 {
     test::HttpServer server("ok");
-    const std::uint16_t closed = test::HttpServer::closed_port();
+    const test::ClosedPort closed_port;
+    const std::uint16_t closed = closed_port.port();
     struct Case
     {
         int verbosity;

@@ -5,7 +5,7 @@
 // Behaviours: Reply (a 200 reply with the body, after an optional delay), Silent (accepts,
 // reads the request and never answers, so that the client times out), Close (reads the request
 // and closes the connection without a reply).
-// `closed_port()` gives a port on which nothing listens.
+// `ClosedPort` holds a port on which nothing listens.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -63,20 +63,6 @@ public:
     {
         std::lock_guard lock(m_mutex);
         return m_requests;
-    }
-
-    /// A loopback port on which nothing listens (bound, then released).
-    static std::uint16_t closed_port()
-    {
-        const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len);
-        ::close(s);
-        return ntohs(addr.sin_port);
     }
 
 private:
@@ -155,6 +141,35 @@ private:
     mutable std::mutex m_mutex;
     std::vector<std::string> m_requests;
     std::thread m_thread;
+};
+
+/// A loopback port on which nothing listens, for as long as this object lives: the socket is
+/// bound but never listens, so connections are refused, and no other socket (another test's
+/// server) can take the port meanwhile.
+class ClosedPort
+{
+public:
+    ClosedPort()
+    {
+        m_socket = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(m_socket, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t len = sizeof addr;
+        ::getsockname(m_socket, reinterpret_cast<sockaddr*>(&addr), &len);
+        m_port = ntohs(addr.sin_port);
+    }
+    ~ClosedPort() { ::close(m_socket); }
+    ClosedPort(const ClosedPort&) = delete;
+    ClosedPort& operator=(const ClosedPort&) = delete;
+
+    std::uint16_t port() const { return m_port; }
+    std::string host() const { return "127.0.0.1:" + std::to_string(m_port); }
+
+private:
+    int m_socket = -1;
+    std::uint16_t m_port = 0;
 };
 
 }  // namespace test

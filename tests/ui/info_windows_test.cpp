@@ -209,7 +209,8 @@ TEST_F(InfoWindows, UpdateWindowStaysOpenWhileTheAnswerComes)
     // Nothing listens on the port: the answer goes from "under way" to "no response".
     test::LogRecorder rec;
     stdutils::async::Worker worker("Val", &rec.fn);
-    const std::string host = "127.0.0.1:" + std::to_string(test::HttpServer::closed_port());
+    const test::ClosedPort closed;
+    const std::string host = closed.host();
     const URLs urls(host);
     CheckUpdates checker(worker, host, rec.fn);
     checker.send_server_request(CheckUpdates::Origin::UserRequest);
