@@ -486,9 +486,15 @@ void color_distance_row(const float* r, const float* g, const float* b, float* o
 // a full temporary plane: output row y needs rows y - 2 .. y + 2, each computed once per band.
 Component linear_blur_5x5(std::uint32_t w, std::uint32_t h, const RowSource& source)
 {
+    return linear_blur_5x5_streamed(w, h, [&source] { return source; });
+}
+
+Component linear_blur_5x5_streamed(std::uint32_t w, std::uint32_t h, const std::function<RowSource()>& band_source)
+{
     Component out(w, h);
     const std::uint32_t n = out.stride();
     for_row_bands(h, w, [&](std::uint32_t first, std::uint32_t end) {
+        const RowSource source = band_source();
         std::vector<float> ring(5ull * n);
         std::vector<float> scratch(w);
         const auto ring_row = [&](std::uint32_t y) { return ring.data() + static_cast<std::size_t>(y % 5) * n; };

@@ -164,6 +164,10 @@ using RowSource = std::function<const float*(std::uint32_t y, float* scratch)>;
 /// filter().linear_blur_5x5 of the width x height plane that `source` gives, without that
 /// plane existing as a whole. Background level 0.
 Component linear_blur_5x5(std::uint32_t width, std::uint32_t height, const RowSource& source);
+/// The same with a source made for each band of output rows, for sources that stream their
+/// rows: a band asks its own source for rows in increasing order, from two rows above its
+/// first row on (bands run on separate threads).
+Component linear_blur_5x5_streamed(std::uint32_t width, std::uint32_t height, const std::function<RowSource()>& band_source);
 
 /// The rows of filter().upscale_2x(c), streamed two at a time from a first source row on,
 /// with a working set of four rows: the upscaled plane never needs to exist as a whole. The

@@ -7,7 +7,10 @@
 #include <cmath>
 #include <functional>
 #include <future>
+#include <memory>
+#include <optional>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace bitmap {
@@ -96,46 +99,104 @@ bool gray_pixels(const Image<ColorPixel>& image)
     return true;
 }
 
-/// One plane from the red, green and blue planes of a colour image, or from their 2x upscale,
-/// streamed: combine(r, g, b, out, n) makes each output row from the rows of the three planes,
-/// which are made a few rows at a time and never held whole. A gray image's three planes are
-/// equal: one is made and passed three times.
+/// The rows of one plane made from the red, green and blue planes of a colour image, or from
+/// their 2x upscale: combine(r, g, b, out, n) makes an output row from the rows of the three
+/// planes, which are made a few rows at a time and never held whole. Rows are asked for in
+/// increasing order from `first_row` on. A gray image's three planes are equal: one is made and
+/// passed three times.
+template <typename Combine>
+class PlaneRows
+{
+public:
+    PlaneRows(const Image<ColorPixel>& image, bool upscale, bool gray_image, const Combine& combine, std::uint32_t first_row)
+        : m_image(image)
+        , m_upscale(upscale)
+        , m_nb_planes(gray_image ? 1 : 3)
+        , m_width(upscale ? 2 * image.width() : image.width())
+        , m_combine(combine)
+        , m_rows(static_cast<std::size_t>(m_nb_planes) * 2 * m_width)
+        , m_next_pair(first_row / 2)
+    {
+        if (!upscale) { return; }
+        m_upscaled.reserve(static_cast<std::size_t>(m_nb_planes));
+        for (int k = 0; k < m_nb_planes; k++) {
+            m_upscaled.emplace_back(image.width(), image.height(), [&image, k](std::uint32_t y, float* scratch) {
+                channel_row(image.row(y), image.width(), k, scratch);
+                return static_cast<const float*>(scratch);
+            }, m_next_pair);
+        }
+    }
+
+    std::uint32_t width() const noexcept { return m_width; }
+
+    /// Writes output row y (width() floats).
+    void row(std::uint32_t y, float* out)
+    {
+        const std::size_t n = m_width;
+        const auto plane = [&](int k) { return m_rows.data() + (m_nb_planes == 1 ? 0 : static_cast<std::size_t>(k) * 2 * n); };
+        if (!m_upscale) {
+            for (int k = 0; k < m_nb_planes; k++) { channel_row(m_image.row(y), m_image.width(), k, plane(k)); }
+            m_combine(plane(0), plane(1), plane(2), out, m_width);
+            return;
+        }
+        // Rows 2t and 2t + 1 come from the interpolation of source row t, made together.
+        for (const std::uint32_t t = y / 2; m_next_pair <= t; m_next_pair++) {
+            for (int k = 0; k < m_nb_planes; k++) { m_upscaled[static_cast<std::size_t>(k)].next(plane(k), plane(k) + n); }
+        }
+        const std::size_t odd = y % 2 == 1 ? n : 0;
+        m_combine(plane(0) + odd, plane(1) + odd, plane(2) + odd, out, m_width);
+    }
+
+private:
+    const Image<ColorPixel>& m_image;
+    bool m_upscale;
+    int m_nb_planes;
+    std::uint32_t m_width;
+    Combine m_combine;
+    std::vector<float> m_rows;  ///< per plane: the current row, or the current pair of rows
+    std::vector<Upscale2xRows> m_upscaled;
+    std::uint32_t m_next_pair;  ///< the next source row to interpolate
+};
+
+/// The whole plane of PlaneRows, in bands of rows on separate threads for large images.
 template <typename Combine>
 Component combine_planes(const Image<ColorPixel>& image, bool upscale, const Combine& combine)
 {
     const std::uint32_t w = image.width();
     const std::uint32_t h = image.height();
     if (w == 0 || h == 0) { return Component(); }
-    const std::uint32_t out_w = upscale ? 2 * w : w;
-    Component out(out_w, upscale ? 2 * h : h);
-    const int nb_planes = gray_pixels(image) ? 1 : 3;
-    const auto channel = [&image](int k) {
-        return [&image, k](std::uint32_t y, float* scratch) {
-            channel_row(image.row(y), image.width(), k, scratch);
-            return static_cast<const float*>(scratch);
-        };
-    };
-    for_row_bands(h, out_w, [&](std::uint32_t first, std::uint32_t end) {
-        const std::size_t n = out_w;
-        std::vector<float> rows(static_cast<std::size_t>(nb_planes) * 2 * n);
-        float* const plane[3] = {rows.data(), rows.data() + (nb_planes == 1 ? 0 : 2 * n), rows.data() + (nb_planes == 1 ? 0 : 4 * n)};
-        if (!upscale) {
-            for (std::uint32_t y = first; y < end; y++) {
-                for (int k = 0; k < nb_planes; k++) { channel_row(image.row(y), w, k, plane[k]); }
-                combine(plane[0], plane[1], plane[2], out.row_unchecked(y), w);
-            }
-            return;
-        }
-        std::vector<Upscale2xRows> upscaled;
-        upscaled.reserve(static_cast<std::size_t>(nb_planes));
-        for (int k = 0; k < nb_planes; k++) { upscaled.emplace_back(w, h, channel(k), first); }
-        for (std::uint32_t t = first; t < end; t++) {
-            for (int k = 0; k < nb_planes; k++) { upscaled[static_cast<std::size_t>(k)].next(plane[k], plane[k] + n); }
-            combine(plane[0], plane[1], plane[2], out.row_unchecked(2 * t), out_w);
-            combine(plane[0] + n, plane[1] + n, plane[2] + n, out.row_unchecked(2 * t + 1), out_w);
-        }
+    const std::uint32_t scale = upscale ? 2 : 1;
+    Component out(scale * w, scale * h);
+    const bool gray = gray_pixels(image);
+    for_row_bands(h, scale * w, [&](std::uint32_t first, std::uint32_t end) {
+        PlaneRows<Combine> rows(image, upscale, gray, combine, scale * first);
+        for (std::uint32_t y = scale * first; y < scale * end; y++) { rows.row(y, out.row_unchecked(y)); }
     });
     return out;
+}
+
+/// The combinations of the distance planes: to the colour, or of the brightness to its level.
+struct ColorDistanceRow
+{
+    std::array<float, 4> color;
+    void operator()(const float* r, const float* g, const float* b, float* out, std::uint32_t n) const
+    {
+        color_distance_row(r, g, b, out, n, n, color);
+    }
+};
+struct BrightnessDistanceRow
+{
+    float level;
+    void operator()(const float* r, const float* g, const float* b, float* out, std::uint32_t n) const
+    {
+        gray_row(r, g, b, out, n, ToGrayscalePolicy::Avg);
+        abs_distance_row(out, out, n, level);
+    }
+};
+/// The brightness level of a segmentation colour: the mean of its red, green and blue.
+float brightness_level(const std::array<float, 4>& color)
+{
+    return (color[0] + color[1] + color[2]) / 3.f;
 }
 
 }  // namespace
@@ -145,17 +206,8 @@ ImageBundle<F, Component> distance_from_color_image(const ImageBundle<F, Image<C
                                                     bool grayscale, bool upscale)
 {
     ImageBundle<F, Component> result;
-    if (grayscale) {
-        const float level = (color[0] + color[1] + color[2]) / 3.f;
-        result.image = combine_planes(image.image, upscale, [level](const float* r, const float* g, const float* b, float* out, std::uint32_t n) {
-            gray_row(r, g, b, out, n, ToGrayscalePolicy::Avg);
-            abs_distance_row(out, out, n, level);
-        });
-    } else {
-        result.image = combine_planes(image.image, upscale, [&color](const float* r, const float* g, const float* b, float* out, std::uint32_t n) {
-            color_distance_row(r, g, b, out, n, n, color);
-        });
-    }
+    result.image = grayscale ? combine_planes(image.image, upscale, BrightnessDistanceRow{brightness_level(color)})
+                             : combine_planes(image.image, upscale, ColorDistanceRow{color});
     result.image.set_background_level(1.f);
     result.coordinates = upscale ? upscale_2x_coordinates(image.coordinates) : image.coordinates;
     result.opaque = true;
@@ -210,49 +262,100 @@ void threshold_row(const float* in, float* out, std::uint32_t n, const SobelPrep
     }
 }
 
+/// The coordinates of the segmented field: the frame moves the origin by the margin.
+template <typename F>
+shapes::ImageCoordinates<F, unsigned int> segmentation_coordinates(const shapes::ImageCoordinates<F, unsigned int>& in)
+{
+    constexpr F m = static_cast<F>(segmentation_margin);
+    shapes::ImageCoordinates<F, unsigned int> out = in;
+    out.size.x = static_cast<F>(static_cast<unsigned int>(in.size.x) + 2 * segmentation_margin);
+    out.size.y = static_cast<F>(static_cast<unsigned int>(in.size.y) + 2 * segmentation_margin);
+    out.origin.x = std::trunc(std::round(in.origin.x + m));
+    out.origin.y = std::trunc(std::round(in.origin.y + m));
+    return out;
+}
+
+/// The segmented field of the distance plane given by `distance_row(y, out)` (rows asked for in
+/// increasing order by each band's own instance, made by `make_rows(first_row)`): framed,
+/// thresholded and blurred a row at a time.
+template <typename MakeRows>
+bitmap::Component segment_rows(std::uint32_t dw, std::uint32_t dh, const SobelPreprocessingParams& params, const MakeRows& make_rows)
+{
+    const float margin_value = params.invert ? 0.f : 1.f;
+    constexpr std::uint32_t m = segmentation_margin;
+    const std::uint32_t w = dw + 2 * m;
+    const std::uint32_t h = dh + 2 * m;
+    float edge = 0.f;
+    threshold_row(&margin_value, &edge, 1, params);
+    const std::vector<float> edge_row(w, edge);
+    bitmap::Component out = bitmap::linear_blur_5x5_streamed(w, h, [&]() -> bitmap::RowSource {
+        // The band's rows of the distance plane, made from its first inside row on.
+        auto rows = std::make_shared<std::optional<decltype(make_rows(0u))>>();
+        return [&, rows](std::uint32_t y, float* scratch) -> const float* {
+            if (y < m || y - m >= dh) { return edge_row.data(); }
+            if (!*rows) { rows->emplace(make_rows(y - m)); }
+            std::fill(scratch, scratch + m, edge);
+            (**rows)(y - m, scratch + m);
+            threshold_row(scratch + m, scratch + m, dw, params);
+            std::fill(scratch + m + dw, scratch + w, edge);
+            return scratch;
+        };
+    });
+    out.set_background_level(margin_value);
+    return out;
+}
+
 }  // namespace
+
+template <typename F>
+bitmap::ImageBundle<F, bitmap::Component> segmentation_from_color_image(const bitmap::ImageBundle<F, bitmap::Image<bitmap::ColorPixel>>& image,
+                                                                        const std::array<float, 4>& color, bool grayscale, bool upscale,
+                                                                        const SobelPreprocessingParams& params)
+{
+    const auto& img = image.image;
+    const std::uint32_t scale = upscale ? 2 : 1;
+    const bool gray = bitmap::gray_pixels(img);
+    const auto segment = [&](const auto& combine) {
+        using Rows = bitmap::PlaneRows<std::decay_t<decltype(combine)>>;
+        struct RowFn
+        {
+            std::shared_ptr<Rows> rows;
+            void operator()(std::uint32_t y, float* out) const { rows->row(y, out); }
+        };
+        return segment_rows(scale * img.width(), scale * img.height(), params, [&](std::uint32_t first_row) {
+            return RowFn{std::make_shared<Rows>(img, upscale, gray, combine, first_row)};
+        });
+    };
+    bitmap::ImageBundle<F, bitmap::Component> result;
+    result.image = grayscale ? segment(bitmap::BrightnessDistanceRow{bitmap::brightness_level(color)}) : segment(bitmap::ColorDistanceRow{color});
+    result.coordinates = segmentation_coordinates(upscale ? bitmap::upscale_2x_coordinates(image.coordinates) : image.coordinates);
+    result.opaque = true;
+    result.source_info = image.source_info;
+    return result;
+}
 
 template <typename F>
 bitmap::ImageBundle<F, bitmap::Component> sobel_preprocessing(const bitmap::ImageBundle<F, bitmap::Component>& distance,
                                                               const SobelPreprocessingParams& params)
 {
-    using Coordinates = shapes::ImageCoordinates<F, unsigned int>;
     auto result = bitmap::bundle_map<F, bitmap::Component, bitmap::Component>(
         distance,
         [&params](const bitmap::Component& d) {
-            // The distance plane in a frame of `margin_value`, thresholded, then blurred: the
-            // framed and thresholded plane is made a row at a time for the blur and never held.
-            const float margin_value = params.invert ? 0.f : 1.f;
-            constexpr std::uint32_t m = segmentation_margin;
-            const std::uint32_t w = d.width() + 2 * m;
-            const std::uint32_t h = d.height() + 2 * m;
-            float edge = 0.f;
-            threshold_row(&margin_value, &edge, 1, params);
-            const std::vector<float> edge_row(w, edge);
-            bitmap::Component out = bitmap::linear_blur_5x5(w, h, [&](std::uint32_t y, float* scratch) {
-                if (y < m || y - m >= d.height()) { return edge_row.data(); }
-                std::fill(scratch, scratch + m, edge);
-                threshold_row(d.row_unchecked(y - m), scratch + m, d.width(), params);
-                std::fill(scratch + m + d.width(), scratch + w, edge);
-                return static_cast<const float*>(scratch);
-            });
-            out.set_background_level(margin_value);
-            return out;
+            struct RowFn
+            {
+                const bitmap::Component* d;
+                void operator()(std::uint32_t y, float* out) const { std::copy(d->row_unchecked(y), d->row_unchecked(y) + d->width(), out); }
+            };
+            return segment_rows(d.width(), d.height(), params, [&d](std::uint32_t) { return RowFn{&d}; });
         },
-        [](const Coordinates& in) {
-            constexpr F m = static_cast<F>(segmentation_margin);
-            Coordinates out = in;
-            out.size.x = static_cast<F>(static_cast<unsigned int>(in.size.x) + 2 * segmentation_margin);
-            out.size.y = static_cast<F>(static_cast<unsigned int>(in.size.y) + 2 * segmentation_margin);
-            out.origin.x = std::trunc(std::round(in.origin.x + m));
-            out.origin.y = std::trunc(std::round(in.origin.y + m));
-            return out;
-        });
+        segmentation_coordinates<F>);
     result.opaque = true;
     return result;
 }
 
 template bitmap::ImageBundle<double, bitmap::Component> sobel_preprocessing(const bitmap::ImageBundle<double, bitmap::Component>&,
                                                                             const SobelPreprocessingParams&);
+template bitmap::ImageBundle<double, bitmap::Component> segmentation_from_color_image(
+    const bitmap::ImageBundle<double, bitmap::Image<bitmap::ColorPixel>>&, const std::array<float, 4>&, bool, bool, const SobelPreprocessingParams&);
 
 }  // namespace geom

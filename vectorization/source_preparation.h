@@ -91,7 +91,17 @@ template <typename F>
 bitmap::ImageBundle<F, bitmap::Component> sobel_preprocessing(const bitmap::ImageBundle<F, bitmap::Component>& distance,
                                                               const SobelPreprocessingParams& params);
 
+/// sobel_preprocessing(distance_from_color_image(image, color, grayscale, upscale), params),
+/// made a few rows at a time: neither the distance plane nor any plane of the colour image is
+/// held, only the result.
+template <typename F>
+bitmap::ImageBundle<F, bitmap::Component> segmentation_from_color_image(const bitmap::ImageBundle<F, bitmap::Image<bitmap::ColorPixel>>& image,
+                                                                        const std::array<float, 4>& color, bool grayscale, bool upscale,
+                                                                        const SobelPreprocessingParams& params);
+
 extern template bitmap::ImageBundle<double, bitmap::Component> sobel_preprocessing(const bitmap::ImageBundle<double, bitmap::Component>&,
                                                                                    const SobelPreprocessingParams&);
+extern template bitmap::ImageBundle<double, bitmap::Component> segmentation_from_color_image(
+    const bitmap::ImageBundle<double, bitmap::Image<bitmap::ColorPixel>>&, const std::array<float, 4>&, bool, bool, const SobelPreprocessingParams&);
 
 }  // namespace geom

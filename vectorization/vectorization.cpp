@@ -340,12 +340,11 @@ void Vectorization::Impl::compute_upscaled_image(Context& ctx)
 /// the RGB distance. Outside the image counts as far (background level 1).
 void Vectorization::Impl::compute_color_distance(Context& ctx)
 {
+    if (!ctx.keep_view_images) { return; }  // the segmentation computes the distances as it goes
     ImageSet& set = ctx.current_set();
     const auto& c = ctx.segmentation_color;
     const float level = (c[0] + c[1] + c[2]) / 3.f;
-    if (!ctx.keep_view_images) {
-        set.color_distance = bitmap::distance_from_color_image(ctx.image_sets[0].color, c, ctx.grayscale, ctx.source == SourceSelection::Upscaled2x);
-    } else if (ctx.grayscale) {
+    if (ctx.grayscale) {
         set.color_distance = bitmap::extract_component_distance(set.grayscale, level);
     } else {
         set.color_distance = bitmap::extract_color_distance(set.rgb, c);
@@ -360,7 +359,12 @@ void Vectorization::Impl::compute_point_cloud(Context& ctx)
     ctx.sobel_params.mode = 0;
     ctx.sobel_params.invert = ctx.inversion;
     ctx.sobel_params.threshold = ctx.color_tolerance;
-    set.preprocessed = geom::sobel_preprocessing(set.color_distance, ctx.sobel_params);
+    if (ctx.keep_view_images) {
+        set.preprocessed = geom::sobel_preprocessing(set.color_distance, ctx.sobel_params);
+    } else {
+        set.preprocessed = geom::segmentation_from_color_image(ctx.image_sets[0].color, ctx.segmentation_color, ctx.grayscale,
+                                                               ctx.source == SourceSelection::Upscaled2x, ctx.sobel_params);
+    }
     ctx.point_cloud = geom::point_cloud_from_image_boundary_sobel_variant(set.preprocessed, ctx.point_cloud_params);
 }
 

@@ -83,6 +83,36 @@ TEST(SourcePreparation, DistanceFromTheColourImageEqualsThePlaneByPlaneOne)
     }
 }
 
+TEST(SobelPreprocessing, FromTheColourImageEqualsTheFieldOfTheDistancePlane)
+{
+    struct Case { std::uint32_t w, h; bool gray; int mode; bool invert; };
+    for (const Case c : {Case{1, 1, false, 0, false}, Case{2, 3, true, 0, true}, Case{37, 23, false, 1, false}, Case{37, 23, true, 0, false},
+                         Case{700, 400, false, 0, true}, Case{700, 400, true, 0, false}}) {
+        const auto image = colour_pattern(c.w, c.h, c.gray);
+        const std::array<float, 4> colour{0.2f, 0.6f, 0.3f, 1.f};
+        geom::SobelPreprocessingParams params;
+        params.mode = c.mode;
+        params.invert = c.invert;
+        params.threshold = 0.35f;
+        for (const bool grayscale : {false, true}) {
+            for (const bool upscale : {false, true}) {
+                SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << (c.gray ? " gray image" : " colour image") << ", mode " << c.mode
+                                                << (c.invert ? ", inverted" : "") << (grayscale ? ", grayscale" : "") << (upscale ? ", upscaled" : ""));
+                const auto expected = geom::sobel_preprocessing(planewise_distance(image, colour, grayscale, upscale), params);
+                const auto field = geom::segmentation_from_color_image(image, colour, grayscale, upscale, params);
+                EXPECT_TRUE(field.image == expected.image);
+                EXPECT_EQ(field.image.get_background_level(), expected.image.get_background_level());
+                EXPECT_EQ(field.coordinates.origin.x, expected.coordinates.origin.x);
+                EXPECT_EQ(field.coordinates.origin.y, expected.coordinates.origin.y);
+                EXPECT_EQ(field.coordinates.scale, expected.coordinates.scale);
+                EXPECT_EQ(field.coordinates.size.y, expected.coordinates.size.y);
+                EXPECT_TRUE(field.opaque);
+                EXPECT_EQ(field.source_info.filename, "pattern.png");
+            }
+        }
+    }
+}
+
 TEST(SourcePreparation, UpscaledCoordinatesKeepWorldPositions)
 {
     RGBBundle b = rgb(3, 2, {0.2f, 0.4f, 0.6f});
