@@ -2,6 +2,7 @@
 
 #include "bitmap/io/file_format.h"
 #include "desktop/dialogs.h"
+#include "gui/background_screen.h"
 #include "gui/glfw_window_context.h"
 #include "gui/image_atlas.h"
 #include "gui/static_string.h"
@@ -46,20 +47,9 @@ ExtraInfo& row(ExtraInfoArray& rows, ExtraInfoRow r) { return rows[static_cast<s
 UIObjects::UIObjects(const stdutils::io::LogFn& log, const MenuBar::Settings& menu_bar_settings,
                      const Viewport::Settings& viewport_settings)
 {
-    // The start screen's renderer: Bézier outlines and fills, no points, hairlines.
-    renderer::ShapeRenderer::RenderingSettings rendering;
-    rendering.msaa_samples = static_cast<int>(viewport_settings.msaa_samples);
-    rendering.cbp_length_resolution = 1.5;
-    renderer::DrawOptions options;
-    options.show_points = false;
-    options.fill_cbps = true;
-    background = std::make_unique<renderer::ShapeRenderer>(viewport_settings.back_framebuffer_id, rendering, options, &log,
-                                                           "background", nullptr);
-    if (background->initialized())
-    {
-        background->background_set_type(renderer::BackgroundType::Clear);
-        background->draw_commands_add(renderer::standard_draw_command(), 1);
-    }
+    // The start screen's renderer, owner of the GPU resources that the viewport shares (null
+    // when it could not be made: initialized() then says so).
+    background = background_screen::make_renderer(viewport_settings.back_framebuffer_id, viewport_settings.msaa_samples, log);
     menu_bar = std::make_unique<MenuBar>(log, menu_bar_settings);
     toolbar = std::make_unique<Toolbar>(log);
     viewport = std::make_unique<Viewport>(viewport_settings, background.get(), log);

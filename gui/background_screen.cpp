@@ -48,19 +48,10 @@ const std::array<std::string, 2>& information_texts()
 
 std::unique_ptr<renderer::ShapeRenderer> make_renderer(unsigned framebuffer, unsigned msaa_samples, const stdutils::io::LogFn& log)
 {
+    // Bézier outlines (hairlines) and fills, no points; the rest as DrawOptions' defaults.
     renderer::DrawOptions options;
-    options.canvas_flags = 0;
     options.show_points = false;
-    options.point_size = 1.f;
-    options.point_outline = false;
-    options.draw_shapes = true;
-    options.draw_outline = true;
     options.fill_cbps = true;
-    options.fill_paths = false;
-    options.cbp_line_join = renderer::LineJoin::Hairline;
-    options.path_line_join = renderer::LineJoin::Hairline;
-    options.fill_enabled = true;
-    options.fill_opacity = 1.f;
     renderer::ShapeRenderer::RenderingSettings settings;
     settings.msaa_samples = static_cast<int>(msaa_samples);
     settings.cbp_length_resolution = 1.5;

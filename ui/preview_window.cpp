@@ -74,19 +74,11 @@ struct PreviewWindow::Impl
 
 renderer::DrawOptions PreviewWindow::default_draw_options()
 {
+    // Filled Bézier paths with bevelled outlines, no points; the rest as DrawOptions' defaults.
     renderer::DrawOptions o;
-    o.canvas_flags = 0;
     o.show_points = false;
-    o.point_size = 1.f;
-    o.point_outline = false;
-    o.draw_shapes = true;
-    o.draw_outline = true;
     o.fill_cbps = true;
-    o.fill_paths = false;
     o.cbp_line_join = renderer::LineJoin::Bevel;
-    o.path_line_join = renderer::LineJoin::Hairline;
-    o.fill_enabled = true;
-    o.fill_opacity = 1.f;
     return o;
 }
 

@@ -160,19 +160,12 @@ struct Viewport::Impl
 
     static renderer::DrawOptions default_draw_options()
     {
+        // Filled Bézier paths with bevelled outlines, 2-pixel points; the rest as DrawOptions'
+        // defaults.
         renderer::DrawOptions o;
-        o.canvas_flags = 0;
-        o.show_points = true;
         o.point_size = 2.f;
-        o.point_outline = false;
-        o.draw_shapes = true;
-        o.draw_outline = true;
         o.fill_cbps = true;
-        o.fill_paths = false;
         o.cbp_line_join = renderer::LineJoin::Bevel;
-        o.path_line_join = renderer::LineJoin::Hairline;
-        o.fill_enabled = true;
-        o.fill_opacity = 1.f;
         return o;
     }
 

@@ -88,11 +88,8 @@ std::string empty_region_notice(const Vectorization& v, const Options& o)
     // falls below the level 0.5.
     std::size_t of_colour = 0, others = 0;
     if (const auto* source = v.get_color_image(Vectorization::SourceSelection::Original)) {
-        const auto rgb = bitmap::bundle_to_rgb_components(*source);
-        const auto c = o.color.to_color_data();
         const bool grayscale = source->source_info.is_grayscale || o.grayscale;
-        const auto distance = grayscale ? bitmap::extract_component_distance(bitmap::extract_brightness_component(rgb), (c[0] + c[1] + c[2]) / 3.f)
-                                        : bitmap::extract_color_distance(rgb, c);
+        const auto distance = bitmap::distance_from_color_image(*source, o.color.to_color_data(), grayscale, false);
         const bitmap::Component& d = distance.image;
         for (std::uint32_t y = 0; y < d.height(); y++) {
             const float* row = d.row(y);
