@@ -130,7 +130,7 @@ public:
     std::uint32_t width() const noexcept { return m_width; }
 
     /// Writes output row y (width() floats).
-    void row(std::uint32_t y, float* out)
+    void operator()(std::uint32_t y, float* out)
     {
         const std::size_t n = m_width;
         const auto plane = [&](int k) { return m_rows.data() + (m_nb_planes == 1 ? 0 : static_cast<std::size_t>(k) * 2 * n); };
@@ -170,7 +170,7 @@ Component combine_planes(const Image<ColorPixel>& image, bool upscale, const Com
     const bool gray = gray_pixels(image);
     for_row_bands(h, scale * w, [&](std::uint32_t first, std::uint32_t end) {
         PlaneRows<Combine> rows(image, upscale, gray, combine, scale * first);
-        for (std::uint32_t y = scale * first; y < scale * end; y++) { rows.row(y, out.row_unchecked(y)); }
+        for (std::uint32_t y = scale * first; y < scale * end; y++) { rows(y, out.row_unchecked(y)); }
     });
     return out;
 }
@@ -275,9 +275,9 @@ shapes::ImageCoordinates<F, unsigned int> segmentation_coordinates(const shapes:
     return out;
 }
 
-/// The segmented field of the distance plane given by `distance_row(y, out)` (rows asked for in
-/// increasing order by each band's own instance, made by `make_rows(first_row)`): framed,
-/// thresholded and blurred a row at a time.
+/// The segmented field of a dw x dh distance plane given row by row: make_rows(first_row) gives
+/// each band of the blur its own stream of rows, called as rows(y, out) with y increasing from
+/// first_row. The rows are framed, thresholded and blurred as they come.
 template <typename MakeRows>
 bitmap::Component segment_rows(std::uint32_t dw, std::uint32_t dh, const SobelPreprocessingParams& params, const MakeRows& make_rows)
 {
@@ -317,14 +317,8 @@ bitmap::ImageBundle<F, bitmap::Component> segmentation_from_color_image(const bi
     const bool gray = bitmap::gray_pixels(img);
     const auto segment = [&](const auto& combine) {
         using Rows = bitmap::PlaneRows<std::decay_t<decltype(combine)>>;
-        struct RowFn
-        {
-            std::shared_ptr<Rows> rows;
-            void operator()(std::uint32_t y, float* out) const { rows->row(y, out); }
-        };
-        return segment_rows(scale * img.width(), scale * img.height(), params, [&](std::uint32_t first_row) {
-            return RowFn{std::make_shared<Rows>(img, upscale, gray, combine, first_row)};
-        });
+        return segment_rows(scale * img.width(), scale * img.height(), params,
+                            [&](std::uint32_t first_row) { return Rows(img, upscale, gray, combine, first_row); });
     };
     bitmap::ImageBundle<F, bitmap::Component> result;
     result.image = grayscale ? segment(bitmap::BrightnessDistanceRow{bitmap::brightness_level(color)}) : segment(bitmap::ColorDistanceRow{color});
@@ -341,12 +335,8 @@ bitmap::ImageBundle<F, bitmap::Component> sobel_preprocessing(const bitmap::Imag
     auto result = bitmap::bundle_map<F, bitmap::Component, bitmap::Component>(
         distance,
         [&params](const bitmap::Component& d) {
-            struct RowFn
-            {
-                const bitmap::Component* d;
-                void operator()(std::uint32_t y, float* out) const { std::copy(d->row_unchecked(y), d->row_unchecked(y) + d->width(), out); }
-            };
-            return segment_rows(d.width(), d.height(), params, [&d](std::uint32_t) { return RowFn{&d}; });
+            const auto copy_row = [&d](std::uint32_t y, float* out) { std::copy(d.row_unchecked(y), d.row_unchecked(y) + d.width(), out); };
+            return segment_rows(d.width(), d.height(), params, [&copy_row](std::uint32_t) { return copy_row; });
         },
         segmentation_coordinates<F>);
     result.opaque = true;

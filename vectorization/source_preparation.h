@@ -4,9 +4,10 @@
 //   colour image --split--> RGB planes --average--> brightness plane
 //        RGB planes --2x interpolation--> upscaled RGB planes (optional)
 //        RGB planes or brightness --distance to the segmentation colour--> distance plane
-//        colour image --planes, 2x interpolation (optional), brightness (optional), distance,
-//            a few rows at a time--> the same distance plane without the planes in between
 //        distance plane --threshold at the tolerance, margin, blur--> segmented field
+//        colour image --planes, 2x interpolation (optional), brightness (optional), distance,
+//            a few rows at a time--> the same distance plane, or straight the segmented field,
+//            without the planes in between
 //
 // Every plane holds floats in 0..1; in the distance plane 0 is exactly the segmentation colour.
 // In the segmented field the level 0.5 separates the selected colour (below) from the rest

@@ -308,7 +308,7 @@ void Vectorization::Impl::compute_upscaled_image(Context& ctx)
     ImageSet& up = ctx.image_sets[1];
     if (up.built) { return; }
     if (!ctx.keep_view_images) {
-        // Only the coordinates: the distance stage computes its plane from the original planes.
+        // Only the coordinates: the segmentation makes its rows from the loaded colour image.
         const auto& original = ctx.image_sets[0].color;
         up.color.coordinates = bitmap::upscale_2x_coordinates(original.coordinates);
         up.color.source_info = original.source_info;
@@ -343,9 +343,8 @@ void Vectorization::Impl::compute_color_distance(Context& ctx)
     if (!ctx.keep_view_images) { return; }  // the segmentation computes the distances as it goes
     ImageSet& set = ctx.current_set();
     const auto& c = ctx.segmentation_color;
-    const float level = (c[0] + c[1] + c[2]) / 3.f;
     if (ctx.grayscale) {
-        set.color_distance = bitmap::extract_component_distance(set.grayscale, level);
+        set.color_distance = bitmap::extract_component_distance(set.grayscale, (c[0] + c[1] + c[2]) / 3.f);
     } else {
         set.color_distance = bitmap::extract_color_distance(set.rgb, c);
     }

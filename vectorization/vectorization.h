@@ -171,11 +171,11 @@ public:
     /// with "Image too large: WxH" before any plane is computed. 0 (the default): no limit.
     void set_max_image_pixels(std::uint64_t max_pixels) noexcept;
     /// Whether the images that only a viewer shows are made and kept (the default): the RGB
-    /// planes and brightness of both image sets and the upscaled colour image. Off, from the
-    /// next load on, the stages make only what tracing reads, with the same curves in far less
-    /// memory and time: the distance plane is computed straight from the loaded colour image,
-    /// the upscaled image set holds its coordinates only (empty images), and the getters of
-    /// the planes not made return empty bundles.
+    /// planes and brightness of both image sets, the upscaled colour image and the distance
+    /// plane. Off, from the next load on, the stages make only what tracing reads, with the same
+    /// curves in far less memory and time: the segmentation makes its field straight from the
+    /// loaded colour image, the upscaled image set holds its coordinates only (empty images),
+    /// and the getters of the planes not made return empty bundles.
     void set_keep_view_images(bool keep) noexcept;
 
     State state() const noexcept;
