@@ -64,8 +64,8 @@ protected:
         ASSERT_FALSE(imgui_failed);
     }
 
-    /// One frame with `body`, drawn and presented.
-    static void frame(const std::function<void()>& body)
+    /// One frame with `body`, drawn and presented (or left in the back buffer, to be read).
+    static void frame(const std::function<void()>& body, bool present = true)
     {
         glfwPollEvents();
         const auto [w, h] = window->framebuffer_size();
@@ -76,7 +76,7 @@ protected:
         imgui->new_frame();
         body();
         imgui->render();
-        glfwSwapBuffers(window->window());
+        if (present) { glfwSwapBuffers(window->window()); }
     }
 
     static inline std::unique_ptr<test::LogRecorder> log;
@@ -267,15 +267,8 @@ TEST_F(GuiWindow, ScreenshotOfOurFontsStyleAndWidgets)
               << " ms\n";
 
     // Draw once more without presenting and read the back buffer.
-    glfwPollEvents();
+    frame(demo, false);
     const auto [w, h] = window->framebuffer_size();
-    glViewport(0, 0, w, h);
-    const auto& bg = gui_style::get_default_main_background_color();
-    glClearColor(bg[0], bg[1], bg[2], bg[3]);
-    glClear(GL_COLOR_BUFFER_BIT);
-    imgui->new_frame();
-    demo();
-    imgui->render();
     std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 4);
     glReadBuffer(GL_BACK);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
