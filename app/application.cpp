@@ -13,9 +13,9 @@
 #include "gui/background_screen.h"
 #include "gui/glfw_window_context.h"
 #include "gui/image_atlas.h"
-#include "gui/ui_context.h"
 #include "gui/key_shortcut.h"
 #include "gui/style.h"
+#include "gui/ui_context.h"
 #include "gui/url_opener.h"
 #include "identity/identity.h"
 #include "net/check_updates.h"
@@ -97,8 +97,8 @@ int run_application(const StartupContext& context)
     options.msaa_samples = window_properties.msaa_samples;
     bool failed = false;
     unsigned back_framebuffer_id = 0;
-    GLFWWindowContext window = create_glfw_window_load_opengl(window_properties.width, window_properties.height,
-                                                              options, failed, back_framebuffer_id, &log);
+    GLFWWindowContext window =
+        create_glfw_window_load_opengl(window_properties.width, window_properties.height, options, failed, back_framebuffer_id, &log);
     if (failed || !window.window())
     {
         log(Severity::FATAL, "Failed to initialize the window context");
@@ -175,10 +175,7 @@ int run_application(const StartupContext& context)
     alert_if_resources_missing(resources, &log);
 
     // 18. The automatic update check.
-    if (persistent_settings.check_for_updates_at_startup)
-    {
-        update_checker.send_server_request(CheckUpdates::Origin::Startup);
-    }
+    if (persistent_settings.check_for_updates_at_startup) { update_checker.send_server_request(CheckUpdates::Origin::Startup); }
 
     // 19. The start screen's drawing: the bird, in the start-screen renderer and the hub.
     const auto [background_asset_id, background_world_box] =
@@ -187,7 +184,10 @@ int run_application(const StartupContext& context)
 
     // 16. The pipette's colours, the wheel and the trackpad go through the viewport.
     ui_objects.viewport->set_color_picker_callback([&](const shapes::Vect2d<double>& point) {
-        if (auto color = project::pick_color(vectorization, ui_objects.toolbar->state(), point)) { ui_objects.toolbar_input.picked_color = color; }
+        if (auto color = project::pick_color(vectorization, ui_objects.toolbar->state(), point))
+        {
+            ui_objects.toolbar_input.picked_color = color;
+        }
     });
     window.set_scroll_event_callback([&](shapes::Vect2d<float> offsets) { ui_objects.viewport->signal_scroll_event(offsets); });
     window.set_zoom_event_callback([&](float factor) { ui_objects.viewport->signal_zoom_event(factor); });
@@ -219,8 +219,7 @@ int run_application(const StartupContext& context)
 
     // 23. The preview renderer, sharing the start-screen renderer's GPU resources.
     auto preview_renderer = std::make_unique<renderer::ShapeRenderer>(
-        back_framebuffer_id,
-        renderer::ShapeRenderer::RenderingSettings{std::max(window_properties.msaa_samples, 0), 1.5},
+        back_framebuffer_id, renderer::ShapeRenderer::RenderingSettings{std::max(window_properties.msaa_samples, 0), 1.5},
         PreviewWindow::default_draw_options(), &log, "preview", ui_objects.background.get());
     if (!preview_renderer->initialized())
     {
@@ -242,17 +241,17 @@ int run_application(const StartupContext& context)
     get_app_img_atlas(log);
 
     // 24. The frame loop with the project actions and their windows.
-    ProjectActions actions(ProjectObjects{log, window, back_framebuffer_id, ui_objects, vectorization, vectorization_runner,
-                                          extra_info, graphics_hub, asset_id, persistent_settings, pending_open_path,
-                                          preview_renderer.get()},
+    ProjectActions actions(ProjectObjects{log, window, back_framebuffer_id, ui_objects, vectorization, vectorization_runner, extra_info,
+                                          graphics_hub, asset_id, persistent_settings, pending_open_path, preview_renderer.get()},
                            std::chrono::steady_clock::now() - context.logger.time_server());
     actions.set_update_request([&] { update_checker.send_server_request(CheckUpdates::Origin::UserRequest); });
     AboutWindow about_window;
-    actions.add_window({menu_bar::Action::About, {},
-                        [&] { return about_window.ui_visit(resources, AboutWindow::Input{urls}, log); }});
+    actions.add_window({menu_bar::Action::About, {}, [&] { return about_window.ui_visit(resources, AboutWindow::Input{urls}, log); }});
     CheckUpdatesWindow update_window;
     actions.add_window({0, [&] { return update_checker.open_the_window_please(); },
-                        [&] { return update_window.ui_visit(CheckUpdatesWindow::Input{urls, update_checker}, persistent_settings); }});
+                        [&] {
+                            return update_window.ui_visit(CheckUpdatesWindow::Input{urls, update_checker}, persistent_settings);
+                        }});
     // Without a project, the start screen's faint bird is drawn under the viewport's texts.
     actions.set_start_screen_drawing([&](int width, int height) {
         background_screen::render(ui_objects.background.get(), ui_objects.toolbar->state().background_color, width, height,

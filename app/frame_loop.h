@@ -15,7 +15,9 @@
 
 class GLFWWindowContext;
 class DearImGuiContext;
-namespace logger { class Logger; }
+namespace logger {
+class Logger;
+}
 
 namespace app {
 
@@ -45,8 +47,7 @@ struct FrameLoopState
 using FrameHook = std::function<bool(FrameLoopState&)>;
 
 /// Runs frames until the window is asked to close. Returns false when a hook failed.
-bool run_frame_loop(GLFWWindowContext& window, DearImGuiContext& imgui, const logger::Logger& logger,
-                    const stdutils::io::LogFn& log, FrameLoopState& state, const FrameHook& part_one,
-                    const FrameHook& part_two);
+bool run_frame_loop(GLFWWindowContext& window, DearImGuiContext& imgui, const logger::Logger& logger, const stdutils::io::LogFn& log,
+                    FrameLoopState& state, const FrameHook& part_one, const FrameHook& part_two);
 
 }  // namespace app

@@ -31,10 +31,7 @@ using SourceSelection = Vectorization::SourceSelection;
 constexpr localize::StaticString alert_load_failed_title("alert-failed-to-load-image-file-title", "Failed to load the image file");
 constexpr int warning_level = 2;
 
-renderer::PathStyle path_style(int style)
-{
-    return static_cast<renderer::PathStyle>(std::clamp(style, 0, 2));
-}
+renderer::PathStyle path_style(int style) { return static_cast<renderer::PathStyle>(std::clamp(style, 0, 2)); }
 
 ExtraInfo& row(ExtraInfoArray& rows, ExtraInfoRow r) { return rows[static_cast<std::size_t>(r)]; }
 
@@ -63,10 +60,7 @@ UIObjects::~UIObjects()
     background.reset();
 }
 
-bool UIObjects::initialized() const noexcept
-{
-    return background && background->initialized() && viewport && viewport->initialized();
-}
+bool UIObjects::initialized() const noexcept { return background && background->initialized() && viewport && viewport->initialized(); }
 
 // ---------------------------------------------------------------------------------------------
 // ProjectActions
@@ -131,9 +125,9 @@ bool ProjectActions::open_image(const std::filesystem::path& path)
     m_image_width = source->image.width();
     m_image_height = source->image.height();
     const auto& info = source->source_info;
-    o.window.set_window_title(project::window_title(app::get_display_name(), info.filename, bitmap::io::format_to_str(info.format),
-                                                    m_image_width, m_image_height)
-                                  .c_str());
+    o.window.set_window_title(
+        project::window_title(app::get_display_name(), info.filename, bitmap::io::format_to_str(info.format), m_image_width, m_image_height)
+            .c_str());
     const auto extent = project::image_world_extent(source->coordinates);
     shapes::BoundingBox2d<double> box;
     box.add(extent[0], extent[1]).add(extent[2], extent[3]);
@@ -156,8 +150,8 @@ bool ProjectActions::open_image(const std::filesystem::path& path)
 
     // The toolbar: grayscale images, and the upscale toggle by the image's size; then every
     // pipeline parameter from the toolbar (grayscale forced for grayscale images).
-    const vectorization::NewImageParameters p = project::new_image_parameters(
-        t, info.is_grayscale, m_image_width, m_image_height, o.settings.read_only.force_upscale_image_size_threshold);
+    const vectorization::NewImageParameters p = project::new_image_parameters(t, info.is_grayscale, m_image_width, m_image_height,
+                                                                              o.settings.read_only.force_upscale_image_size_threshold);
     o.ui.toolbar_input.grayscale_image = info.is_grayscale;
     o.ui.toolbar_input.force_upscale = p.upscale;
     o.ui.toolbar_input.apply_force_upscale = true;
@@ -200,9 +194,9 @@ output::PreviewSettings ProjectActions::preview_settings() const
 {
     const Toolbar::State& t = o.ui.toolbar->state();
     PersistentSettings& s = o.settings;
-    return output::make_preview_settings(s.vectorization_path_style, s.output_file_force_transparent_background,
-                                         t.checkerboard_background, t.stroke_color, t.fill_color, t.background_color,
-                                         &s.vectorization_stroke_width_px, s.read_only.initial_preview_window_width_ratio);
+    return output::make_preview_settings(s.vectorization_path_style, s.output_file_force_transparent_background, t.checkerboard_background,
+                                         t.stroke_color, t.fill_color, t.background_color, &s.vectorization_stroke_width_px,
+                                         s.read_only.initial_preview_window_width_ratio);
 }
 
 output::SourceCoordinates ProjectActions::source_coordinates() const
@@ -260,11 +254,11 @@ void ProjectActions::visit_save_window(const Toolbar::State&, float toolbar_heig
         // logged, a cancelled dialog needs nothing more.
         const auto* info = v.get_source_image_info();
         const SaveSVG::Metadata metadata = SaveSVG::make_metadata(v, curves, SaveSVG::generator_line(""));
-        const SaveSVGFileInput in{info ? std::string_view(info->filename) : std::string_view(),
-                                  {o.settings.read_only.enable_extra_svg_metadata,
-                                   o.settings.read_only.svg_file_include_xml_declaration_header},
-                                  v.cubic_bezier_paths(curves),
-                                  &metadata};
+        const SaveSVGFileInput in{
+            info ? std::string_view(info->filename) : std::string_view(),
+            {o.settings.read_only.enable_extra_svg_metadata, o.settings.read_only.svg_file_include_xml_declaration_header},
+            v.cubic_bezier_paths(curves),
+            &metadata};
         save_svg_request_to_file(*io.save_request, in, o.log);
         m_save_window.reset();
     }
@@ -480,9 +474,9 @@ bool ProjectActions::part_one(FrameLoopState& state)
     // 11. The segmentation preview: asked for by the toolbar, or shortly after a change.
     const auto* distance = v.get_color_distance_component(t.upscale ? SourceSelection::Upscaled2x : SourceSelection::Original);
     const bool has_distance = distance && distance->image.width() > 0 && distance->image.height() > 0;
-    m_show_color_distance = has_distance
-                            && ((t.changes & Changes::SegmentationPreview) != 0
-                                || project::recent_segmentation_change(m_now, m_last_segmentation_change));
+    m_show_color_distance =
+        has_distance
+        && ((t.changes & Changes::SegmentationPreview) != 0 || project::recent_segmentation_change(m_now, m_last_segmentation_change));
 
     // 12, 13. The hub's stroke width, the viewport.
     o.hub.update_geometric_properties(o.asset_id, {o.settings.vectorization_stroke_width_px});

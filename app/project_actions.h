@@ -29,7 +29,9 @@
 class GLFWWindowContext;
 class CheckUpdates;
 struct PersistentSettings;
-namespace app { class Resources; }
+namespace app {
+class Resources;
+}
 
 namespace app {
 
@@ -40,8 +42,7 @@ using project::CloseProjectPolicy;
 /// destroyed last), the menu bar, the toolbar and the viewport, each with its input.
 struct UIObjects
 {
-    UIObjects(const stdutils::io::LogFn& log, const MenuBar::Settings& menu_bar_settings,
-              const Viewport::Settings& viewport_settings);
+    UIObjects(const stdutils::io::LogFn& log, const MenuBar::Settings& menu_bar_settings, const Viewport::Settings& viewport_settings);
     ~UIObjects();
     UIObjects(const UIObjects&) = delete;
     UIObjects& operator=(const UIObjects&) = delete;
@@ -82,8 +83,8 @@ struct ProjectObjects
 /// so; `ui_visit` draws it and returns whether it stays open.
 struct WindowEntry
 {
-    int menu_code = 0;                   ///< the menu code that opens it; 0 for none
-    std::function<bool()> wants_open;    ///< asked every frame; may be empty
+    int menu_code = 0;                 ///< the menu code that opens it; 0 for none
+    std::function<bool()> wants_open;  ///< asked every frame; may be empty
     std::function<bool()> ui_visit;
     bool open = false;
 };

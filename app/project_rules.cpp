@@ -21,10 +21,7 @@ constexpr int warning_level = 2;
 
 bool is_project_open(State state) noexcept { return state != State::Initial && state != State::KilledWorker; }
 
-bool computation_in_progress(bool project_open, State state) noexcept
-{
-    return project_open && state != State::VectorizationIsDone;
-}
+bool computation_in_progress(bool project_open, State state) noexcept { return project_open && state != State::VectorizationIsDone; }
 
 bool can_save(State state, const Vectorization::BezierPaths* paths) noexcept
 {
@@ -61,8 +58,8 @@ bool accept_dropped_path(const std::filesystem::path& path)
     return !ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
-vectorization::NewImageParameters new_image_parameters(const toolbar::State& t, bool grayscale_image, unsigned width,
-                                                       unsigned height, int upscale_threshold)
+vectorization::NewImageParameters new_image_parameters(const toolbar::State& t, bool grayscale_image, unsigned width, unsigned height,
+                                                       int upscale_threshold)
 {
     vectorization::NewImageParameters p;
     p.upscale = vectorization::upscale_by_default(width, height, static_cast<unsigned>(std::max(upscale_threshold, 0)));
@@ -75,8 +72,8 @@ vectorization::NewImageParameters new_image_parameters(const toolbar::State& t, 
     return p;
 }
 
-std::string window_title(std::string_view display_name, std::string_view file_name, std::string_view format,
-                         unsigned width, unsigned height)
+std::string window_title(std::string_view display_name, std::string_view file_name, std::string_view format, unsigned width,
+                         unsigned height)
 {
     std::string title(display_name);
     title.append(" - ").append(file_name).append(" (").append(format).append(" ");
@@ -91,8 +88,7 @@ std::array<double, 4> image_world_extent(const shapes::ImageCoordinates<double, 
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
-std::optional<Color> pick_color(const Vectorization& vectorization, const toolbar::State& toolbar,
-                                const shapes::Vect2d<double>& point)
+std::optional<Color> pick_color(const Vectorization& vectorization, const toolbar::State& toolbar, const shapes::Vect2d<double>& point)
 {
     const auto* bundle = vectorization.get_current_color_image_or(Vectorization::SourceSelection::Original);
     if (!bundle) { return std::nullopt; }

@@ -3,9 +3,9 @@
 #include "bitmap/io/file_format.h"
 #include "bitmap/io/image_loader.h"
 #include "gui/key_shortcut.h"
-#include "localize/static_string.h"
 #include "gui/style.h"
 #include "gui/widgets.h"
+#include "localize/static_string.h"
 #include "renderer/embedded_assets.h"
 #include "stdutils/color.h"
 
@@ -35,10 +35,9 @@ std::string join_formats()
 const std::array<std::string, 2>& information_texts()
 {
     static const std::array<std::string, 2> texts = {
-        localize::replace_placeholders(
-            localize::StaticString("viewport-general-info-overlay-txt-1",
-                                   "Drag and drop an image file here, or use the __OPEN_FILE__ shortcut."),
-            {{"__OPEN_FILE__", ImGui::key_shortcut::open().label}}),
+        localize::replace_placeholders(localize::StaticString("viewport-general-info-overlay-txt-1",
+                                                              "Drag and drop an image file here, or use the __OPEN_FILE__ shortcut."),
+                                       {{"__OPEN_FILE__", ImGui::key_shortcut::open().label}}),
         localize::replace_placeholders(
             localize::StaticString("viewport-general-info-overlay-txt-2", "Supported formats: __BITMAP_FORMATS__."),
             {{"__BITMAP_FORMATS__", join_formats()}}),
@@ -62,17 +61,15 @@ std::unique_ptr<renderer::ShapeRenderer> make_renderer(unsigned framebuffer, uns
     return shape_renderer;
 }
 
-std::pair<unsigned, shapes::BoundingBox2d<double>> prepare_asset(renderer::ShapeRenderer* shape_renderer,
-                                                                  renderer::GraphicsHub& hub,
-                                                                  const PersistentSettings& settings)
+std::pair<unsigned, shapes::BoundingBox2d<double>> prepare_asset(renderer::ShapeRenderer* shape_renderer, renderer::GraphicsHub& hub,
+                                                                 const PersistentSettings& settings)
 {
     const auto& bird = renderer::embedded_assets::get(2);
     const auto& box = bird.bounding_box;
     const auto& r = settings.read_only;
     // Scale about the centre by c, then move by (dx, dy): a scale above 1 shows a larger bird;
     // moving the box left and up shows the drawing to the right and lower on the screen.
-    const double c = r.background_asset_scale ? (*r.background_asset_scale > 0.0 ? 1.0 / *r.background_asset_scale : 1.0)
-                                              : 1.0 / 1.12;
+    const double c = r.background_asset_scale ? (*r.background_asset_scale > 0.0 ? 1.0 / *r.background_asset_scale : 1.0) : 1.0 / 1.12;
     const double dx = -(r.background_asset_translate_x ? *r.background_asset_translate_x : 270.0);
     const double dy = -(r.background_asset_translate_y ? *r.background_asset_translate_y : 75.0);
     const double cx = 0.5 * (box.x_min + box.x_max), cy = 0.5 * (box.y_min + box.y_max);
@@ -129,10 +126,9 @@ void draw_information_overlay(const shapes::BoundingBox2d<float>& screen_box, co
     const float cx = 0.5f * (screen_box.x_min + screen_box.x_max);
     const float cy = 0.5f * (screen_box.y_min + screen_box.y_max);
     constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove
-                                       | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse
-                                       | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoBackground
-                                       | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing
-                                       | ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus;
+                                       | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize
+                                       | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings
+                                       | ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus;
     const char* names[2] = {"general_info_overlay_1", "general_info_overlay_2"};
     const float offsets[2] = {-s, s};
     for (int i = 0; i < 2; ++i)

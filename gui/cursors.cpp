@@ -6,7 +6,13 @@
 namespace {
 
 // What each slot shows: a desktop cursor shape, the arrow, our eyedropper or nothing.
-enum class SlotKind { Empty, Standard, Arrow, Eyedropper };
+enum class SlotKind
+{
+    Empty,
+    Standard,
+    Arrow,
+    Eyedropper
+};
 struct SlotDef
 {
     SlotKind kind;
@@ -35,22 +41,9 @@ constexpr std::array<SlotDef, CustomMouseCursorManager::slot_count> slot_table =
 const std::array<const char*, 16>& CustomMouseCursorManager::eyedropper_rows()
 {
     static const std::array<const char*, 16> rows = {
-        "            --  ",
-        "           -##- ",
-        "       -- -#-##-",
-        "      -##-#-###-",
-        "      -#######- ",
-        "       -#####-  ",
-        "      -# ###--  ",
-        "     -#   ###-  ",
-        "    -#   #-##-  ",
-        "   -#   #- --   ",
-        "  -#   #-       ",
-        " -#   #-        ",
-        "-#   #-         ",
-        "-# ##-          ",
-        "- ##-           ",
-        " ---            ",
+        "            --  ", "           -##- ", "       -- -#-##-", "      -##-#-###-", "      -#######- ", "       -#####-  ",
+        "      -# ###--  ", "     -#   ###-  ", "    -#   #-##-  ", "   -#   #- --   ", "  -#   #-       ", " -#   #-        ",
+        "-#   #-         ", "-# ##-          ", "- ##-           ", " ---            ",
     };
     return rows;
 }

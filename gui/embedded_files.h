@@ -11,8 +11,16 @@
 
 struct EmbeddedFile
 {
-    enum class Format { PNG, Unknown };
-    enum class Encoding { Base64, Bytes };
+    enum class Format
+    {
+        PNG,
+        Unknown
+    };
+    enum class Encoding
+    {
+        Base64,
+        Bytes
+    };
 
     Format format = Format::PNG;
     std::string_view name;
@@ -26,8 +34,7 @@ std::ostream& operator<<(std::ostream& out, EmbeddedFile::Encoding encoding);
 
 /// The file decoded into a colour image; an empty image (and a logged reason) when it is not an
 /// image format or does not decode.
-bitmap::Image<bitmap::ColorPixel> parse_embedded_color_image(const EmbeddedFile& file,
-                                                             const stdutils::io::LogFn& log);
+bitmap::Image<bitmap::ColorPixel> parse_embedded_color_image(const EmbeddedFile& file, const stdutils::io::LogFn& log);
 
 /// The 24 icon files, 24 x 24 RGBA, in the order the icon atlas takes them.
 const std::array<EmbeddedFile, 24>& get_icon_files();

@@ -14,10 +14,7 @@ constexpr int ctrl = ImGuiKeyModFlags_Ctrl;
 
 bool IsShortcutPressed(const KeyShortcut& shortcut)
 {
-    if (shortcut.chord)
-    {
-        return ImGui::GetIO().KeyMods == shortcut.mods && ImGui::IsKeyPressed(shortcut.key, false);
-    }
+    if (shortcut.chord) { return ImGui::GetIO().KeyMods == shortcut.mods && ImGui::IsKeyPressed(shortcut.key, false); }
     return ImGui::IsKeyPressed(shortcut.key, true);
 }
 

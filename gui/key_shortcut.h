@@ -12,9 +12,9 @@ namespace ImGui {
 
 struct KeyShortcut
 {
-    int key = 0;              // GLFW key code
-    int mods = 0;             // ImGuiKeyModFlags that must be held, exactly
-    bool chord = true;        // exact modifiers, no repeat; else a plain key with repeat
+    int key = 0;                  // GLFW key code
+    int mods = 0;                 // ImGuiKeyModFlags that must be held, exactly
+    bool chord = true;            // exact modifiers, no repeat; else a plain key with repeat
     const char* label = nullptr;  // "Ctrl+O"; null for shortcuts shown nowhere
 };
 
@@ -31,16 +31,16 @@ KeyShortcut quit();         // Ctrl+Q
 }  // namespace ImGui
 
 namespace key_shortcut {
-ImGui::KeyShortcut view_flip();    // F
-ImGui::KeyShortcut view_split();   // S
-ImGui::KeyShortcut zoom_in_1();    // keypad +
-ImGui::KeyShortcut zoom_in_2();    // =
-ImGui::KeyShortcut zoom_in_3();    // Ctrl+=
-ImGui::KeyShortcut zoom_in_4();    // Page Up
-ImGui::KeyShortcut zoom_out_1();   // keypad -
-ImGui::KeyShortcut zoom_out_2();   // -
-ImGui::KeyShortcut zoom_out_3();   // Ctrl+-
-ImGui::KeyShortcut zoom_out_4();   // Page Down
+ImGui::KeyShortcut view_flip();      // F
+ImGui::KeyShortcut view_split();     // S
+ImGui::KeyShortcut zoom_in_1();      // keypad +
+ImGui::KeyShortcut zoom_in_2();      // =
+ImGui::KeyShortcut zoom_in_3();      // Ctrl+=
+ImGui::KeyShortcut zoom_in_4();      // Page Up
+ImGui::KeyShortcut zoom_out_1();     // keypad -
+ImGui::KeyShortcut zoom_out_2();     // -
+ImGui::KeyShortcut zoom_out_3();     // Ctrl+-
+ImGui::KeyShortcut zoom_out_4();     // Page Down
 ImGui::KeyShortcut zoom_to_fit_1();  // Ctrl+0
 ImGui::KeyShortcut zoom_to_fit_2();  // 0
 }  // namespace key_shortcut

@@ -8,8 +8,7 @@ namespace {
 
 constexpr gui_style::Color rgba(int r, int g, int b, int a = 255)
 {
-    return {static_cast<float>(r) / 255.f, static_cast<float>(g) / 255.f, static_cast<float>(b) / 255.f,
-            static_cast<float>(a) / 255.f};
+    return {static_cast<float>(r) / 255.f, static_cast<float>(g) / 255.f, static_cast<float>(b) / 255.f, static_cast<float>(a) / 255.f};
 }
 
 }  // namespace
@@ -108,10 +107,7 @@ namespace ImGui {
 
 ImVec4 to_imgui_color(const std::array<float, 4>& color) { return ImVec4(color[0], color[1], color[2], color[3]); }
 
-std::uint32_t to_imgui_compact_color(const std::array<float, 4>& color)
-{
-    return ImGui::ColorConvertFloat4ToU32(to_imgui_color(color));
-}
+std::uint32_t to_imgui_compact_color(const std::array<float, 4>& color) { return ImGui::ColorConvertFloat4ToU32(to_imgui_color(color)); }
 
 std::array<float, 4> to_float_color(const ImVec4& color) { return {color.x, color.y, color.z, color.w}; }
 

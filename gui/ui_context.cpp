@@ -39,14 +39,14 @@ namespace {
 // sees them up.
 struct KeyTaps
 {
-    GLFWkeyfun previous = nullptr;  // the back end's callback
+    GLFWkeyfun previous = nullptr;           // the back end's callback
     std::bitset<GLFW_KEY_LAST + 1> pressed;  // pressed since the current frame started
     struct Release
     {
         GLFWwindow* window;
         int key, scancode, mods;
     };
-    std::vector<Release> held_back;  // releases since the current frame started, after a press
+    std::vector<Release> held_back;   // releases since the current frame started, after a press
     std::vector<Release> to_release;  // to hand to the back end before the next frame
 } g_key_taps;
 
@@ -174,8 +174,7 @@ void DearImGuiContext::backend_info(std::ostream& out) const
     const ImGuiIO* io = ImGui::GetCurrentContext() ? &ImGui::GetIO() : nullptr;
     const char* platform = io && io->BackendPlatformName ? io->BackendPlatformName : "NULL";
     const char* renderer = io && io->BackendRendererName ? io->BackendRendererName : "NULL";
-    out << "Dear ImGui " << ImGui::GetVersion() << " (Backend platform: " << platform << ", renderer: " << renderer
-        << ")\n";
+    out << "Dear ImGui " << ImGui::GetVersion() << " (Backend platform: " << platform << ", renderer: " << renderer << ")\n";
     GLFWWindowContext::glfw_version_info(out);
     opengl_version_info(out);
 }
@@ -212,15 +211,15 @@ bool install_main_font(std::unique_ptr<gui::FontManager> font, bool scale_style)
 
 }  // namespace
 
-bool DearImGuiContext::register_main_font(const std::filesystem::path& folder, std::string_view file_name, float size,
-                                          bool scale_style, const stdutils::io::LogFn& log)
+bool DearImGuiContext::register_main_font(const std::filesystem::path& folder, std::string_view file_name, float size, bool scale_style,
+                                          const stdutils::io::LogFn& log)
 {
     if (!g_impl || !ImGui::GetCurrentContext()) { return false; }
     return install_main_font(std::make_unique<gui::FontManager>(folder, file_name, size, log, 1.25f), scale_style);
 }
 
-bool DearImGuiContext::register_main_font(stdutils::Span<const std::byte> bytes, std::string_view name, float size,
-                                          bool scale_style, const stdutils::io::LogFn& log)
+bool DearImGuiContext::register_main_font(stdutils::Span<const std::byte> bytes, std::string_view name, float size, bool scale_style,
+                                          const stdutils::io::LogFn& log)
 {
     if (!g_impl || !ImGui::GetCurrentContext()) { return false; }
     return install_main_font(std::make_unique<gui::FontManager>(bytes, name, size, log, 1.25f), scale_style);
@@ -260,8 +259,7 @@ void DearImGuiContext::sleep(int milliseconds) const
     if (milliseconds > 0) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 }
 
-void DearImGuiContext::load_ini_settings_from_file(const std::filesystem::path& ini,
-                                                   const stdutils::io::LogFn& log) const
+void DearImGuiContext::load_ini_settings_from_file(const std::filesystem::path& ini, const stdutils::io::LogFn& log) const
 {
     if (ini.empty() || !ImGui::GetCurrentContext()) { return; }
     try
@@ -273,13 +271,11 @@ void DearImGuiContext::load_ini_settings_from_file(const std::filesystem::path& 
     }
     catch (const std::exception& e)
     {
-        log_if(log, Severity::EXCPT,
-               "Error while loading Dear ImGui INI settings from file " + quoted(ini) + ": " + e.what());
+        log_if(log, Severity::EXCPT, "Error while loading Dear ImGui INI settings from file " + quoted(ini) + ": " + e.what());
     }
 }
 
-void DearImGuiContext::append_ini_settings_to_file(const std::filesystem::path& ini,
-                                                   const stdutils::io::LogFn& log) const
+void DearImGuiContext::append_ini_settings_to_file(const std::filesystem::path& ini, const stdutils::io::LogFn& log) const
 {
     if (ini.empty() || !ImGui::GetCurrentContext()) { return; }
     try
@@ -298,8 +294,7 @@ void DearImGuiContext::append_ini_settings_to_file(const std::filesystem::path& 
     }
     catch (const std::exception& e)
     {
-        log_if(log, Severity::EXCPT,
-               "Error while saving Dear ImGui INI settings to file " + quoted(ini) + ": " + e.what());
+        log_if(log, Severity::EXCPT, "Error while saving Dear ImGui INI settings to file " + quoted(ini) + ": " + e.what());
     }
 }
 

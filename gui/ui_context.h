@@ -46,13 +46,12 @@ public:
     /// Replaces the main font by `folder` / `file_name` at `size` pixels (steps of 1.25) and makes
     /// it the default font. False when it could not be loaded: the built-in font stays in use.
     /// `scale_style`: the style's sizes follow the user-interface scaling.
-    bool register_main_font(const std::filesystem::path& folder, std::string_view file_name, float size,
-                            bool scale_style, const stdutils::io::LogFn& log);
-    bool register_main_font(stdutils::Span<const std::byte> bytes, std::string_view name, float size,
-                            bool scale_style, const stdutils::io::LogFn& log);
+    bool register_main_font(const std::filesystem::path& folder, std::string_view file_name, float size, bool scale_style,
+                            const stdutils::io::LogFn& log);
+    bool register_main_font(stdutils::Span<const std::byte> bytes, std::string_view name, float size, bool scale_style,
+                            const stdutils::io::LogFn& log);
     /// A folder given as text (a literal would otherwise also match the bytes overload).
-    bool register_main_font(const char* folder, std::string_view file_name, float size, bool scale_style,
-                            const stdutils::io::LogFn& log)
+    bool register_main_font(const char* folder, std::string_view file_name, float size, bool scale_style, const stdutils::io::LogFn& log)
     {
         return register_main_font(std::filesystem::path(folder), file_name, size, scale_style, log);
     }

@@ -38,8 +38,7 @@ std::array<std::string, 3> copy_texts(float value);
 
 /// `color_a` on the left half, `color_b` on the right half of the inner box (the button box
 /// shrunk by `inset`), both opaque; a frame border unless ImGuiColorEditFlags_NoBorder.
-bool BiColorButton(const char* id, const ImVec4& color_a, const ImVec4& color_b, const ImVec2& size,
-                   const ImVec2& inset, int flags = 0);
+bool BiColorButton(const char* id, const ImVec4& color_a, const ImVec4& color_b, const ImVec2& size, const ImVec2& inset, int flags = 0);
 
 /// "(?)" on the same line, with `text` in a tooltip.
 void HelpMarker(const char* text);

@@ -36,14 +36,16 @@ Draw2DShapes<double>::Draw2DShapes(const Settings& settings, const stdutils::io:
     d.id = draw_2d_shapes_next_id++;
     d.settings = settings;
     d.log = log;
-    if (!(d.settings.cbp_length_resolution > 0.0)) {
+    if (!(d.settings.cbp_length_resolution > 0.0))
+    {
         log_if(log, Severity::ERR, "CBP length resolution forced to 1.0");
         d.settings.cbp_length_resolution = 1.0;
     }
     d.tessellator = ShapeTessellator(d.settings.cbp_length_resolution);
     const Draw2D::Settings s2d{settings.back_framebuffer_id, settings.render_framebuffer_id, settings.msaa_samples};
     d.draw_main.emplace(s2d, log);
-    if (!d.draw_main->initialized()) {
+    if (!d.draw_main->initialized())
+    {
         d.report("draw_main");
         return;
     }
@@ -58,18 +60,21 @@ Draw2DShapes<double>::Draw2DShapes(const Settings& settings, const Draw2DShapes&
     d.id = draw_2d_shapes_next_id++;
     d.settings = settings;
     d.log = s.log;
-    if (!(d.settings.cbp_length_resolution > 0.0)) {
+    if (!(d.settings.cbp_length_resolution > 0.0))
+    {
         log_if(d.log, Severity::ERR, "CBP length resolution forced to 1.0");
         d.settings.cbp_length_resolution = 1.0;
     }
     d.tessellator = ShapeTessellator(d.settings.cbp_length_resolution);
     const Draw2D::Settings s2d{settings.back_framebuffer_id, settings.render_framebuffer_id, settings.msaa_samples};
-    if (!s.draw_main || !s.draw_cbps) {
+    if (!s.draw_main || !s.draw_cbps)
+    {
         d.report("draw_main");
         return;
     }
     d.draw_main.emplace(s2d, *s.draw_main);
-    if (!d.draw_main->initialized()) {
+    if (!d.draw_main->initialized())
+    {
         d.report("draw_main");
         return;
     }
@@ -132,8 +137,8 @@ void Draw2DShapes<double>::clear_all()
     if (p_impl->draw_cbps) { p_impl->draw_cbps->draw_list().clear_all(); }
 }
 
-void Draw2DShapes<double>::render(const stdutils::Span<const DrawCommand<double>>& commands, bool commands_changed, const Canvas<double>& canvas,
-                                  const DrawOptions& options)
+void Draw2DShapes<double>::render(const stdutils::Span<const DrawCommand<double>>& commands, bool commands_changed,
+                                  const Canvas<double>& canvas, const DrawOptions& options)
 {
     Impl& d = *p_impl;
     if (!initialized()) { return; }

@@ -35,14 +35,14 @@ enum class Filter : int
 
 struct FilterParams
 {
-    float threshold = 0.5f;                       ///< compared with the plane's value
-    bool threshold_gt = false;                    ///< inverts the comparison
+    float threshold = 0.5f;                            ///< compared with the plane's value
+    bool threshold_gt = false;                         ///< inverts the comparison
     std::array<float, 4> color_0{0.f, 0.f, 0.f, 1.f};  ///< where the test fails; first stripe band
     std::array<float, 4> color_1{1.f, 1.f, 1.f, 1.f};  ///< where the test holds; second stripe band
-    float gap_0 = 4.f;                            ///< pixels of the color_0 band
-    float gap_1 = 4.f;                            ///< pixels of the color_1 band
-    float ramp = 1.f;                             ///< horizontal shift per pixel row
-    float time_frac = 0.f;                        ///< animation phase, in stripe periods
+    float gap_0 = 4.f;                                 ///< pixels of the color_0 band
+    float gap_1 = 4.f;                                 ///< pixels of the color_1 band
+    float ramp = 1.f;                                  ///< horizontal shift per pixel row
+    float time_frac = 0.f;                             ///< animation phase, in stripe periods
 };
 
 class DrawImages

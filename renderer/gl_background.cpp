@@ -26,7 +26,8 @@ void draw_viewport_background(const BackgroundPipeline& p, const BackgroundColor
     glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, render_fb);
-    if (option == BackgroundOptions::Checkerboard) {
+    if (option == BackgroundOptions::Checkerboard)
+    {
         const auto& loc = p.checker_locations;
         glBindVertexArray(p.checker_vao);
         glUseProgram(p.checker_program);
@@ -34,7 +35,9 @@ void draw_viewport_background(const BackgroundPipeline& p, const BackgroundColor
         glUniform4fv(static_cast<GLint>(loc.uni_color), 1, colors.color.data());
         glUniform4fv(static_cast<GLint>(loc.alt_color), 1, colors.alt_color.data());
         glUniform1i(static_cast<GLint>(loc.side_log2), static_cast<GLint>(colors.side_log2));
-    } else {
+    }
+    else
+    {
         const auto& loc = p.uniform_locations;
         glBindVertexArray(p.uniform_vao);
         glUseProgram(p.uniform_program);

@@ -34,7 +34,7 @@ struct BackgroundColors
 
 /// Fills the canvas's visible world box in the render framebuffer: the checkerboard for
 /// option 1, the flat colour otherwise. Binds the back framebuffer before returning.
-void draw_viewport_background(const BackgroundPipeline& pipeline, const BackgroundColors& colors, const Canvas<float>& canvas, int fb_height,
-                              unsigned render_fb, unsigned back_fb, BackgroundOptions option);
+void draw_viewport_background(const BackgroundPipeline& pipeline, const BackgroundColors& colors, const Canvas<float>& canvas,
+                              int fb_height, unsigned render_fb, unsigned back_fb, BackgroundOptions option);
 
 }  // namespace renderer::gl

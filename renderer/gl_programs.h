@@ -63,7 +63,7 @@ extern const char* const fragment_threshold;          ///< tex, color_0, color_1
 extern const char* const fragment_threshold_stripes;  ///< as threshold, plus gap_0, width, ramp, time_frac
 extern const char* const fragment_shape;              ///< pt_type
 extern const char* const fragment_evenodd_mask;
-extern const char* const fragment_evenodd_fill;       ///< tex
+extern const char* const fragment_evenodd_fill;  ///< tex
 }  // namespace shaders
 
 }  // namespace gl

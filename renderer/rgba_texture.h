@@ -22,10 +22,10 @@ class RGBATexture
 public:
     struct Settings
     {
-        int width = 0;                    ///< base size, pixels
+        int width = 0;  ///< base size, pixels
         int height = 0;
-        unsigned msaa_samples = 0;        ///< 0 or 1: none
-        unsigned ssaa_factor = 1;         ///< 0 is taken as 1
+        unsigned msaa_samples = 0;  ///< 0 or 1: none
+        unsigned ssaa_factor = 1;   ///< 0 is taken as 1
         unsigned back_framebuffer_id = 0;
     };
 

@@ -12,7 +12,8 @@ namespace Severity = stdutils::io::Severity;
 
 std::string_view to_string(PathStyle style) noexcept
 {
-    switch (style) {
+    switch (style)
+    {
         case PathStyle::OutlineOnly: return "Outline only";
         case PathStyle::FilledWithOutline: return "Filled with outline";
         case PathStyle::Filled: return "Filled";
@@ -55,8 +56,9 @@ struct ShapeRenderer::Impl
 
 ShapeRenderer::ShapeRenderer() : p_impl(std::make_unique<Impl>()) {}
 
-ShapeRenderer::ShapeRenderer(unsigned back_framebuffer, unsigned render_framebuffer, const RenderingSettings& settings, const DrawOptions& options,
-                             const stdutils::io::LogFn* log, std::string_view name, const ShapeRenderer* share_with)
+ShapeRenderer::ShapeRenderer(unsigned back_framebuffer, unsigned render_framebuffer, const RenderingSettings& settings,
+                             const DrawOptions& options, const stdutils::io::LogFn* log, std::string_view name,
+                             const ShapeRenderer* share_with)
     : p_impl(std::make_unique<Impl>())
 {
     Impl& d = *p_impl;
@@ -65,16 +67,13 @@ ShapeRenderer::ShapeRenderer(unsigned back_framebuffer, unsigned render_framebuf
     d.back_fb = back_framebuffer;
     const Draw2DShapes<double>::Settings s{back_framebuffer, render_framebuffer, settings.msaa_samples, settings.cbp_length_resolution};
     const Draw2DShapes<double>* source = share_with ? share_with->draw_shapes_cptr() : nullptr;
-    if (source && source->initialized()) {
-        d.shapes.emplace(s, *source);
-    } else {
-        d.shapes.emplace(s, log);
-    }
+    if (source && source->initialized()) { d.shapes.emplace(s, *source); }
+    else { d.shapes.emplace(s, log); }
     if (!d.shapes->initialized()) { log_if(log, Severity::ERR, "Shape renderer '" + std::string(name) + "' failed to initialize"); }
 }
 
-ShapeRenderer::ShapeRenderer(unsigned back_framebuffer, const RenderingSettings& settings, const DrawOptions& options, const stdutils::io::LogFn* log,
-                             std::string_view name, const ShapeRenderer* share_with)
+ShapeRenderer::ShapeRenderer(unsigned back_framebuffer, const RenderingSettings& settings, const DrawOptions& options,
+                             const stdutils::io::LogFn* log, std::string_view name, const ShapeRenderer* share_with)
     : ShapeRenderer(back_framebuffer, back_framebuffer, settings, options, log, name, share_with)
 {}
 
@@ -85,7 +84,10 @@ ShapeRenderer& ShapeRenderer::operator=(ShapeRenderer&&) noexcept = default;
 bool ShapeRenderer::initialized() const noexcept { return p_impl->shapes && p_impl->shapes->initialized(); }
 std::string_view ShapeRenderer::name() const noexcept { return p_impl->name; }
 unsigned ShapeRenderer::back_framebuffer_id() const noexcept { return p_impl->back_fb; }
-bool ShapeRenderer::update_framebuffer_size(int width, int height) { return p_impl->shapes ? p_impl->shapes->update_framebuffer_size(width, height) : false; }
+bool ShapeRenderer::update_framebuffer_size(int width, int height)
+{
+    return p_impl->shapes ? p_impl->shapes->update_framebuffer_size(width, height) : false;
+}
 
 BackgroundType ShapeRenderer::background_get_type() const noexcept { return p_impl->background; }
 void ShapeRenderer::background_set_type(BackgroundType type) noexcept { p_impl->background = type; }
@@ -123,8 +125,10 @@ void ShapeRenderer::render(const Canvas<double>& canvas, unsigned flags)
     Impl& d = *p_impl;
     if (!d.shapes) { return; }
     auto& shapes = *d.shapes;
-    if (flags & 1u) {
-        switch (d.background) {
+    if (flags & 1u)
+    {
+        switch (d.background)
+        {
             case BackgroundType::Checkerboard:
                 shapes.set_viewport_background_color(d.checker_color);
                 shapes.set_viewport_background_alt_color(d.checker_alt_color);
@@ -139,7 +143,8 @@ void ShapeRenderer::render(const Canvas<double>& canvas, unsigned flags)
             case BackgroundType::None: break;
         }
     }
-    if (flags & 2u) {
+    if (flags & 2u)
+    {
         const bool commands_changed = d.versions != d.previous_versions;
         shapes.render(d.commands, commands_changed, canvas, d.options);
         d.previous_versions = d.versions;

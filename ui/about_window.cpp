@@ -39,8 +39,7 @@ void same_line_on_baseline(float line_top, float previous_ascent, Draw&& draw)
 
 const std::string& AboutWindow::title()
 {
-    static const std::string text =
-        localize::replace_placeholders(window_title, {{"__APP_FULL_NAME__", app::get_display_name()}});
+    static const std::string text = localize::replace_placeholders(window_title, {{"__APP_FULL_NAME__", app::get_display_name()}});
     return text;
 }
 
@@ -60,8 +59,7 @@ bool AboutWindow::ui_visit(const app::Resources& resources, const Input& input, 
     bool open = true;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-    constexpr ImGuiWindowFlags flags =
-        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
+    constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
     if (ImGui::Begin(title().c_str(), &open, flags))
     {
         if (ImGui::BeginTable("about", 3, ImGuiTableFlags_SizingFixedFit))
@@ -81,8 +79,7 @@ bool AboutWindow::ui_visit(const app::Resources& resources, const Input& input, 
             gui::FontManager* extra = resources.get_extra_fonts();
             if (extra) { extra->push_font(0); }
             const float name_ascent = ImGui::GetFont()->Ascent;
-            ImGui::TextUnformatted(app::get_display_name().data(),
-                                   app::get_display_name().data() + app::get_display_name().size());
+            ImGui::TextUnformatted(app::get_display_name().data(), app::get_display_name().data() + app::get_display_name().size());
             if (extra) { extra->pop_font(); }
             const float after_name = ImGui::GetCursorPosY();
             same_line_on_baseline(line_top, name_ascent, [] {
@@ -125,8 +122,7 @@ bool AboutWindow::ui_visit(const app::Resources& resources, const Input& input, 
                     }
                     ImGui::NewLine();
                     ImGui::TextUnformatted(third_parties_text_2.c_str());
-                    ImGui::TextUnformatted(resources.licenses.c_str(),
-                                           resources.licenses.c_str() + resources.licenses.size());
+                    ImGui::TextUnformatted(resources.licenses.c_str(), resources.licenses.c_str() + resources.licenses.size());
                     ImGui::EndChild();
                     ImGui::EndTabItem();
                 }

@@ -181,10 +181,10 @@ void ExportRenderingWindow::ui_alert_failed_export(int code, const stdutils::io:
                                                    const char* text)
 {
     const Impl& d = *p_impl;
-    stdutils::io::log_if(log, code,
-                         "Failed to export " + std::string(format_name()) + " file " + stdutils::io::details::quoted(path));
-    desktop::blocking_ui_alert(d.with_format(StaticString("alert-failed-export-rendering-title", "Could not export the __EXPORT_FORMAT__ file")),
-                               text ? text : "", code, &log);
+    stdutils::io::log_if(log, code, "Failed to export " + std::string(format_name()) + " file " + stdutils::io::details::quoted(path));
+    desktop::blocking_ui_alert(
+        d.with_format(StaticString("alert-failed-export-rendering-title", "Could not export the __EXPORT_FORMAT__ file")), text ? text : "",
+        code, &log);
 }
 
 bool ExportRenderingWindow::render_and_export_to_file(const InOut& inout, const stdutils::io::LogFn& log)
@@ -212,10 +212,12 @@ bool ExportRenderingWindow::render_and_export_to_file(const InOut& inout, const 
     const int scale = output::export_scale(st.scale);
     const output::RenderSize size = output::render_size(inout.coordinates.width, inout.coordinates.height, scale, aa);
     const PreviewSettings& preview = d.preview->settings();
-    const char* init_failed = StaticString("alert-failed-export-rendering-text-initialization-issue", "The rendering initialization failed.").c_str();
+    const char* init_failed =
+        StaticString("alert-failed-export-rendering-text-initialization-issue", "The rendering initialization failed.").c_str();
     if (size.output_width == 0 || size.output_height == 0)
     {
-        ui_alert_failed_export(Severity::ERR, log, path, StaticString("alert-failed-export-rendering-text-image-is-empty", "Rendered an empty image.").c_str());
+        ui_alert_failed_export(Severity::ERR, log, path,
+                               StaticString("alert-failed-export-rendering-text-image-is-empty", "Rendered an empty image.").c_str());
         return false;
     }
     const int max_side = max_texture_size();
@@ -229,8 +231,7 @@ bool ExportRenderingWindow::render_and_export_to_file(const InOut& inout, const 
         return false;
     }
     const unsigned back_framebuffer = d.preview_renderer ? d.preview_renderer->back_framebuffer_id() : 0u;
-    const std::array<float, 4> background =
-        preview.background_hidden ? std::array<float, 4>{0.f, 0.f, 0.f, 0.f} : preview.background_color;
+    const std::array<float, 4> background = preview.background_hidden ? std::array<float, 4>{0.f, 0.f, 0.f, 0.f} : preview.background_color;
     renderer::RenderToTexture target(static_cast<int>(size.output_width), static_cast<int>(size.output_height), back_framebuffer,
                                      {aa.msaa_samples, aa.ssaa_factor, aa.cbp_length_resolution}, background, &log);
     if (!target.initialized())
@@ -245,16 +246,18 @@ bool ExportRenderingWindow::render_and_export_to_file(const InOut& inout, const 
     options.draw_outline = preview.show_outline;
     options.fill_cbps = preview.show_fill;
     options.fill_paths = preview.show_fill;
-    bitmap::Image<bitmap::ColorPixel> image = target.render(output::source_world_box(inout.coordinates), [&](renderer::DrawCommand<double>& command) {
-        d.hub->populate_shapes(d.asset, command, nullptr);
-        command.line_color = preview.stroke_color;
-        command.fill_color = preview.fill_color;
-    });
+    bitmap::Image<bitmap::ColorPixel> image =
+        target.render(output::source_world_box(inout.coordinates), [&](renderer::DrawCommand<double>& command) {
+            d.hub->populate_shapes(d.asset, command, nullptr);
+            command.line_color = preview.stroke_color;
+            command.fill_color = preview.fill_color;
+        });
 
     // 6. Nothing rendered.
     if (image.width() == 0 || image.height() == 0)
     {
-        ui_alert_failed_export(Severity::ERR, log, path, StaticString("alert-failed-export-rendering-text-image-is-empty", "Rendered an empty image.").c_str());
+        ui_alert_failed_export(Severity::ERR, log, path,
+                               StaticString("alert-failed-export-rendering-text-image-is-empty", "Rendered an empty image.").c_str());
         return false;
     }
 

@@ -75,5 +75,5 @@ private:
 
 /// The image written to memory in the format (PNG through the PNG writer), then to the file
 /// atomically: a failed write leaves an existing file as it was.
-bool save_image_atomically(bitmap::io::Format format, const std::filesystem::path& path,
-                           const bitmap::Image<bitmap::ColorPixel>& image, const stdutils::io::LogFn& log);
+bool save_image_atomically(bitmap::io::Format format, const std::filesystem::path& path, const bitmap::Image<bitmap::ColorPixel>& image,
+                           const stdutils::io::LogFn& log);

@@ -80,9 +80,7 @@ struct MenuBar::Impl
     }
 };
 
-MenuBar::MenuBar(const stdutils::io::LogFn& log, const Settings& settings)
-    : p_impl(std::make_unique<Impl>(log, settings.urls))
-{}
+MenuBar::MenuBar(const stdutils::io::LogFn& log, const Settings& settings) : p_impl(std::make_unique<Impl>(log, settings.urls)) {}
 MenuBar::~MenuBar() = default;
 MenuBar::MenuBar(MenuBar&&) noexcept = default;
 MenuBar& MenuBar::operator=(MenuBar&&) noexcept = default;
@@ -122,8 +120,7 @@ int MenuBar::visit(const Input& input)
             p_impl->open_bitmap_path = chosen;
             return Action::Open;
         }
-        case menu_bar::Outcome::Return:
-            break;
+        case menu_bar::Outcome::Return: break;
     }
     return code;
 }

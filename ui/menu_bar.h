@@ -14,7 +14,9 @@
 #include <memory>
 #include <string>
 
-namespace desktop { struct FileFilter; }
+namespace desktop {
+struct FileFilter;
+}
 
 class MenuBar
 {

@@ -9,7 +9,7 @@ namespace menu_bar {
 /// Action codes returned by MenuBar::visit.
 namespace Action {
 inline constexpr int None = 0;
-inline constexpr int Open = 1;         ///< open the image at MenuBar::open_bitmap_path()
+inline constexpr int Open = 1;  ///< open the image at MenuBar::open_bitmap_path()
 inline constexpr int ExportPng = 2;
 inline constexpr int SaveSvg = 3;
 inline constexpr int About = 5;
@@ -23,9 +23,9 @@ inline constexpr int Quit = 9;
 struct Input
 {
     bool menus_enabled = true;
-    bool project_open = false;             ///< enables "Close"
+    bool project_open = false;  ///< enables "Close"
     bool computation_in_progress = false;
-    bool can_save = false;                 ///< enables saving and exporting
+    bool can_save = false;  ///< enables saving and exporting
 };
 
 /// The File menu's entries clicked this frame.

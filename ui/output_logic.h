@@ -65,9 +65,8 @@ struct PreviewSettings
 /// The preview settings of a new save or export window: outline for path styles 0 and 1, fill
 /// for 1 and 2; a transparent background when forced by the settings, else the viewport's
 /// checkerboard choice; the toolbar's colours.
-PreviewSettings make_preview_settings(int path_style, bool force_transparent_background, bool checkerboard_background,
-                                      const Color& stroke, const Color& fill, const Color& background,
-                                      float* stroke_width_px, float width_ratio);
+PreviewSettings make_preview_settings(int path_style, bool force_transparent_background, bool checkerboard_background, const Color& stroke,
+                                      const Color& fill, const Color& background, float* stroke_width_px, float width_ratio);
 
 /// The save window's working copy of the persistent SVG settings.
 struct SVGFileSettings
@@ -125,7 +124,7 @@ inline constexpr std::uint64_t render_memory_budget = std::uint64_t{3} << 30;
 bool render_size_fits(const RenderSize& size, int max_texture_size, std::uint64_t budget = render_memory_budget) noexcept;
 
 /// "Exported PNG file "<path>" (size:WxH; ssaa:2x; msaa:4)".
-std::string export_log_line(std::string_view format_name, const std::filesystem::path& path, std::int64_t width,
-                            std::int64_t height, const AntialiasingSettings& aa);
+std::string export_log_line(std::string_view format_name, const std::filesystem::path& path, std::int64_t width, std::int64_t height,
+                            const AntialiasingSettings& aa);
 
 }  // namespace output

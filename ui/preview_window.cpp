@@ -192,8 +192,8 @@ bool PreviewWindow::ui_visit(InOut& inout, const stdutils::io::LogFn& log)
     bool open = true;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-    constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse
-                                       | ImGuiWindowFlags_NoSavedSettings;
+    constexpr ImGuiWindowFlags flags =
+        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
     const char* title = inout.title ? inout.title : StaticString("preview-window-default-title", "Preview settings").c_str();
     if (ImGui::Begin(title, &open, flags))
     {
@@ -238,8 +238,8 @@ bool PreviewWindow::ui_visit(InOut& inout, const stdutils::io::LogFn& log)
 
             // Outline, and the persistent stroke width.
             d.table_row();
-            eye_toggle("preview_window_show_outline", s.show_outline, StaticString("preview-window-show-outline", "Show/hide strokes").c_str(),
-                       log);
+            eye_toggle("preview_window_show_outline", s.show_outline,
+                       StaticString("preview-window-show-outline", "Show/hide strokes").c_str(), log);
             ImGui::SameLine();
             ImGui::BeginDisabled(!s.show_outline);
             ImGui::ColorEdit4("##preview_window_outline_color", s.stroke_color.data(), swatch_flags);
@@ -255,9 +255,10 @@ bool PreviewWindow::ui_visit(InOut& inout, const stdutils::io::LogFn& log)
                 ImGui::SetNextItemWidth(6.f * ImGui::GetFontSize());
                 ImGui::DragFloat("##preview_window_vectorization_stroke_width_px", s.stroke_width_px, 0.1f, limits.min, limits.max,
                                  "%.3f px", ImGuiSliderFlags_Logarithmic | ImGuiSliderFlags_AlwaysClamp);
-                ImGui::HelpMarker(StaticString("slider-tooltip-stroke-width-px",
-                                               "Stroke width in pixels. Drag left and right to modify, or double-click on the value to edit it.")
-                                      .c_str());
+                ImGui::HelpMarker(
+                    StaticString("slider-tooltip-stroke-width-px",
+                                 "Stroke width in pixels. Drag left and right to modify, or double-click on the value to edit it.")
+                        .c_str());
             }
             ImGui::EndDisabled();
 
@@ -341,7 +342,8 @@ bool PreviewWindow::render_preview(int framebuffer_width, int framebuffer_height
     canvas.scale = d.layout.scale * s;
     if (!(canvas.scale > 0.0)) { return false; }
     d.prepare_renderer();
-    d.renderer->background_checkerboard_side_log2(static_cast<unsigned>(d.settings.checkerboard_side_log2 + (framebuffer_scale >= 2.f ? 1 : 0)));
+    d.renderer->background_checkerboard_side_log2(
+        static_cast<unsigned>(d.settings.checkerboard_side_log2 + (framebuffer_scale >= 2.f ? 1 : 0)));
     const bool ok = d.renderer->update_framebuffer_size(framebuffer_width, framebuffer_height);
     d.renderer->render(canvas, 3u);
     return ok;

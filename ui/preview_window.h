@@ -12,8 +12,8 @@
 #include "stdutils/log_fn.h"
 #include "ui/output_logic.h"
 
-#include <cstdint>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -69,8 +69,8 @@ public:
 
     /// `renderer` (the frame loop's "preview" renderer, holding one draw command) and
     /// `show_preview` (shared by the save and export windows) outlive the window.
-    PreviewWindow(const renderer::GraphicsHub& hub, unsigned asset, renderer::ShapeRenderer* renderer,
-                  const PreviewSettings& settings, const Actions& actions, bool* show_preview);
+    PreviewWindow(const renderer::GraphicsHub& hub, unsigned asset, renderer::ShapeRenderer* renderer, const PreviewSettings& settings,
+                  const Actions& actions, bool* show_preview);
     ~PreviewWindow();
     PreviewWindow(PreviewWindow&&) noexcept;
     PreviewWindow& operator=(PreviewWindow&&) noexcept;

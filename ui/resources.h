@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace gui { class FontManager; }
+namespace gui {
+class FontManager;
+}
 
 namespace app {
 

@@ -136,8 +136,8 @@ struct SaveSVGWindow::Impl
 };
 
 SaveSVGWindow::SaveSVGWindow(const renderer::GraphicsHub& hub, unsigned asset, renderer::ShapeRenderer* preview_renderer,
-                             const PreviewSettings& preview_settings, const PersistentSettings& settings,
-                             std::string_view source_file_name, bool* show_preview)
+                             const PreviewSettings& preview_settings, const PersistentSettings& settings, std::string_view source_file_name,
+                             bool* show_preview)
     : p_impl(std::make_unique<Impl>())
 {
     Impl& d = *p_impl;
@@ -236,7 +236,8 @@ bool SaveSVGWindow::ui_visit(InOut& inout, PersistentSettings& settings, const s
     const std::string& window_title = with_format(StaticString("save-svg-window-window-title", "Save __VECTOR_FORMAT__ file"));
     in.title = window_title.c_str();
     in.first_section_title = StaticString("save-svg-window-image-title-section-title", "Image title").c_str();
-    in.second_section_title = with_format(StaticString("save-svg-window-file-format-section-title", "__VECTOR_FORMAT__ file format")).c_str();
+    in.second_section_title =
+        with_format(StaticString("save-svg-window-file-format-section-title", "__VECTOR_FORMAT__ file format")).c_str();
     in.primary_button_text = with_format(StaticString("save-svg-window-save-button-text", "Save __VECTOR_FORMAT__")).c_str();
     in.secondary_button_text = StaticString("save-svg-window-button-save-settings", "Save settings").c_str();
     const bool open = d.preview->ui_visit(in, log);
@@ -265,11 +266,13 @@ bool save_svg_request_to_file(const SaveSVG::Input& request, const SaveSVGFileIn
     const std::string& title = with_format(StaticString("save-svg-dialog-title", "Save __VECTOR_FORMAT__ file"));
     const desktop::FileFilter filter{with_format(StaticString("save-svg-dialog-file-filter", "__VECTOR_FORMAT__ file")),
                                      std::string("*").append(extension)};
-    const std::filesystem::path chosen = desktop::save_file_dialog(title, filter, default_svg_file_name(input.source_file_name), true, &log);
+    const std::filesystem::path chosen =
+        desktop::save_file_dialog(title, filter, default_svg_file_name(input.source_file_name), true, &log);
     if (chosen.empty()) { return false; }
     const std::filesystem::path path = output::with_extension_if_missing(chosen, extension);
     static const SaveSVG::Paths no_paths;
-    const bool saved = SaveSVG::save_svg_file(path, request, input.file_settings, input.paths ? *input.paths : no_paths, input.metadata, log);
+    const bool saved =
+        SaveSVG::save_svg_file(path, request, input.file_settings, input.paths ? *input.paths : no_paths, input.metadata, log);
     if (saved)
     {
         stdutils::io::log_if(log, Severity::INFO, "Saved " + format_name() + " file " + stdutils::io::details::quoted(path));

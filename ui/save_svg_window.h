@@ -84,9 +84,9 @@ private:
 /// What the SVG save needs besides the request.
 struct SaveSVGFileInput
 {
-    std::string_view source_file_name;       ///< the default file name is its stem + ".svg"
-    SaveSVG::FileSettings file_settings;     ///< enable_extra_svg_metadata, svg_file_include_xml_declaration_header
-    const SaveSVG::Paths* paths = nullptr;   ///< the current curves selection's Bézier paths
+    std::string_view source_file_name;      ///< the default file name is its stem + ".svg"
+    SaveSVG::FileSettings file_settings;    ///< enable_extra_svg_metadata, svg_file_include_xml_declaration_header
+    const SaveSVG::Paths* paths = nullptr;  ///< the current curves selection's Bézier paths
     const SaveSVG::Metadata* metadata = nullptr;
 };
 

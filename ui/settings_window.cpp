@@ -64,8 +64,8 @@ bool SettingsWindow::ui_visit(const Input& input, PersistentSettings& settings)
     bool open = true;
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-    constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse
-                                       | ImGuiWindowFlags_NoSavedSettings;
+    constexpr ImGuiWindowFlags flags =
+        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
     const StaticString title("settings-window-title", "Settings");
     const std::string name = std::string(title.c_str()) + "###" + title.id();
     if (ImGui::Begin(name.c_str(), &open, flags))
@@ -95,7 +95,8 @@ bool SettingsWindow::ui_visit(const Input& input, PersistentSettings& settings)
             ImGui::ColorEdit4("##settings_segmentation_color", settings.initial_segmentation_color.data(), swatch_flags);
             ImGui::SameLine();
             ImGui::AlignTextToFramePadding();
-            ImGui::TextUnformatted(StaticString("settings-window-setting-initial-segmentation-color", "Initial segmentation color").c_str());
+            ImGui::TextUnformatted(
+                StaticString("settings-window-setting-initial-segmentation-color", "Initial segmentation color").c_str());
             use_current(StaticString("settings-window-setting-initial-segmentation-color-use-current", "Use current:").c_str(),
                         "##settings_seg_color_current", input.segmentation_color, settings.initial_segmentation_color);
             row();
@@ -116,9 +117,10 @@ bool SettingsWindow::ui_visit(const Input& input, PersistentSettings& settings)
                 ImGui::SetNextItemWidth(8.f * ImGui::GetFontSize());
                 ImGui::DragFloat("##settings_vectorization_stroke_width_px", &settings.vectorization_stroke_width_px, 0.1f, limits.min,
                                  limits.max, "%.3f px", ImGuiSliderFlags_Logarithmic | ImGuiSliderFlags_AlwaysClamp);
-                ImGui::HelpMarker(StaticString("slider-tooltip-stroke-width-px",
-                                               "Stroke width in pixels. Drag left and right to modify, or double-click on the value to edit it.")
-                                      .c_str());
+                ImGui::HelpMarker(
+                    StaticString("slider-tooltip-stroke-width-px",
+                                 "Stroke width in pixels. Drag left and right to modify, or double-click on the value to edit it.")
+                        .c_str());
             }
 
             section(StaticString("settings-window-ui-settings-section-title", "UI").c_str());
@@ -141,10 +143,10 @@ bool SettingsWindow::ui_visit(const Input& input, PersistentSettings& settings)
                 }
             }
             row();
-            ImGui::Checkbox(StaticString("settings-window-setting-initial-use-checkerboard-background",
-                                         "Use the checkerboard background by default")
-                                .c_str(),
-                            &settings.initial_use_checkerboard_background);
+            ImGui::Checkbox(
+                StaticString("settings-window-setting-initial-use-checkerboard-background", "Use the checkerboard background by default")
+                    .c_str(),
+                &settings.initial_use_checkerboard_background);
             row();
             ImGui::ColorEdit4("##settings_initial_viewport_background_color", settings.viewport_background_color.data(), swatch_flags);
             ImGui::SameLine();
@@ -168,9 +170,9 @@ bool SettingsWindow::ui_visit(const Input& input, PersistentSettings& settings)
             // The SVG file settings, the defaults of the save window.
             section(StaticString("settings-window-svg-file-settings-section-title", "SVG file").c_str());
             row();
-            display_svg_file_settings(settings, svg_file_settings_group::title | svg_file_settings_group::indentation
-                                                    | svg_file_settings_group::precision,
-                                      nullptr, false);
+            display_svg_file_settings(
+                settings, svg_file_settings_group::title | svg_file_settings_group::indentation | svg_file_settings_group::precision,
+                nullptr, false);
             ImGui::EndTable();
         }
         if (ImGui::Button(StaticString("settings-window-ok", "OK").c_str())) { open = false; }

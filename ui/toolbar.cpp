@@ -188,8 +188,7 @@ struct Toolbar::Impl
     {
         ImGui::SetNextWindowPosAndSize(layouts[k], ImGuiCond_Always);
         constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar
-                                           | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoSavedSettings
-                                           | ImGuiWindowFlags_NoNav;
+                                           | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav;
         const ImVec4 header = ImGui::to_imgui_color(gui_style::get_toolbar_section_header_background_color());
         ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::to_imgui_color(gui_style::get_toolbar_section_background_color()));
         ImGui::PushStyleColor(ImGuiCol_TitleBg, header);
@@ -203,8 +202,7 @@ struct Toolbar::Impl
         return open;
     }
 
-    void color_picker(toolbar::ColorPickerState& picker, int destination, const PickerTexts& texts, bool project_open,
-                      bool monochrome);
+    void color_picker(toolbar::ColorPickerState& picker, int destination, const PickerTexts& texts, bool project_open, bool monochrome);
     void view_section(const Input& input, PersistentSettings& settings);
     void source_image_section(const Input& input);
     void vectorization_section(PersistentSettings& settings);
@@ -215,8 +213,8 @@ struct Toolbar::Impl
 // [SECTION] Colour pickers
 // ---------------------------------------------------------------------------------------------
 
-void Toolbar::Impl::color_picker(toolbar::ColorPickerState& picker, int destination, const PickerTexts& texts,
-                                 bool project_open, bool monochrome)
+void Toolbar::Impl::color_picker(toolbar::ColorPickerState& picker, int destination, const PickerTexts& texts, bool project_open,
+                                 bool monochrome)
 {
     ImGui::PushID(texts.id);
     ImGui::BeginDisabled(!picker.enabled);
@@ -226,8 +224,8 @@ void Toolbar::Impl::color_picker(toolbar::ColorPickerState& picker, int destinat
     label(texts.title.c_str());
     ImGui::SameLine();
     centre_on_icon(ImGui::GetFrameHeight());
-    constexpr ImGuiColorEditFlags swatch_flags = ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoDragDrop
-                                                 | ImGuiColorEditFlags_NoTooltip;
+    constexpr ImGuiColorEditFlags swatch_flags =
+        ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoDragDrop | ImGuiColorEditFlags_NoTooltip;
     if (ImGui::ColorButton(texts.title.c_str(), ImGui::to_imgui_color(picker.color), swatch_flags))
     {
         picker.previous = picker.color;
@@ -247,17 +245,14 @@ void Toolbar::Impl::color_picker(toolbar::ColorPickerState& picker, int destinat
         {
             float gray = (picker.color[0] + picker.color[1] + picker.color[2]) / 3.f;
             ImGui::SetNextItemWidth(width);
-            if (ImGui::MonochromeColorPicker("##picker", gray, 0))
-            {
-                picker.color[0] = picker.color[1] = picker.color[2] = gray;
-            }
+            if (ImGui::MonochromeColorPicker("##picker", gray, 0)) { picker.color[0] = picker.color[1] = picker.color[2] = gray; }
         }
         else
         {
             ImGui::SetNextItemWidth(width);
             ImGui::ColorPicker4("##picker", picker.color.data(),
-                                ImGuiColorEditFlags_NoSidePreview | ImGuiColorEditFlags_NoSmallPreview
-                                    | ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoDragDrop);
+                                ImGuiColorEditFlags_NoSidePreview | ImGuiColorEditFlags_NoSmallPreview | ImGuiColorEditFlags_NoAlpha
+                                    | ImGuiColorEditFlags_NoDragDrop);
         }
         if (ImGui::IsItemActive()) { picker.widget_active = true; }
         ImGui::SameLine();
@@ -355,8 +350,7 @@ void Toolbar::Impl::source_image_section(const Input& input)
             fired.image_visibility = true;
         }
         separator();
-        color_picker(pickers.segmentation, 2, segmentation_picker_texts(), input.project_open,
-                     input.grayscale_image || state.grayscale);
+        color_picker(pickers.segmentation, 2, segmentation_picker_texts(), input.project_open, input.grayscale_image || state.grayscale);
         separator();
         if (toggle("grayscale_image", IconIndex::Grayscale, state.grayscale,
                    StaticString("toolbar-source-image-grayscale-tooltip", "Grayscale")))
@@ -395,8 +389,8 @@ void Toolbar::Impl::vectorization_section(PersistentSettings& settings)
 {
     if (begin_section(2, StaticString("toolbar-curve-fitting-section-title", "Vectorization")))
     {
-        const IconIndex contours_icon = preview ? IconIndex::ViewContoursSegmentation
-                                                : view_icon(state.curve_fitting_view, IconIndex::ViewContoursInSplit);
+        const IconIndex contours_icon =
+            preview ? IconIndex::ViewContoursSegmentation : view_icon(state.curve_fitting_view, IconIndex::ViewContoursInSplit);
         if (button("curve_fitting_view_multistate", contours_icon,
                    StaticString("toolbar-curve-fitting-show-button-tooltip", "Show/hide contours")))
         {
@@ -463,8 +457,8 @@ void Toolbar::Impl::color_selection_window(PersistentSettings& settings)
 {
     const ImGuiViewport* viewport = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-    constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse
-                                       | ImGuiWindowFlags_NoSavedSettings;
+    constexpr ImGuiWindowFlags flags =
+        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
     const StaticString title("curve-fitting-color-selection-window-title", "Vectorization color selection");
     const std::string name = std::string(title.c_str()) + "###" + title.id();
     bool keep_open = true;
@@ -480,8 +474,8 @@ void Toolbar::Impl::color_selection_window(PersistentSettings& settings)
                 ImGui::TableNextRow();
                 ImGui::TableSetColumnIndex(1);
             };
-            constexpr ImGuiColorEditFlags edit_flags = ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_NoAlpha
-                                                       | ImGuiColorEditFlags_NoLabel;
+            constexpr ImGuiColorEditFlags edit_flags =
+                ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoLabel;
 
             row();
             ImGui::Checkbox("##curve-fitting-color-selection-fill-color-checkbox", &state.fill_color_follows);
@@ -502,7 +496,8 @@ void Toolbar::Impl::color_selection_window(PersistentSettings& settings)
             ImGui::Checkbox("##curve-fitting-color-selection-path-color-checkbox", &state.stroke_color_follows);
             ImGui::SameLine();
             ImGui::TextUnformatted(
-                StaticString("curve-fitting-color-selection-path-color-flag", "Stroke color is the same as the segmentation color").c_str());
+                StaticString("curve-fitting-color-selection-path-color-flag", "Stroke color is the same as the segmentation color")
+                    .c_str());
             row();
             ImGui::BeginDisabled(state.stroke_color_follows);
             if (ImGui::ColorEdit4("##curve-fitting-color-selection-path-color", state.stroke_color.data(), edit_flags))
@@ -524,9 +519,10 @@ void Toolbar::Impl::color_selection_window(PersistentSettings& settings)
             {
                 state.changes |= toolbar::Changes::StrokeWidth;
             }
-            ImGui::HelpMarker(StaticString("slider-tooltip-stroke-width-px",
-                                           "Stroke width in pixels. Drag left and right to modify, or double-click on the value to edit it.")
-                                  .c_str());
+            ImGui::HelpMarker(
+                StaticString("slider-tooltip-stroke-width-px",
+                             "Stroke width in pixels. Drag left and right to modify, or double-click on the value to edit it.")
+                    .c_str());
 
             row();
             if (ImGui::Button(StaticString("curve-fitting-color-selection-ok", "OK").c_str())) { keep_open = false; }

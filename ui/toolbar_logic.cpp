@@ -19,22 +19,46 @@ void apply_view_transition(ViewControl control, int& image_view, int& curve_fitt
     switch (control)
     {
         case ViewControl::Split:
-            if (i == 1) { i = 2; c = 2; }
-            else { i = 1; c = 1; }
+            if (i == 1)
+            {
+                i = 2;
+                c = 2;
+            }
+            else
+            {
+                i = 1;
+                c = 1;
+            }
             break;
         case ViewControl::Flip:
-            if (i == 0) { i = 2; c = 0; }
-            else { i = 0; c = 2; }
+            if (i == 0)
+            {
+                i = 2;
+                c = 0;
+            }
+            else
+            {
+                i = 0;
+                c = 2;
+            }
             break;
         case ViewControl::ImageVisibility:
             if (i == 0) { i = 2; }
-            else if (i == 1) { i = 2; c = 0; }
+            else if (i == 1)
+            {
+                i = 2;
+                c = 0;
+            }
             else { i = 0; }
             break;
         case ViewControl::ContoursVisibility:
             if (c == 0) { c = 2; }
             else if (c == 2) { c = 0; }
-            else if (i == 1) { i = 0; c = 2; }
+            else if (i == 1)
+            {
+                i = 0;
+                c = 2;
+            }
             break;
     }
 }

@@ -22,13 +22,13 @@ using Color = std::array<float, 4>;  ///< red, green, blue, alpha in 0..1
 
 /// Bits of State::changes.
 namespace Changes {
-inline constexpr std::uint32_t Zoom = 0x1;                  ///< a zoom button or shortcut fired
+inline constexpr std::uint32_t Zoom = 0x1;  ///< a zoom button or shortcut fired
 inline constexpr std::uint32_t BackgroundColor = 0x2;
-inline constexpr std::uint32_t Grayscale = 0x4;             ///< the grayscale toggle was clicked
+inline constexpr std::uint32_t Grayscale = 0x4;  ///< the grayscale toggle was clicked
 inline constexpr std::uint32_t SegmentationColor = 0x8;
 inline constexpr std::uint32_t SelectionInversion = 0x10;
 inline constexpr std::uint32_t ColorTolerance = 0x20;
-inline constexpr std::uint32_t Precision = 0x40;            ///< the resolution ratio changed
+inline constexpr std::uint32_t Precision = 0x40;  ///< the resolution ratio changed
 inline constexpr std::uint32_t Corners = 0x80;
 inline constexpr std::uint32_t ShowVectorizationInfo = 0x100;
 inline constexpr std::uint32_t ShowVectorizationNodes = 0x200;
@@ -36,10 +36,10 @@ inline constexpr std::uint32_t PathStyle = 0x400;
 inline constexpr std::uint32_t StrokeColor = 0x800;
 inline constexpr std::uint32_t StrokeWidth = 0x1000;
 inline constexpr std::uint32_t FillColor = 0x2000;
-inline constexpr std::uint32_t ViewMode = 0x4000;           ///< split, flip or a visibility button
+inline constexpr std::uint32_t ViewMode = 0x4000;             ///< split, flip or a visibility button
 inline constexpr std::uint32_t SegmentationPreview = 0x8000;  ///< not a change: preview wanted this frame
 inline constexpr std::uint32_t Silhouette = 0x10000;
-inline constexpr std::uint32_t CheckerboardOn = 0x20000;    ///< only when switched on
+inline constexpr std::uint32_t CheckerboardOn = 0x20000;  ///< only when switched on
 inline constexpr std::uint32_t Upscale = 0x40000;
 inline constexpr std::uint32_t ShowViewInfo = 0x80000;
 }  // namespace Changes
@@ -47,19 +47,19 @@ inline constexpr std::uint32_t ShowViewInfo = 0x80000;
 /// What the toolbar steers, returned every frame.
 struct State
 {
-    std::uint32_t changes = 0;                 ///< Changes bits of the last visit
-    int zoom_command = 0;                      ///< 0 none, 1 actual size, 2 fit, 3 zoom in, 4 zoom out
+    std::uint32_t changes = 0;  ///< Changes bits of the last visit
+    int zoom_command = 0;       ///< 0 none, 1 actual size, 2 fit, 3 zoom in, 4 zoom out
     bool grayscale = false;
     bool enable_corners = false;
     bool silhouette_only = false;
-    int color_picker_destination = 0;          ///< armed pipette: 0 none, 1 background, 2 segmentation
+    int color_picker_destination = 0;  ///< armed pipette: 0 none, 1 background, 2 segmentation
     Color background_color{0.f, 0.f, 0.f, 1.f};
     Color segmentation_color{0.f, 0.f, 0.f, 1.f};
-    float color_tolerance = 0.5f;              ///< tolerance slider / 100
+    float color_tolerance = 0.5f;  ///< tolerance slider / 100
     bool selection_inversion = false;
     float curve_fitting_resolution_ratio = 1.f;  ///< precision slider through the resolution table
-    int image_view = 1;                        ///< 0 hidden, 1 split, 2 shown
-    int curve_fitting_view = 1;                ///< 0 hidden, 1 split, 2 shown
+    int image_view = 1;                          ///< 0 hidden, 1 split, 2 shown
+    int curve_fitting_view = 1;                  ///< 0 hidden, 1 split, 2 shown
     bool stroke_color_follows = true;
     bool fill_color_follows = true;
     Color stroke_color{0.f, 0.f, 0.f, 1.f};
@@ -73,7 +73,7 @@ struct Input
 {
     bool project_open = false;
     bool shortcuts_enabled = true;
-    bool grayscale_image = false;       ///< the open image is grayscale
+    bool grayscale_image = false;  ///< the open image is grayscale
     bool force_upscale = false;
     bool apply_force_upscale = false;   ///< one-shot: upscale = force_upscale; cleared when used
     std::optional<Color> picked_color;  ///< from the viewport's pipette; emptied when used

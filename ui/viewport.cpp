@@ -172,10 +172,7 @@ struct Viewport::Impl
     bool shapes_ready() const { return shapes && shapes->initialized(); }
     bool images_ready() const { return images && images->initialized(); }
 
-    renderer::DrawCommand<double>* command()
-    {
-        return shapes_ready() ? shapes->draw_commands_get(0).first : nullptr;
-    }
+    renderer::DrawCommand<double>* command() { return shapes_ready() ? shapes->draw_commands_get(0).first : nullptr; }
 
     void apply_checkerboard_side()
     {
@@ -443,10 +440,9 @@ void Viewport::Impl::interface_pass(const Input& input)
     ImGui::SetNextWindowPos(main->WorkPos);
     ImGui::SetNextWindowSize(main->WorkSize);
     constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove
-                                       | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse
-                                       | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoBringToFrontOnFocus
-                                       | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings
-                                       | ImGuiWindowFlags_NoNav;
+                                       | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground
+                                       | ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoCollapse
+                                       | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.f, 0.f));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.f);
     const bool began = ImGui::Begin("viewport", nullptr, flags);
@@ -500,9 +496,7 @@ void Viewport::Impl::interface_pass(const Input& input)
                            ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
     const bool hovered = ImGui::IsItemHovered();
     const bool held = ImGui::IsItemActive();
-    const auto to_world = [&](const shapes::Vect2d<float>& p) {
-        return shapes::Vect2d<double>{canvas.world_x(p.x), canvas.world_y(p.y)};
-    };
+    const auto to_world = [&](const shapes::Vect2d<float>& p) { return shapes::Vect2d<double>{canvas.world_x(p.x), canvas.world_y(p.y)}; };
 
     // Colour picking with the pipette.
     if (hovered && input.color_picker_active == 1)
@@ -603,9 +597,8 @@ void Viewport::Impl::interface_pass(const Input& input)
 namespace {
 
 constexpr ImGuiWindowFlags overlay_flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize
-                                           | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing
-                                           | ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoScrollbar
-                                           | ImGuiWindowFlags_NoCollapse;
+                                           | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav
+                                           | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse;
 
 void place_in_corner(const overlay::ScreenBox& area, int corner)
 {
@@ -648,10 +641,7 @@ void Viewport::Impl::draw_progress_bar(const Input& input, const overlay::Screen
     ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1.f, 1.f));  // the style's minimum is 32
     const bool open = ImGui::Begin("progress_bar", nullptr, overlay_flags);
     ImGui::PopStyleVar();
-    if (open)
-    {
-        ImGui::ProgressBar(view::progress_ratio(input.vectorization_state, input.stage_count), ImVec2(-1.f, -1.f), "");
-    }
+    if (open) { ImGui::ProgressBar(view::progress_ratio(input.vectorization_state, input.stage_count), ImVec2(-1.f, -1.f), ""); }
     ImGui::End();
 }
 
@@ -659,7 +649,8 @@ void imgui_draw_simple_ruler(ImDrawList* draw, const renderer::Canvas<double>& c
 {
     const shapes::BoundingBox2d<double> box = canvas.get_screen_bounding_box();
     overlay::ScreenBox area;
-    area.add(static_cast<float>(box.x_min), static_cast<float>(box.y_min)).add(static_cast<float>(box.x_max), static_cast<float>(box.y_max));
+    area.add(static_cast<float>(box.x_min), static_cast<float>(box.y_min))
+        .add(static_cast<float>(box.x_max), static_cast<float>(box.y_max));
     const auto r = ruler_layout(area, canvas.scale, length, style);
     if (!r) { return; }
     const ImU32 color = ImGui::to_imgui_compact_color(style.color);

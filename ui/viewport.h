@@ -58,30 +58,30 @@ public:
     /// Filled by the project actions every frame.
     struct Input
     {
-        int framebuffer_width = 0;                  ///< pixels
+        int framebuffer_width = 0;  ///< pixels
         int framebuffer_height = 0;
-        float toolbar_height = 0.f;                 ///< screen units: the toolbar band at the top
-        unsigned asset_id = 0;                      ///< the project's asset in the hub; 0 none
+        float toolbar_height = 0.f;  ///< screen units: the toolbar band at the top
+        unsigned asset_id = 0;       ///< the project's asset in the hub; 0 none
         bool project_open = false;
         bool show_image = false;
         bool show_curves = false;
-        int background_type = 1;                    ///< renderer::BackgroundType: 1 clear, 3 checkerboard
-        int image_canvas_flags = 0;                 ///< 1: the image in the left half only
-        int curves_canvas_flags = 0;                ///< 2: the curves in the right half only
-        std::uint8_t source_selection = 0;          ///< 1: the upscaled image
+        int background_type = 1;            ///< renderer::BackgroundType: 1 clear, 3 checkerboard
+        int image_canvas_flags = 0;         ///< 1: the image in the left half only
+        int curves_canvas_flags = 0;        ///< 2: the curves in the right half only
+        std::uint8_t source_selection = 0;  ///< 1: the upscaled image
         bool grayscale = false;
-        bool show_color_distance = false;           ///< the segmentation preview
+        bool show_color_distance = false;  ///< the segmentation preview
         float color_tolerance = 0.5f;
         bool selection_inversion = false;
-        double resolution_length = 0.0;             ///< world units; 0: no ruler
+        double resolution_length = 0.0;  ///< world units; 0: no ruler
         float resolution_bar_thickness = 1.f;
         std::uint8_t resolution_bar_corner = 1;
         bool show_start_screen_info = false;
-        const ExtraInfoArray* extra_info = nullptr; ///< null hides the table
+        const ExtraInfoArray* extra_info = nullptr;  ///< null hides the table
         std::uint8_t extra_info_corner = 3;
         bool split_view = false;
-        int zoom_command = 0;                       ///< 0 none, 1 actual size, 2 fit, 3 in, 4 out
-        int color_picker_active = 0;                ///< 1 while a pipette is armed
+        int zoom_command = 0;         ///< 0 none, 1 actual size, 2 fit, 3 in, 4 out
+        int color_picker_active = 0;  ///< 1 while a pipette is armed
         bool show_progress_bar = false;
         int vectorization_state = 0;
         int stage_count = 13;
@@ -89,7 +89,7 @@ public:
         Color overlay_color{0.f, 0.f, 0.f, 1.f};
         Color background_color{0.f, 0.f, 0.f, 1.f};
         Color start_screen_text_color{1.f, 1.f, 1.f, 1.f};
-        std::int64_t frame_time_ns = 0;             ///< since the logger's time origin
+        std::int64_t frame_time_ns = 0;  ///< since the logger's time origin
     };
 
     /// Never throws; check initialized().

@@ -11,8 +11,8 @@
 
 #include "gui/fonts.h"
 #include "gui/glfw_window_context.h"
-#include "gui/ui_context.h"
 #include "gui/style.h"
+#include "gui/ui_context.h"
 #include "renderer/graphics_hub.h"
 #include "renderer/shape_renderer.h"
 #include "settings/persistent_settings.h"
@@ -90,8 +90,8 @@ int main(int argc, char** argv)
         return 1;
     }
     const CurveStats stats = vectorization.get_info(CurvesSelection::All);
-    std::cout << "Traced " << argv[1] << " (" << source->image.width() << "x" << source->image.height() << ") in "
-              << ms_since(trace_start) << " ms: " << vectorization.info_summary(CurvesSelection::All) << "\n";
+    std::cout << "Traced " << argv[1] << " (" << source->image.width() << "x" << source->image.height() << ") in " << ms_since(trace_start)
+              << " ms: " << vectorization.info_summary(CurvesSelection::All) << "\n";
     (void)stats;
 
     // Window, user interface, renderers.
@@ -254,10 +254,7 @@ int main(int argc, char** argv)
         glReadBuffer(GL_BACK);
         glReadPixels(0, 0, 1920, 1080, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         std::vector<unsigned char> flipped(pixels.size());
-        for (int y = 0; y < 1080; ++y)
-        {
-            std::copy_n(pixels.begin() + y * 1920 * 4, 1920 * 4, flipped.begin() + (1079 - y) * 1920 * 4);
-        }
+        for (int y = 0; y < 1080; ++y) { std::copy_n(pixels.begin() + y * 1920 * 4, 1920 * 4, flipped.begin() + (1079 - y) * 1920 * 4); }
         lodepng::encode(argv[2], flipped, 1920, 1080);
         std::cout << "Screenshot: " << argv[2] << "\n";
     }

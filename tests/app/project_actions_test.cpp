@@ -16,8 +16,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
 #include <fstream>
+#include <iostream>
 
 namespace fs = std::filesystem;
 using State = Vectorization::State;
@@ -60,15 +60,14 @@ protected:
         runner = std::make_unique<VectorizationRunner>(*vectorization);
         asset = hub.add_geometric_asset();
         // The save and export windows' preview, sharing the start-screen renderer's resources.
-        preview = std::make_unique<renderer::ShapeRenderer>(back_framebuffer, renderer::ShapeRenderer::RenderingSettings{4, 1.5},
-                                                            PreviewWindow::default_draw_options(), &rec.fn, "preview",
-                                                            ui->background.get());
+        preview =
+            std::make_unique<renderer::ShapeRenderer>(back_framebuffer, renderer::ShapeRenderer::RenderingSettings{4, 1.5},
+                                                      PreviewWindow::default_draw_options(), &rec.fn, "preview", ui->background.get());
         ASSERT_TRUE(preview->initialized());
         preview->draw_commands_add(PreviewWindow::default_draw_command(), 1);
-        actions = std::make_unique<app::ProjectActions>(
-            app::ProjectObjects{rec.fn, *window, back_framebuffer, *ui, *vectorization, *runner, extra_info, hub, asset,
-                                settings, pending, preview.get()},
-            std::chrono::steady_clock::duration{});
+        actions = std::make_unique<app::ProjectActions>(app::ProjectObjects{rec.fn, *window, back_framebuffer, *ui, *vectorization, *runner,
+                                                                            extra_info, hub, asset, settings, pending, preview.get()},
+                                                        std::chrono::steady_clock::duration{});
     }
     void TearDown() override
     {
@@ -83,7 +82,8 @@ protected:
     void frame(const ui_test::FrameInput& input = {})
     {
         state.now += std::chrono::milliseconds(16);
-        UiWindow::frame(input, [&] { EXPECT_TRUE(actions->part_one(state)); }, [&] { EXPECT_TRUE(actions->part_two(state)); });
+        UiWindow::frame(
+            input, [&] { EXPECT_TRUE(actions->part_one(state)); }, [&] { EXPECT_TRUE(actions->part_two(state)); });
     }
     /// Ctrl and `key` pressed for one frame, then released.
     void shortcut(int key)
@@ -270,6 +270,6 @@ TEST_F(ProjectActionsTest, DISABLED_FrameTimesWhileTracing)
     report("frames without uploads", plain);
     report("after completion", done);
     report("frames with uploads", uploading);
-    std::cout << "uploaded images: " << actions->uploaded_images() << " in " << actions->upload_frames()
-              << " frames; traced in " << total << " ms\n";
+    std::cout << "uploaded images: " << actions->uploaded_images() << " in " << actions->upload_frames() << " frames; traced in " << total
+              << " ms\n";
 }

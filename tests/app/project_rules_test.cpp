@@ -57,12 +57,8 @@ TEST(ProjectRules, ProjectComputationAndSaveFlags)
         bool open, computing;
     };
     const Case cases[] = {
-        {State::Initial, false, false},
-        {State::SourceImage, true, true},
-        {State::PointCloudPending, true, true},
-        {State::CurveFitting, true, true},
-        {State::VectorizationIsDone, true, false},
-        {State::KilledWorker, false, false},
+        {State::Initial, false, false},    {State::SourceImage, true, true},          {State::PointCloudPending, true, true},
+        {State::CurveFitting, true, true}, {State::VectorizationIsDone, true, false}, {State::KilledWorker, false, false},
     };
     for (const Case& c : cases)
     {
@@ -81,9 +77,7 @@ TEST(ProjectRules, ProjectComputationAndSaveFlags)
 TEST(ProjectRules, TransientDisplaysTruncateEachTimeOnItsOwn)
 {
     using ms = std::chrono::duration<double, std::milli>;
-    const auto at = [](double milliseconds) {
-        return std::chrono::duration_cast<Duration>(ms(milliseconds));
-    };
+    const auto at = [](double milliseconds) { return std::chrono::duration_cast<Duration>(ms(milliseconds)); };
     // The colour-distance image: whole seconds of now minus whole seconds of the change < 3.
     struct SegCase
     {
@@ -91,9 +85,9 @@ TEST(ProjectRules, TransientDisplaysTruncateEachTimeOnItsOwn)
         bool shown;
     };
     const SegCase seg[] = {
-        {0.0, 0.0, true},       {2999.0, 0.0, true},   {3000.0, 0.0, false},
-        {3200.0, 900.0, false},  // 2.3 s apart, but 3 - 0 whole seconds
-        {3900.0, 1100.0, true},  // 2.8 s apart, but 3 - 1 whole seconds
+        {0.0, 0.0, true},         {2999.0, 0.0, true},
+        {3000.0, 0.0, false},     {3200.0, 900.0, false},  // 2.3 s apart, but 3 - 0 whole seconds
+        {3900.0, 1100.0, true},                            // 2.8 s apart, but 3 - 1 whole seconds
         {60000.0, 1000.0, false},
     };
     for (const SegCase& c : seg) { EXPECT_EQ(recent_segmentation_change(at(c.now), at(c.change)), c.shown) << c.now << " " << c.change; }
@@ -126,8 +120,8 @@ TEST(ProjectRules, TransientDisplaysTruncateEachTimeOnItsOwn)
 TEST(ProjectRules, ZoomPercent)
 {
     const std::pair<double, int> cases[] = {
-        {0.0, 1}, {0.004, 1}, {0.005, 1}, {0.015, 2}, {1.0, 100}, {1.834, 183}, {1.835, 184},
-        {999.99, 99999}, {1000.0, 99999}, {1e12, 99999},
+        {0.0, 1},     {0.004, 1},   {0.005, 1},      {0.015, 2},      {1.0, 100},
+        {1.834, 183}, {1.835, 184}, {999.99, 99999}, {1000.0, 99999}, {1e12, 99999},
     };
     for (const auto& [factor, percent] : cases) { EXPECT_EQ(zoom_percent(factor), percent) << factor; }
 }
@@ -144,10 +138,7 @@ TEST(ProjectRules, DroppedPaths)
     fs::remove_all(dir);
 }
 
-TEST(ProjectRules, WindowTitle)
-{
-    EXPECT_EQ(window_title("Pelmora", "bird.png", "PNG", 640, 480), "Pelmora - bird.png (PNG 640x480)");
-}
+TEST(ProjectRules, WindowTitle) { EXPECT_EQ(window_title("Pelmora", "bird.png", "PNG", 640, 480), "Pelmora - bird.png (PNG 640x480)"); }
 
 TEST(ProjectRules, NewImageParameters)
 {
@@ -165,10 +156,8 @@ TEST(ProjectRules, NewImageParameters)
         bool upscale, gray;
     };
     const Case cases[] = {
-        {false, false, 640, 480, 1024, true, false},
-        {false, false, 2000, 1000, 1024, false, false},
-        {false, false, 1023, 1023, 1024, true, false},
-        {false, false, 1024, 10, 1024, false, false},
+        {false, false, 640, 480, 1024, true, false},   {false, false, 2000, 1000, 1024, false, false},
+        {false, false, 1023, 1023, 1024, true, false}, {false, false, 1024, 10, 1024, false, false},
         {false, false, 640, 480, 0, false, false},  // threshold 0: never upscaled
         {false, true, 640, 480, 1024, true, true},  // grayscale images force the grayscale image
         {true, false, 2000, 1000, 1024, false, true},
@@ -208,8 +197,7 @@ TEST(ProjectRules, NewImageRunsWithItsParametersAndLogsTheCompletionLine)
         const auto* source = v.load_image(std::move(bundle));
         ASSERT_NE(source, nullptr);
         configure_new_image(v, *source,
-                            new_image_parameters(t, source->source_info.is_grayscale, source->image.width(),
-                                                 source->image.height(), 1024));
+                            new_image_parameters(t, source->source_info.is_grayscale, source->image.width(), source->image.height(), 1024));
         run_to_done(v);
         ASSERT_EQ(v.state(), State::VectorizationIsDone);
         const std::string line = completion_message(v, CurvesSelection::All);
@@ -245,12 +233,12 @@ TEST(ProjectRules, PipetteColour)
     const Color bg = t.background_color;
     const float bg_gray = (0.1f + 0.2f + 0.3f) / 3.f;
     const Case cases[] = {
-        {29.0, 19.0, false, r},                      // the disc's centre
-        {-1.0, -1.0, false, white},                  // the corner's edge is on the image
+        {29.0, 19.0, false, r},      // the disc's centre
+        {-1.0, -1.0, false, white},  // the corner's edge is on the image
         {59.0, 39.0, false, white},
-        {-1.01, 10.0, false, bg},                    // just left of the image
-        {30.0, 39.5, false, bg},                     // just below
-        {29.0, 19.0, true, {g, g, g, 1.f}},          // grayscale: the mean, opaque
+        {-1.01, 10.0, false, bg},            // just left of the image
+        {30.0, 39.5, false, bg},             // just below
+        {29.0, 19.0, true, {g, g, g, 1.f}},  // grayscale: the mean, opaque
         {100.0, 100.0, true, {bg_gray, bg_gray, bg_gray, 1.f}},
     };
     for (const Case& c : cases)

@@ -84,8 +84,8 @@ protected:
 
 TEST_F(ImGuiKit, ShortcutsChordsNeedExactModifiersPlainKeysIgnoreThem)
 {
-    using ImGui::KeyShortcut;
     using ImGui::IsShortcutPressed;
+    using ImGui::KeyShortcut;
     struct Case
     {
         const char* name;
@@ -166,12 +166,9 @@ TEST(FontSteps, RoundedPowersClampedTo1To100)
         int step;
         float expected;
     };
-    const Case cases[] = {{16.f, 0, 16.f}, {16.f, 1, 20.f},  {16.f, 2, 25.f},   {16.f, -1, 13.f}, {16.f, 3, 31.f},
+    const Case cases[] = {{16.f, 0, 16.f}, {16.f, 1, 20.f},   {16.f, 2, 25.f},  {16.f, -1, 13.f}, {16.f, 3, 31.f},
                           {24.f, 1, 30.f}, {16.f, 30, 100.f}, {16.f, -20, 1.f}, {13.f, 1, 16.f}};
-    for (const Case& c : cases)
-    {
-        EXPECT_EQ(gui::font_size_at_step(c.size, 1.25f, c.step), c.expected) << c.size << " step " << c.step;
-    }
+    for (const Case& c : cases) { EXPECT_EQ(gui::font_size_at_step(c.size, 1.25f, c.step), c.expected) << c.size << " step " << c.step; }
 }
 
 TEST_F(ImGuiKit, FontPushesBakedSizesAndBakesNewOnesBeforeTheNextFrame)
@@ -256,8 +253,7 @@ TEST_F(ImGuiKit, StyleSetsOurColoursAndLeavesTheRestRed)
     imgui_set_style(false);
     const ImGuiStyle& style = ImGui::GetStyle();
     const auto rgba8 = [](const ImVec4& c) {
-        return std::array<int, 4>{int(c.x * 255.f + 0.5f), int(c.y * 255.f + 0.5f), int(c.z * 255.f + 0.5f),
-                                  int(c.w * 255.f + 0.5f)};
+        return std::array<int, 4>{int(c.x * 255.f + 0.5f), int(c.y * 255.f + 0.5f), int(c.z * 255.f + 0.5f), int(c.w * 255.f + 0.5f)};
     };
     struct Case
     {
@@ -265,19 +261,16 @@ TEST_F(ImGuiKit, StyleSetsOurColoursAndLeavesTheRestRed)
         std::array<int, 4> rgba;
     };
     const Case cases[] = {
-        {ImGuiCol_Text, {0, 0, 0, 255}},           {ImGuiCol_WindowBg, {240, 240, 243, 255}},
-        {ImGuiCol_TabActive, {66, 150, 250, 79}},  {ImGuiCol_SliderGrab, {26, 26, 26, 255}},
-        {ImGuiCol_ButtonActive, {15, 135, 250, 255}},
-        {ImGuiCol_PlotLines, {255, 0, 0, 255}},    {ImGuiCol_TabUnfocused, {255, 0, 0, 255}},
-        {ImGuiCol_ModalWindowDimBg, {255, 0, 0, 255}},
+        {ImGuiCol_Text, {0, 0, 0, 255}},           {ImGuiCol_WindowBg, {240, 240, 243, 255}},     {ImGuiCol_TabActive, {66, 150, 250, 79}},
+        {ImGuiCol_SliderGrab, {26, 26, 26, 255}},  {ImGuiCol_ButtonActive, {15, 135, 250, 255}},  {ImGuiCol_PlotLines, {255, 0, 0, 255}},
+        {ImGuiCol_TabUnfocused, {255, 0, 0, 255}}, {ImGuiCol_ModalWindowDimBg, {255, 0, 0, 255}},
     };
     for (const Case& c : cases) { EXPECT_EQ(rgba8(style.Colors[c.slot]), c.rgba) << c.slot; }
     EXPECT_EQ(style.WindowRounding, 5.f);
     EXPECT_EQ(style.GrabMinSize, 14.f);
     EXPECT_EQ(style.WindowPadding.x, 8.f);
 
-    EXPECT_EQ(rgba8(ImGui::to_imgui_color(gui_style::get_default_main_background_color())),
-              (std::array<int, 4>{87, 87, 90, 255}));
+    EXPECT_EQ(rgba8(ImGui::to_imgui_color(gui_style::get_default_main_background_color())), (std::array<int, 4>{87, 87, 90, 255}));
     const auto dark = gui_style::get_checkerboard_theme_colors(3);
     EXPECT_EQ(rgba8(ImGui::to_imgui_color(dark[0])), (std::array<int, 4>{28, 28, 28, 255}));
     EXPECT_FLOAT_EQ(gui_style::get_checkerboard_theme_colors(0)[2][0], 0.1f);
@@ -297,9 +290,8 @@ TEST(CustomCursors, SlotsAndTheirFallbacks)
         int shown;  // -1: hidden
     };
     const Case cases[] = {
-        {0, -1, 0, 0},    {1, 13, 1, 1},   {7, -1, 7, 7},     {3, -1, 3, 3},   {4, -1, 4, 4},
-        {-1, 13, 13, 13}, {-1, 12, 12, 12}, {-1, 8, 8, 0},    {-1, 9, 9, 0},   {-1, 11, 11, 0},
-        {-1, 2, 2, 0},    {-1, 99, 99, 0},  {-1, -1, -1, -1},
+        {0, -1, 0, 0}, {1, 13, 1, 1}, {7, -1, 7, 7},   {3, -1, 3, 3}, {4, -1, 4, 4},   {-1, 13, 13, 13}, {-1, 12, 12, 12},
+        {-1, 8, 8, 0}, {-1, 9, 9, 0}, {-1, 11, 11, 0}, {-1, 2, 2, 0}, {-1, 99, 99, 0}, {-1, -1, -1, -1},
     };
     for (const Case& c : cases)
     {

@@ -3,9 +3,9 @@
 
 #include "gui/glfw_window_context.h"
 #include "gui/image_atlas.h"
-#include "gui/ui_context.h"
 #include "gui/key_shortcut.h"
 #include "gui/style.h"
+#include "gui/ui_context.h"
 #include "gui/widgets.h"
 #include "tests/support/log_recorder.h"
 
@@ -20,11 +20,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <unistd.h>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <sstream>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -100,8 +100,7 @@ TEST_F(GuiWindow, WindowContextAndBackEnds)
     std::ostringstream info;
     imgui->backend_info(info);
     const std::string text = info.str();
-    EXPECT_EQ(text.rfind("Dear ImGui 1.86 (Backend platform: imgui_impl_glfw, renderer: imgui_impl_opengl3)\nGLFW 3.3.", 0), 0u)
-        << text;
+    EXPECT_EQ(text.rfind("Dear ImGui 1.86 (Backend platform: imgui_impl_glfw, renderer: imgui_impl_opengl3)\nGLFW 3.3.", 0), 0u) << text;
     EXPECT_NE(text.find("\nOpenGL Version: "), std::string::npos) << text;
     EXPECT_NE(text.find("\nOpenGL Vendor: "), std::string::npos) << text;
     std::cout << text;
@@ -227,8 +226,7 @@ TEST_F(GuiWindow, ScreenshotOfOurFontsStyleAndWidgets)
         ImGui::HelpMarker("A help marker");
         ImGui::PureSliderFloat("Pure slider", &slider, 0.f, 1.f, 0.3f);
         ImGui::PureSliderInt("Pure int slider", &slider_int, 0, 10, 0.3f);
-        ImGui::BiColorButton("##bicolor", ImVec4(1.f, 0.6f, 0.f, 1.f), ImVec4(0.1f, 0.2f, 0.8f, 1.f),
-                             ImVec2(48, 32), ImVec2(3, 3));
+        ImGui::BiColorButton("##bicolor", ImVec4(1.f, 0.6f, 0.f, 1.f), ImVec4(0.1f, 0.2f, 0.8f, 1.f), ImVec2(48, 32), ImVec2(3, 3));
         ImGui::TextLinkOpenURL("A text link", "https://example.org", "Open __URL__", "Copy link");
         ImGui::Button("Button");
         ImGui::SameLine();
@@ -256,15 +254,17 @@ TEST_F(GuiWindow, ScreenshotOfOurFontsStyleAndWidgets)
     using clock = std::chrono::steady_clock;
     constexpr int frames = 30;
     auto start = clock::now();
-    for (int i = 0; i < frames; ++i) { frame([] {}); }
+    for (int i = 0; i < frames; ++i)
+    {
+        frame([] {});
+    }
     glFinish();
     const double empty_ms = std::chrono::duration<double, std::milli>(clock::now() - start).count() / frames;
     start = clock::now();
     for (int i = 0; i < frames; ++i) { frame(demo); }
     glFinish();
     const double demo_ms = std::chrono::duration<double, std::milli>(clock::now() - start).count() / frames;
-    std::cout << "Mean frame at 1920x1080 without vsync: empty UI " << empty_ms << " ms, widget window " << demo_ms
-              << " ms\n";
+    std::cout << "Mean frame at 1920x1080 without vsync: empty UI " << empty_ms << " ms, widget window " << demo_ms << " ms\n";
 
     // Draw once more without presenting and read the back buffer.
     frame(demo, false);
@@ -355,7 +355,9 @@ TEST_F(GuiWindow, LibrarySettingsAreAppendedAfterOurOwn)
 
     test::LogRecorder append_log;
     imgui->append_ini_settings_to_file(dir / "no such folder" / "quillery.ini", append_log.fn);
-    EXPECT_EQ(append_log.count(Severity::ERR, "Could not save Dear ImGui INI settings to file \"" + (dir / "no such folder" / "quillery.ini").string() + "\""), 1u);
+    EXPECT_EQ(append_log.count(Severity::ERR, "Could not save Dear ImGui INI settings to file \""
+                                                  + (dir / "no such folder" / "quillery.ini").string() + "\""),
+              1u);
     fs::remove_all(dir);
 }
 

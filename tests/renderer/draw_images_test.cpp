@@ -10,18 +10,21 @@
 
 namespace {
 
+using bitmap::ColorPixel;
 using renderer::DrawImages;
 using renderer::Filter;
 using renderer_test::pixel_canvas;
 using renderer_test::top_down;
-using bitmap::ColorPixel;
 
 template <typename E, typename Fn>
 std::string message_of(Fn&& fn)
 {
-    try {
+    try
+    {
         fn();
-    } catch (const E& e) {
+    }
+    catch (const E& e)
+    {
         return e.what();
     }
     return "no exception";
@@ -63,7 +66,8 @@ TEST(DrawImages, QuadExtentsFollowOriginScaleAndStride)
         float scale;
         float x0, x1, y0, y1;
     };
-    for (const Case& c : {Case{1.f, -0.5f, 3.5f, -0.5f, 1.5f}, Case{0.5f, -0.25f, 1.75f, -0.25f, 0.75f}}) {
+    for (const Case& c : {Case{1.f, -0.5f, 3.5f, -0.5f, 1.5f}, Case{0.5f, -0.25f, 1.75f, -0.25f, 0.75f}})
+    {
         const unsigned id = images.upload(image, DrawImages::ORIGIN, c.scale);
         const auto v = images.image_vertices(id);
         // Strip order: (x0, y0) (x1, y0) (x0, y1) (x1, y1), each x y z u v.
@@ -77,8 +81,8 @@ TEST(DrawImages, QuadExtentsFollowOriginScaleAndStride)
     const bitmap::Component component(5, 3, 8u);
     const unsigned id = images.upload(component, DrawImages::ORIGIN, 1.f);
     const auto v = images.image_vertices(id);
-    EXPECT_FLOAT_EQ(v[5] - v[0], 5.f);   // quad 5 units wide
-    EXPECT_FLOAT_EQ(v[8], 0.625f);       // u = width / stride: the padding never shows
+    EXPECT_FLOAT_EQ(v[5] - v[0], 5.f);  // quad 5 units wide
+    EXPECT_FLOAT_EQ(v[8], 0.625f);      // u = width / stride: the padding never shows
     EXPECT_FLOAT_EQ(v[18], 0.625f);
 }
 
@@ -127,7 +131,8 @@ TEST_F(FilterFixture, GrayscaleAndThresholdOnKnownTexels)
         bool gt;
         ColorPixel low, high;  // colours of the 0.2 texel and the 0.7 texel
     };
-    for (const Case& c : {Case{false, {0, 0, 255, 255}, {255, 0, 0, 255}}, Case{true, {255, 0, 0, 255}, {0, 0, 255, 255}}}) {
+    for (const Case& c : {Case{false, {0, 0, 255, 255}, {255, 0, 0, 255}}, Case{true, {255, 0, 0, 255}, {0, 0, 255, 255}}})
+    {
         p.threshold_gt = c.gt;
         out = draw(Filter::Threshold, &p);
         EXPECT_EQ(top_down(out, 2, 4), c.low) << c.gt;
@@ -151,13 +156,15 @@ TEST_F(FilterFixture, StripesHaveBandsOfTheGapsAndMoveWithTime)
     // Left half: masked out (alpha 0). Right half: columns 8..15, fragment x = column + 0.5:
     // x mod 8 > 4 is color_1, so columns 8..11 are red and 12..15 green.
     EXPECT_EQ(top_down(still, 3, 2).a, 0);
-    for (int x = 8; x < 16; x++) {
+    for (int x = 8; x < 16; x++)
+    {
         const ColorPixel expected = (x % 8) < 4 ? ColorPixel{255, 0, 0, 255} : ColorPixel{0, 255, 0, 255};
         EXPECT_EQ(top_down(still, static_cast<std::uint32_t>(x), 2), expected) << x;
     }
     // Animated with time_frac 0.5: shifted by half a period, the bands swap.
     const auto moved = draw(Filter::ThresholdStripesAnimated, &p);
-    for (int x = 8; x < 16; x++) {
+    for (int x = 8; x < 16; x++)
+    {
         const ColorPixel expected = (x % 8) < 4 ? ColorPixel{0, 255, 0, 255} : ColorPixel{255, 0, 0, 255};
         EXPECT_EQ(top_down(moved, static_cast<std::uint32_t>(x), 2), expected) << x;
     }

@@ -34,7 +34,8 @@ TEST(GlPrograms, EveryCatalogueProgramCompilesAndFindsItsLocations)
 TEST(GlPrograms, BrokenFragmentSourceGivesZeroWithErrorAndTrace)
 {
     Log log;
-    const unsigned program = renderer::gl_compile_shaders(renderer::gl::shaders::vertex_plain_color, "\n\nvoid main() { this is not glsl }\n", &log.fn);
+    const unsigned program =
+        renderer::gl_compile_shaders(renderer::gl::shaders::vertex_plain_color, "\n\nvoid main() { this is not glsl }\n", &log.fn);
     EXPECT_EQ(program, 0u);
     ASSERT_EQ(log.lines.size(), 2u);
     EXPECT_EQ(log.lines[0].first, Severity::ERR);
@@ -51,7 +52,8 @@ TEST(GlPrograms, BrokenFragmentSourceGivesZeroWithErrorAndTrace)
 TEST(GlPrograms, UnusedUniformCountsAsMissing)
 {
     // The compiler drops a declared but unused uniform: the lookup reports it and leaves the output.
-    const char* fragment = "\n\nin vec4 frag_in_color;\nuniform vec4 unused_color;\nout vec4 frag_color;\nvoid main() { frag_color = frag_in_color; }\n";
+    const char* fragment =
+        "\n\nin vec4 frag_in_color;\nuniform vec4 unused_color;\nout vec4 frag_color;\nvoid main() { frag_color = frag_in_color; }\n";
     Log log;
     const unsigned program = renderer::gl_compile_shaders(renderer::gl::shaders::vertex_plain_color, fragment, &log.fn);
     ASSERT_NE(program, 0u);

@@ -9,18 +9,18 @@
 
 #include "gui/fonts.h"
 #include "gui/glfw_window_context.h"
-#include "gui/ui_context.h"
 #include "gui/style.h"
+#include "gui/ui_context.h"
 #include "identity/identity.h"
 #include "net/check_updates.h"
 #include "tests/support/http_server.h"
 #include "tests/support/log_recorder.h"
 
 #include <epoxy/gl.h>
-#include <imgui_impl_glfw.h>
-#include <imgui_impl_opengl3.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_impl_glfw.h>
+#include <imgui_impl_opengl3.h>
 #include <lodepng.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
@@ -173,8 +173,7 @@ TEST_F(InfoWindowsOnScreen, AboutWindow)
     ASSERT_EQ(GImGui->TabBars.GetMapSize(), 1);
     const ImGuiTabBar* bar = GImGui->TabBars.GetByIndex(0);
     ASSERT_EQ(bar->Tabs.Size, 2);
-    const ImVec2 tab(bar->BarRect.Min.x + bar->Tabs[1].Offset + bar->Tabs[1].Width / 2.f,
-                     (bar->BarRect.Min.y + bar->BarRect.Max.y) / 2.f);
+    const ImVec2 tab(bar->BarRect.Min.x + bar->Tabs[1].Offset + bar->Tabs[1].Width / 2.f, (bar->BarRect.Min.y + bar->BarRect.Max.y) / 2.f);
     const auto draw = [&] { return about.ui_visit(*resources, AboutWindow::Input{urls}, log->fn); };
     EXPECT_TRUE(click(tab, draw));
     for (int i = 0; i < 3; ++i)
@@ -223,16 +222,16 @@ TEST_F(InfoWindowsOnScreen, UpdateWindowAgainstALocalServerAndFramesThatNeverWai
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         std::printf("frames while the update check waited on a silent server: %zu in %.0f ms (%.0f per second), "
                     "longest frame %.1f ms\n",
-                    frames, ms, 1000.0 * static_cast<double>(frames) / ms,
-                    std::chrono::duration<double, std::milli>(longest).count());
+                    frames, ms, 1000.0 * static_cast<double>(frames) / ms, std::chrono::duration<double, std::milli>(longest).count());
         EXPECT_EQ(checker.server_response().version, -3);
         EXPECT_GT(frames, 100u);
         EXPECT_TRUE(show);
         frame([&] { window_ui.ui_visit(CheckUpdatesWindow::Input{urls, checker}, settings); });
         save_png("update_window_no_response.png");
         glfwSwapBuffers(window->window());
-        EXPECT_FALSE(click(close_button("Check for updates..."),
-                           [&] { return window_ui.ui_visit(CheckUpdatesWindow::Input{urls, checker}, settings); }));
+        EXPECT_FALSE(click(close_button("Check for updates..."), [&] {
+            return window_ui.ui_visit(CheckUpdatesWindow::Input{urls, checker}, settings);
+        }));
     }
 
     // A start-up check that finds a newer version opens the window with it.

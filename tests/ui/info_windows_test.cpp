@@ -9,9 +9,9 @@
 #include "desktop/url.h"
 #include "gui/fonts.h"
 #include "identity/identity.h"
-#include "tests/support/standin.h"
 #include "tests/support/http_server.h"
 #include "tests/support/log_recorder.h"
+#include "tests/support/standin.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -97,16 +97,15 @@ TEST(URLs, ThirdPartiesAreWhatWeShip)
         EXPECT_TRUE(desktop::is_web_url(row.url));
         EXPECT_NE(std::string(row.license), "");
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"GLFW", "Dear ImGui", "stb", "libepoxy", "LodePNG", "libjpeg-turbo",
-                                               "LibTIFF", "CGAL", "Boost", "GMP", "MPFR", "libcurl", "cxxopts",
-                                               "Lato font", "Oxanium font", "zenity (run as a program)"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"GLFW", "Dear ImGui", "stb", "libepoxy", "LodePNG", "libjpeg-turbo", "LibTIFF", "CGAL", "Boost",
+                                        "GMP", "MPFR", "libcurl", "cxxopts", "Lato font", "Oxanium font", "zenity (run as a program)"}));
     // Every row has its licence text in the shipped licenses.txt.
     std::ifstream in(fs::path(PELMORA_RESOURCES_DIR) / "licenses.txt");
     const std::string licenses((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (const char* section : {"GLFW (Zlib)", "Dear ImGui (MIT)", "stb:", "libepoxy (MIT)", "LodePNG (Zlib)",
-                                "libjpeg-turbo (", "LibTIFF (", "CGAL 2D triangulation (GPL-3.0-or-later)",
-                                "Boost (BSL-1.0)", "GMP,", "MPFR,", "libcurl (", "cxxopts (MIT)",
-                                "Lato and Oxanium fonts (SIL Open Font License 1.1)", "zenity ("})
+    for (const char* section : {"GLFW (Zlib)", "Dear ImGui (MIT)", "stb:", "libepoxy (MIT)", "LodePNG (Zlib)", "libjpeg-turbo (",
+                                "LibTIFF (", "CGAL 2D triangulation (GPL-3.0-or-later)", "Boost (BSL-1.0)", "GMP,", "MPFR,", "libcurl (",
+                                "cxxopts (MIT)", "Lato and Oxanium fonts (SIL Open Font License 1.1)", "zenity ("})
     {
         std::string heading = "\n";
         heading += section;
@@ -177,11 +176,10 @@ TEST(Resources, MissingLicensesFileIsReplacedAndAlerted)
         EXPECT_EQ(rec.count(Severity::WARN, "Could not read resource \"licenses.txt\""), 1u);
         EXPECT_EQ(rec.count(Severity::TRACE, "Resources folder: " + folder.dir.string()), 1u);
         EXPECT_TRUE(app::alert_if_resources_missing(resources, &rec.fn));
-        EXPECT_EQ(standins.args("zenity"),
-                  (std::vector<std::string>{"--warning", "--title=Resource files are missing",
-                                            "--text=Some of the resource files could not be found.\nVerify the "
-                                            "installation.",
-                                            "--no-markup"}));
+        EXPECT_EQ(standins.args("zenity"), (std::vector<std::string>{"--warning", "--title=Resource files are missing",
+                                                                     "--text=Some of the resource files could not be found.\nVerify the "
+                                                                     "installation.",
+                                                                     "--no-markup"}));
     }
     {
         SCOPED_TRACE("a folder in place of eula.txt, no licenses.txt");

@@ -5,8 +5,8 @@
 
 #include "desktop/dialogs.h"
 #include "gui/fonts.h"
-#include "tests/support/standin.h"
 #include "tests/support/log_recorder.h"
+#include "tests/support/standin.h"
 
 #include <gtest/gtest.h>
 #include <imgui.h>

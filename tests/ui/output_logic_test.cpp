@@ -117,8 +117,10 @@ TEST(OutputLogic, PreviewSettingsFromPathStyleAndBackgroundPolicy)
         bool outline, fill, hidden;
     };
     const Case cases[] = {
-        {0, false, false, true, false, false}, {1, false, true, true, true, true},
-        {2, true, false, false, true, true},   {2, false, false, false, true, false},
+        {0, false, false, true, false, false},
+        {1, false, true, true, true, true},
+        {2, true, false, false, true, true},
+        {2, false, false, false, true, false},
     };
     for (const auto& c : cases)
     {
@@ -215,7 +217,8 @@ TEST(OutputLogic, ExportLogLine)
 {
     EXPECT_EQ(export_log_line("PNG", "/tmp/a \"b\".png", 1200, 800, antialiasing_settings(2)),
               "Exported PNG file \"/tmp/a \\\"b\\\".png\" (size:1200x800; ssaa:2x; msaa:4)");
-    EXPECT_EQ(export_log_line("PNG", "x.png", 300, 200, antialiasing_settings(0)), "Exported PNG file \"x.png\" (size:300x200; ssaa:1x; msaa:0)");
+    EXPECT_EQ(export_log_line("PNG", "x.png", 300, 200, antialiasing_settings(0)),
+              "Exported PNG file \"x.png\" (size:300x200; ssaa:1x; msaa:0)");
 }
 
 TEST(VectorFile, FormatNamesAndExtensions)

@@ -47,8 +47,8 @@ SaveSVG::Paths one_square()
     SaveSVG::Paths paths;
     shapes::CubicBezierPath<shapes::Vect2d<double>> square;
     square.closed = true;
-    for (const auto& p : std::initializer_list<shapes::Vect2d<double>>{{10, 10}, {40, 10}, {60, 10}, {90, 10}, {90, 40}, {90, 60},
-                                                                         {90, 90}, {60, 90}, {40, 90}, {10, 90}, {10, 60}, {10, 40}})
+    for (const auto& p : std::initializer_list<shapes::Vect2d<double>>{
+             {10, 10}, {40, 10}, {60, 10}, {90, 10}, {90, 40}, {90, 60}, {90, 90}, {60, 90}, {40, 90}, {10, 90}, {10, 60}, {10, 40}})
     {
         square.control_points.push_back(p);
     }
@@ -111,7 +111,7 @@ TEST(SaveSVGFile, DialogArgumentsExtensionAndFailures)
         const char* what;
         std::string answer;  // what the dialog prints
         int exit_code;
-        fs::path written;    // empty: nothing written
+        fs::path written;  // empty: nothing written
         bool result;
         bool alert;
     };
@@ -130,8 +130,8 @@ TEST(SaveSVGFile, DialogArgumentsExtensionAndFailures)
         EXPECT_EQ(save_svg_request_to_file(request, input, rec.fn), c.result);
         const auto calls = standins.calls("zenity");
         ASSERT_GE(calls.size(), 1u);
-        EXPECT_EQ(calls[0], (std::vector<std::string>{"--file-selection", "--save", "--title=Save SVG file", "--file-filter=SVG file | *.svg",
-                                                      "--filename=photo.svg", "--confirm-overwrite"}));
+        EXPECT_EQ(calls[0], (std::vector<std::string>{"--file-selection", "--save", "--title=Save SVG file",
+                                                      "--file-filter=SVG file | *.svg", "--filename=photo.svg", "--confirm-overwrite"}));
         EXPECT_EQ(calls.size(), c.alert ? 2u : 1u);
         if (c.alert)
         {

@@ -56,8 +56,8 @@ protected:
         const double k = 0.5523 * r;
         shapes::CubicBezierPath<shapes::Vect2d<double>> path;
         path.closed = true;
-        path.control_points = {{cx + r, cy},     {cx + r, cy + k}, {cx + k, cy + r}, {cx, cy + r},     {cx - k, cy + r}, {cx - r, cy + k},
-                               {cx - r, cy},     {cx - r, cy - k}, {cx - k, cy - r}, {cx, cy - r},     {cx + k, cy - r}, {cx + r, cy - k}};
+        path.control_points = {{cx + r, cy}, {cx + r, cy + k}, {cx + k, cy + r}, {cx, cy + r}, {cx - k, cy + r}, {cx - r, cy + k},
+                               {cx - r, cy}, {cx - r, cy - k}, {cx - k, cy - r}, {cx, cy - r}, {cx + k, cy - r}, {cx + r, cy - k}};
         renderer::GraphicsHub::BezierPaths paths;
         paths.push_back(std::move(path));
         return paths;
@@ -93,8 +93,8 @@ TEST_F(SaveExportWindows, FourTimesAtLevelTwoGivesStraightAlphaOnATransparentBac
     const std::size_t first_line = log->snapshot().size();
     ASSERT_TRUE(window.render_and_export_to_file(inout, log->fn)) << log->dump();
 
-    EXPECT_EQ(standins.args("zenity"), (std::vector<std::string>{"--file-selection", "--save", "--title=Select a PNG file",
-                                                                 "--file-filter=PNG file | *.png"}));
+    EXPECT_EQ(standins.args("zenity"),
+              (std::vector<std::string>{"--file-selection", "--save", "--title=Select a PNG file", "--file-filter=PNG file | *.png"}));
     const fs::path file = dir / "export.png";
     EXPECT_TRUE(log->has(3, "Exported PNG file \"" + file.string() + "\" (size:1200x800; ssaa:2x; msaa:4)")) << log->dump();
     EXPECT_EQ(log->snapshot().size(), first_line + 1) << log->dump();
@@ -155,10 +155,12 @@ TEST_F(SaveExportWindows, WindowsWithTheirLivePreview)
     const auto draw_and_shoot = [&](auto& window, auto& inout, const std::string& name, const std::function<bool()>& visit) {
         for (int k = 0; k < 3; ++k)  // auto-sized windows settle after a frame or two
         {
-            frame({}, [&] { EXPECT_TRUE(visit()); }, [&] {
-                const auto [w, h] = UiWindow::window->framebuffer_size();
-                EXPECT_TRUE(window.render_preview(w, h, 1.f));
-            });
+            frame(
+                {}, [&] { EXPECT_TRUE(visit()); },
+                [&] {
+                    const auto [w, h] = UiWindow::window->framebuffer_size();
+                    EXPECT_TRUE(window.render_preview(w, h, 1.f));
+                });
         }
         int w = 0, h = 0;
         const auto pixels = read_back(w, h);
@@ -204,7 +206,10 @@ TEST_F(SaveExportWindows, SettingsWindowEditsThePreferences)
 {
     SettingsWindow window;
     SettingsWindow::Input input{{0.3f, 0.3f, 0.3f, 1.f}, {0.9f, 0.1f, 0.1f, 1.f}};
-    for (int k = 0; k < 3; ++k) { frame({}, [&] { EXPECT_TRUE(window.ui_visit(input, settings)); }); }
+    for (int k = 0; k < 3; ++k)
+    {
+        frame({}, [&] { EXPECT_TRUE(window.ui_visit(input, settings)); });
+    }
     int w = 0, h = 0;
     const auto pixels = read_back(w, h);
     save_png(pixels, w, h, "settings_window.png");
@@ -253,10 +258,12 @@ TEST_F(SaveExportWindows, DISABLED_TimeOfALargeExport)
     for (int k = 0; k < 20; ++k)
     {
         const auto t0 = std::chrono::steady_clock::now();
-        frame({}, [&] { window.ui_visit(inout, log->fn); }, [&] {
-            const auto [w, h] = UiWindow::window->framebuffer_size();
-            window.render_preview(w, h, 1.f);
-        });
+        frame(
+            {}, [&] { window.ui_visit(inout, log->fn); },
+            [&] {
+                const auto [w, h] = UiWindow::window->framebuffer_size();
+                window.render_preview(w, h, 1.f);
+            });
         glFinish();
         const auto us = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
         if (k > 0) { slowest = std::max<long long>(slowest, us); }
@@ -271,7 +278,8 @@ TEST_F(SaveExportWindows, DISABLED_TimeOfALargeExport)
         const auto t0 = std::chrono::steady_clock::now();
         frame({}, [] {});
         glFinish();
-        slowest = std::max<long long>(slowest, std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count());
+        slowest = std::max<long long>(slowest,
+                                      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count());
     }
     std::cout << "slowest of 20 empty frames: " << slowest / 1000.0 << " ms" << std::endl;
 }
@@ -360,7 +368,10 @@ TEST_F(SaveExportWindows, PreviewSitsFourUnitsInsideItsCorner)
         inout.toolbar_height = toolbar_height;
         inout.preview_corner = corner;
         inout.coordinates = {200, 100, 0, 0, 1};
-        for (int k = 0; k < 3; ++k) { frame({}, [&] { window.ui_visit(inout, log->fn); }); }
+        for (int k = 0; k < 3; ++k)
+        {
+            frame({}, [&] { window.ui_visit(inout, log->fn); });
+        }
         const auto area = window.preview_window().preview_area();
         ASSERT_FALSE(area.empty());
         // The area is inside the window's padding (1) and frame (1); a wide image gives u / 2.

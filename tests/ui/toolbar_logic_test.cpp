@@ -61,7 +61,7 @@ TEST(ToolbarLogic, ZoomPrecedenceIsFitActualOutIn)
         int command;
     };
     const Case cases[] = {
-        {false, false, false, false, 0}, {true, true, true, true, 2}, {false, true, true, true, 1},
+        {false, false, false, false, 0}, {true, true, true, true, 2},    {false, true, true, true, 1},
         {false, false, true, true, 4},   {false, false, false, true, 3}, {true, false, false, true, 2},
     };
     for (const Case& c : cases)

@@ -77,8 +77,8 @@ TEST_F(ToolbarWindow, ThreeSectionsAcrossTheTopAndTheBandHeight)
         const char* id;
         float x_min, x_max;
     };
-    const Case cases[] = {{"zoom_to_fit_button", 4.f, 640.f}, {"image_view_multistate", 644.f, 1280.f},
-                          {"show_vectorization_info", 1284.f, 1920.f}};
+    const Case cases[] = {
+        {"zoom_to_fit_button", 4.f, 640.f}, {"image_view_multistate", 644.f, 1280.f}, {"show_vectorization_info", 1284.f, 1920.f}};
     for (const Case& c : cases)
     {
         const auto box = bar->control_box(c.id);

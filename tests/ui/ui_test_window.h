@@ -5,8 +5,8 @@
 
 #include "gui/fonts.h"
 #include "gui/glfw_window_context.h"
-#include "gui/ui_context.h"
 #include "gui/style.h"
+#include "gui/ui_context.h"
 #include "tests/support/log_recorder.h"
 
 #include <epoxy/gl.h>

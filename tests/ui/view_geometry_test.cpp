@@ -68,7 +68,7 @@ TEST(ViewGeometry, ZoomBoxRuleAndZoomToBox)
         bool counts;
     };
     const Case cases[] = {
-        {10, 10, 50, 50, true},  {50, 50, 10, 10, false}, {10, 10, 13, 50, false},
+        {10, 10, 50, 50, true},  {50, 50, 10, 10, false},      {10, 10, 13, 50, false},
         {10, 10, 50, 13, false}, {10, 10, 13.5f, 13.5f, true}, {10, 50, 50, 10, false},
     };
     for (const Case& c : cases) { EXPECT_EQ(view::zoom_box_counts({c.x0, c.y0}, {c.x1, c.y1}), c.counts) << c.x1 << "," << c.y1; }

@@ -51,8 +51,8 @@ protected:
         UiWindow::SetUp();
         renderer::ShapeRenderer::RenderingSettings rendering;
         rendering.msaa_samples = 4;
-        background = std::make_unique<renderer::ShapeRenderer>(back_framebuffer, rendering, renderer::DrawOptions{}, &log->fn,
-                                                               "background", nullptr);
+        background = std::make_unique<renderer::ShapeRenderer>(back_framebuffer, rendering, renderer::DrawOptions{}, &log->fn, "background",
+                                                               nullptr);
         ASSERT_TRUE(background->initialized());
         Viewport::Settings settings;
         settings.back_framebuffer_id = back_framebuffer;
@@ -95,10 +95,12 @@ protected:
     /// framebuffer size first, as the project actions do.
     void visit(const FrameInput& in)
     {
-        frame(in, [&] { viewport->visit(input, hub); }, [&] {
-            background->update_framebuffer_size(1920, 1080);
-            rendered = viewport->render();
-        });
+        frame(
+            in, [&] { viewport->visit(input, hub); },
+            [&] {
+                background->update_framebuffer_size(1920, 1080);
+                rendered = viewport->render();
+            });
     }
     const view::Box& user_view() const { return viewport->geometry()->user_view; }
     shapes::Vect2d<double> world(float x, float y) const
@@ -349,16 +351,19 @@ TEST_F(ViewportWindow, ToolbarStaysClickableOverTheViewportWindow)
     Toolbar::Input toolbar_input;
     toolbar_input.project_open = true;
     const auto both = [&](const FrameInput& in) {
-        frame(in, [&] {
-            float height = 0.f;
-            const Toolbar::State& s = toolbar.visit(toolbar_input, settings, height);
-            input.toolbar_height = height;
-            input.zoom_command = s.zoom_command;
-            viewport->visit(input, hub);
-        }, [&] {
-            background->update_framebuffer_size(1920, 1080);
-            rendered = viewport->render();
-        });
+        frame(
+            in,
+            [&] {
+                float height = 0.f;
+                const Toolbar::State& s = toolbar.visit(toolbar_input, settings, height);
+                input.toolbar_height = height;
+                input.zoom_command = s.zoom_command;
+                viewport->visit(input, hub);
+            },
+            [&] {
+                background->update_framebuffer_size(1920, 1080);
+                rendered = viewport->render();
+            });
     };
     both({});
     const view::Box fitted = user_view();
