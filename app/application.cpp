@@ -76,7 +76,7 @@ int run_application(const StartupContext& context)
     // 3. The update server's pages, the worker "Val" and the update checker on it. Declared before
     // the window: they go after it, and the worker's end waits for a request still running.
     const std::string_view update_host = ini::get_http_hostname(ini_settings);
-    const URLs urls(update_host);
+    const ui::URLs urls(update_host);
     stdutils::async::Worker update_worker("Val", &log);
     CheckUpdates update_checker(update_worker, update_host, log);
 
@@ -134,18 +134,18 @@ int run_application(const StartupContext& context)
     }
 
     // 12. The user-interface objects, and the viewport input's fixed fields.
-    Viewport::Settings viewport_settings;
+    ui::Viewport::Settings viewport_settings;
     viewport_settings.back_framebuffer_id = back_framebuffer_id;
     viewport_settings.msaa_samples = static_cast<unsigned>(window_properties.msaa_samples);
     viewport_settings.checkerboard_side_log2 = 4;
-    UIObjects ui_objects(log, MenuBar::Settings{urls}, viewport_settings);
+    UIObjects ui_objects(log, ui::MenuBar::Settings{urls}, viewport_settings);
     if (!ui_objects.initialized())
     {
         log(Severity::FATAL, "Failed to initialize the UI objects");
         return exit_failure;
     }
     {
-        Viewport::Input& in = ui_objects.viewport_input;
+        ui::Viewport::Input& in = ui_objects.viewport_input;
         const auto& read_only = persistent_settings.read_only;
         in.resolution_bar_corner = static_cast<std::uint8_t>(read_only.resolution_bar_corner);
         in.extra_info_corner = static_cast<std::uint8_t>(read_only.extra_info_overlay_corner);
@@ -165,14 +165,14 @@ int run_application(const StartupContext& context)
     vectorization.set_color_tolerance(ui_objects.toolbar->state().color_tolerance);
     VectorizationRunner vectorization_runner(vectorization);
     vectorization_runner.refresh_state();
-    ExtraInfoArray extra_info = build_extra_info_array(":");
+    ui::ExtraInfoArray extra_info = ui::build_extra_info_array(":");
     renderer::GraphicsHub graphics_hub;
     const unsigned asset_id = graphics_hub.add_geometric_asset();
 
     // 17. The resource texts and the About window's font (the font needs the user-interface
     // context and must exist before the first frame); a missing file is shown once.
-    const Resources resources(context.folders.resources_folder, log);
-    alert_if_resources_missing(resources, &log);
+    const ui::Resources resources(context.folders.resources_folder, log);
+    ui::alert_if_resources_missing(resources, &log);
 
     // 18. The automatic update check.
     if (persistent_settings.check_for_updates_at_startup) { update_checker.send_server_request(CheckUpdates::Origin::Startup); }
@@ -220,13 +220,13 @@ int run_application(const StartupContext& context)
     // 23. The preview renderer, sharing the start-screen renderer's GPU resources.
     auto preview_renderer = std::make_unique<renderer::ShapeRenderer>(
         back_framebuffer_id, renderer::ShapeRenderer::RenderingSettings{std::max(window_properties.msaa_samples, 0), 1.5},
-        PreviewWindow::default_draw_options(), &log, "preview", ui_objects.background.get());
+        ui::PreviewWindow::default_draw_options(), &log, "preview", ui_objects.background.get());
     if (!preview_renderer->initialized())
     {
         log(Severity::FATAL, "Failed to initialize the SVG preview");
         return exit_failure;
     }
-    preview_renderer->draw_commands_add(PreviewWindow::default_draw_command(), 1);
+    preview_renderer->draw_commands_add(ui::PreviewWindow::default_draw_command(), 1);
     {
         const auto theme = gui_style::get_checkerboard_theme_colors(persistent_settings.checkerboard_theme);
         preview_renderer->background_checkerboard_colors(theme[0], theme[1]);
@@ -245,12 +245,13 @@ int run_application(const StartupContext& context)
                                           graphics_hub, asset_id, persistent_settings, pending_open_path, preview_renderer.get()},
                            std::chrono::steady_clock::now() - context.logger.time_server());
     actions.set_update_request([&] { update_checker.send_server_request(CheckUpdates::Origin::UserRequest); });
-    AboutWindow about_window;
-    actions.add_window({menu_bar::Action::About, {}, [&] { return about_window.ui_visit(resources, AboutWindow::Input{urls}, log); }});
-    CheckUpdatesWindow update_window;
+    ui::AboutWindow about_window;
+    actions.add_window(
+        {ui::menu_bar::Action::About, {}, [&] { return about_window.ui_visit(resources, ui::AboutWindow::Input{urls}, log); }});
+    ui::CheckUpdatesWindow update_window;
     actions.add_window({0, [&] { return update_checker.open_the_window_please(); },
                         [&] {
-                            return update_window.ui_visit(CheckUpdatesWindow::Input{urls, update_checker}, persistent_settings);
+                            return update_window.ui_visit(ui::CheckUpdatesWindow::Input{urls, update_checker}, persistent_settings);
                         }});
     // Without a project, the start screen's faint bird is drawn under the viewport's texts.
     actions.set_start_screen_drawing([&](int width, int height) {

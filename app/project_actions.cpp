@@ -23,8 +23,8 @@ namespace app {
 namespace {
 
 namespace Severity = stdutils::io::Severity;
-namespace Action = menu_bar::Action;
-namespace Changes = toolbar::Changes;
+namespace Action = ui::menu_bar::Action;
+namespace Changes = ui::toolbar::Changes;
 using State = Vectorization::State;
 using SourceSelection = Vectorization::SourceSelection;
 
@@ -33,7 +33,7 @@ constexpr int warning_level = 2;
 
 renderer::PathStyle path_style(int style) { return static_cast<renderer::PathStyle>(std::clamp(style, 0, 2)); }
 
-ExtraInfo& row(ExtraInfoArray& rows, ExtraInfoRow r) { return rows[static_cast<std::size_t>(r)]; }
+ui::ExtraInfo& row(ui::ExtraInfoArray& rows, ui::ExtraInfoRow r) { return rows[static_cast<std::size_t>(r)]; }
 
 }  // namespace
 
@@ -41,15 +41,15 @@ ExtraInfo& row(ExtraInfoArray& rows, ExtraInfoRow r) { return rows[static_cast<s
 // UIObjects
 // ---------------------------------------------------------------------------------------------
 
-UIObjects::UIObjects(const stdutils::io::LogFn& log, const MenuBar::Settings& menu_bar_settings,
-                     const Viewport::Settings& viewport_settings)
+UIObjects::UIObjects(const stdutils::io::LogFn& log, const ui::MenuBar::Settings& menu_bar_settings,
+                     const ui::Viewport::Settings& viewport_settings)
 {
     // The start screen's renderer, owner of the GPU resources that the viewport shares (null
     // when it could not be made: initialized() then says so).
     background = background_screen::make_renderer(viewport_settings.back_framebuffer_id, viewport_settings.msaa_samples, log);
-    menu_bar = std::make_unique<MenuBar>(log, menu_bar_settings);
-    toolbar = std::make_unique<Toolbar>(log);
-    viewport = std::make_unique<Viewport>(viewport_settings, background.get(), log);
+    menu_bar = std::make_unique<ui::MenuBar>(log, menu_bar_settings);
+    toolbar = std::make_unique<ui::Toolbar>(log);
+    viewport = std::make_unique<ui::Viewport>(viewport_settings, background.get(), log);
 }
 
 UIObjects::~UIObjects()
@@ -84,7 +84,7 @@ CurvesSelection ProjectActions::curves_selection() const
     return o.ui.toolbar->state().silhouette_only ? CurvesSelection::Silhouette : CurvesSelection::All;
 }
 
-void ProjectActions::set_control_point_colors(const Toolbar::State& t)
+void ProjectActions::set_control_point_colors(const ui::Toolbar::State& t)
 {
     if (!o.settings.read_only.control_points_bw) { o.ui.viewport->set_cps_colors(t.background_color, t.segmentation_color); }
 }
@@ -132,16 +132,16 @@ bool ProjectActions::open_image(const std::filesystem::path& path)
     shapes::BoundingBox2d<double> box;
     box.add(extent[0], extent[1]).add(extent[2], extent[3]);
     o.ui.viewport->setup_geometry(box);
-    o.ui.viewport->upload_image_bundle(Viewport::ImageId::SourceColor, *source);
+    o.ui.viewport->upload_image_bundle(ui::Viewport::ImageId::SourceColor, *source);
     unsigned uploads = 1;
     if (const auto* gray = o.vectorization.get_grayscale_component(SourceSelection::Original))
     {
-        o.ui.viewport->upload_image_bundle(Viewport::ImageId::SourceGrayscale, *gray);
+        o.ui.viewport->upload_image_bundle(ui::Viewport::ImageId::SourceGrayscale, *gray);
         ++uploads;
     }
     ++m_upload_frames;
     m_uploaded_images += uploads;
-    const Toolbar::State& t = o.ui.toolbar->state();
+    const ui::Toolbar::State& t = o.ui.toolbar->state();
     o.ui.viewport->set_cbps_colors(t.stroke_color, t.fill_color);
     set_control_point_colors(t);
     o.ui.viewport->display_cbps_cps(o.settings.show_vectorization_nodes);
@@ -164,7 +164,7 @@ bool ProjectActions::open_image(const std::filesystem::path& path)
 void ProjectActions::run_menu_bar()
 {
     const State state = o.vectorization.state();
-    MenuBar::Input& in = o.ui.menu_bar_input;
+    ui::MenuBar::Input& in = o.ui.menu_bar_input;
     in.menus_enabled = true;
     in.project_open = m_project_open;
     in.computation_in_progress = project::computation_in_progress(m_project_open, state);
@@ -190,16 +190,16 @@ void ProjectActions::run_menu_bar()
     }
 }
 
-output::PreviewSettings ProjectActions::preview_settings() const
+ui::output::PreviewSettings ProjectActions::preview_settings() const
 {
-    const Toolbar::State& t = o.ui.toolbar->state();
+    const ui::Toolbar::State& t = o.ui.toolbar->state();
     PersistentSettings& s = o.settings;
-    return output::make_preview_settings(s.vectorization_path_style, s.output_file_force_transparent_background, t.checkerboard_background,
-                                         t.stroke_color, t.fill_color, t.background_color, &s.vectorization_stroke_width_px,
-                                         s.read_only.initial_preview_window_width_ratio);
+    return ui::output::make_preview_settings(s.vectorization_path_style, s.output_file_force_transparent_background,
+                                             t.checkerboard_background, t.stroke_color, t.fill_color, t.background_color,
+                                             &s.vectorization_stroke_width_px, s.read_only.initial_preview_window_width_ratio);
 }
 
-output::SourceCoordinates ProjectActions::source_coordinates() const
+ui::output::SourceCoordinates ProjectActions::source_coordinates() const
 {
     const auto* b = o.vectorization.get_color_image(SourceSelection::Original);
     if (!b) { return {0.0, 0.0, 0.0, 0.0, 1.0}; }
@@ -213,8 +213,8 @@ void ProjectActions::open_export_window()
 {
     if (m_export_window || !m_project_open || !o.preview_renderer) { return; }
     m_save_window.reset();
-    m_export_window = std::make_unique<ExportRenderingWindow>(bitmap::io::Format::PNG, o.hub, o.asset_id, o.preview_renderer,
-                                                              preview_settings(), &m_export_settings, &m_show_preview);
+    m_export_window = std::make_unique<ui::ExportRenderingWindow>(bitmap::io::Format::PNG, o.hub, o.asset_id, o.preview_renderer,
+                                                                  preview_settings(), &m_export_settings, &m_show_preview);
 }
 
 void ProjectActions::open_save_window()
@@ -222,14 +222,14 @@ void ProjectActions::open_save_window()
     if (m_save_window || !m_project_open || !o.preview_renderer) { return; }
     m_export_window.reset();
     const auto* info = o.vectorization.get_source_image_info();
-    m_save_window = std::make_unique<SaveSVGWindow>(o.hub, o.asset_id, o.preview_renderer, preview_settings(), o.settings,
-                                                    info ? std::string_view(info->filename) : std::string_view(), &m_show_preview);
+    m_save_window = std::make_unique<ui::SaveSVGWindow>(o.hub, o.asset_id, o.preview_renderer, preview_settings(), o.settings,
+                                                        info ? std::string_view(info->filename) : std::string_view(), &m_show_preview);
 }
 
-void ProjectActions::visit_export_window(const Toolbar::State&, float toolbar_height)
+void ProjectActions::visit_export_window(const ui::Toolbar::State&, float toolbar_height)
 {
     if (!m_export_window) { return; }
-    ExportRenderingWindow::InOut io;
+    ui::ExportRenderingWindow::InOut io;
     io.can_save = project::can_save(o.vectorization.state(), o.vectorization.cubic_bezier_paths(curves_selection()));
     io.toolbar_height = toolbar_height;
     io.preview_corner = static_cast<std::uint8_t>(o.settings.read_only.preview_render_corner);
@@ -237,12 +237,12 @@ void ProjectActions::visit_export_window(const Toolbar::State&, float toolbar_he
     if (!m_export_window->ui_visit(io, o.log)) { m_export_window.reset(); }
 }
 
-void ProjectActions::visit_save_window(const Toolbar::State&, float toolbar_height)
+void ProjectActions::visit_save_window(const ui::Toolbar::State&, float toolbar_height)
 {
     if (!m_save_window) { return; }
     Vectorization& v = o.vectorization;
     const CurvesSelection curves = curves_selection();
-    SaveSVGWindow::InOut io;
+    ui::SaveSVGWindow::InOut io;
     io.can_save = project::can_save(v.state(), v.cubic_bezier_paths(curves));
     io.toolbar_height = toolbar_height;
     io.preview_corner = static_cast<std::uint8_t>(o.settings.read_only.preview_render_corner);
@@ -254,26 +254,26 @@ void ProjectActions::visit_save_window(const Toolbar::State&, float toolbar_heig
         // logged, a cancelled dialog needs nothing more.
         const auto* info = v.get_source_image_info();
         const SaveSVG::Metadata metadata = SaveSVG::make_metadata(v, curves, SaveSVG::generator_line(""));
-        const SaveSVGFileInput in{
+        const ui::SaveSVGFileInput in{
             info ? std::string_view(info->filename) : std::string_view(),
             {o.settings.read_only.enable_extra_svg_metadata, o.settings.read_only.svg_file_include_xml_declaration_header},
             v.cubic_bezier_paths(curves),
             &metadata};
-        save_svg_request_to_file(*io.save_request, in, o.log);
+        ui::save_svg_request_to_file(*io.save_request, in, o.log);
         m_save_window.reset();
     }
     else if (!open) { m_save_window.reset(); }
 }
 
-void ProjectActions::visit_settings_window(const Toolbar::State& t)
+void ProjectActions::visit_settings_window(const ui::Toolbar::State& t)
 {
     if (!m_show_settings) { return; }
-    m_show_settings = m_settings_window.ui_visit(SettingsWindow::Input{t.background_color, t.segmentation_color}, o.settings);
+    m_show_settings = m_settings_window.ui_visit(ui::SettingsWindow::Input{t.background_color, t.segmentation_color}, o.settings);
     // Without a project, the toolbar takes the new initial colours and values at once.
     if (!m_show_settings && !m_project_open) { o.ui.toolbar->hard_reset(o.settings); }
 }
 
-void ProjectActions::apply_toolbar_changes(const Toolbar::State& t)
+void ProjectActions::apply_toolbar_changes(const ui::Toolbar::State& t)
 {
     const std::uint32_t c = t.changes;
     Vectorization& v = o.vectorization;
@@ -305,7 +305,7 @@ void ProjectActions::apply_toolbar_changes(const Toolbar::State& t)
     }
 }
 
-void ProjectActions::hand_over_stage_results(const Toolbar::State& t)
+void ProjectActions::hand_over_stage_results(const ui::Toolbar::State& t)
 {
     if (!o.runner.advanced()) { return; }
     Vectorization& v = o.vectorization;
@@ -317,12 +317,12 @@ void ProjectActions::hand_over_stage_results(const Toolbar::State& t)
             {
                 if (const auto* image = v.get_color_image(SourceSelection::Upscaled2x))
                 {
-                    o.ui.viewport->upload_image_bundle(Viewport::ImageId::UpscaledColor, *image);
+                    o.ui.viewport->upload_image_bundle(ui::Viewport::ImageId::UpscaledColor, *image);
                     ++uploads;
                 }
                 if (const auto* gray = v.get_grayscale_component(SourceSelection::Upscaled2x))
                 {
-                    o.ui.viewport->upload_image_bundle(Viewport::ImageId::UpscaledGrayscale, *gray);
+                    o.ui.viewport->upload_image_bundle(ui::Viewport::ImageId::UpscaledGrayscale, *gray);
                     ++uploads;
                 }
             }
@@ -332,7 +332,7 @@ void ProjectActions::hand_over_stage_results(const Toolbar::State& t)
             const auto* distance = v.get_color_distance_component(t.upscale ? SourceSelection::Upscaled2x : SourceSelection::Original);
             if (distance && distance->image.width() > 0 && distance->image.height() > 0)
             {
-                o.ui.viewport->upload_image_bundle(Viewport::ImageId::ColorDistance, *distance);
+                o.ui.viewport->upload_image_bundle(ui::Viewport::ImageId::ColorDistance, *distance);
                 ++uploads;
             }
             break;
@@ -353,10 +353,10 @@ void ProjectActions::hand_over_stage_results(const Toolbar::State& t)
     }
 }
 
-void ProjectActions::fill_viewport_input(const FrameLoopState& state, const Toolbar::State& t, float toolbar_height)
+void ProjectActions::fill_viewport_input(const FrameLoopState& state, const ui::Toolbar::State& t, float toolbar_height)
 {
     const auto [width, height] = o.window.framebuffer_size();
-    Viewport::Input& in = o.ui.viewport_input;
+    ui::Viewport::Input& in = o.ui.viewport_input;
     in.framebuffer_width = width;
     in.framebuffer_height = height;
     in.toolbar_height = toolbar_height;
@@ -409,7 +409,7 @@ void ProjectActions::fill_viewport_input(const FrameLoopState& state, const Tool
 bool ProjectActions::part_one(FrameLoopState& state)
 {
     m_now = state.now;
-    Viewport& viewport = *o.ui.viewport;
+    ui::Viewport& viewport = *o.ui.viewport;
     Vectorization& v = o.vectorization;
 
     // 1. Scales.
@@ -431,12 +431,12 @@ bool ProjectActions::part_one(FrameLoopState& state)
     }
 
     // 5. The toolbar, and its changes to the vectorization and the viewport.
-    Toolbar::Input& tin = o.ui.toolbar_input;
+    ui::Toolbar::Input& tin = o.ui.toolbar_input;
     tin.project_open = m_project_open;
     // The save and export windows keep the keys, and so does a text field being edited.
     tin.shortcuts_enabled = !m_export_window && !m_save_window && !ImGui::GetIO().WantTextInput;
     float toolbar_height = 0.f;
-    const Toolbar::State& t = o.ui.toolbar->visit(tin, o.settings, toolbar_height);
+    const ui::Toolbar::State& t = o.ui.toolbar->visit(tin, o.settings, toolbar_height);
     if (m_project_open && t.changes != 0) { apply_toolbar_changes(t); }
 
     // 6. The settings window may have changed these.
@@ -444,10 +444,10 @@ bool ProjectActions::part_one(FrameLoopState& state)
     viewport.set_path_style(path_style(o.settings.vectorization_path_style));
 
     // 7. The view rows of the overlay.
-    ExtraInfo& size_row = row(o.extra_info, ExtraInfoRow::ImageSize);
+    ui::ExtraInfo& size_row = row(o.extra_info, ui::ExtraInfoRow::ImageSize);
     size_row.value = std::to_string(m_image_width) + " x " + std::to_string(m_image_height);
     size_row.enabled = o.settings.show_view_info;
-    ExtraInfo& zoom_row = row(o.extra_info, ExtraInfoRow::ZoomValue);
+    ui::ExtraInfo& zoom_row = row(o.extra_info, ui::ExtraInfoRow::ZoomValue);
     zoom_row.value = project::zoom_percent(viewport.get_geometry_zoom_factor());
     zoom_row.enabled = o.settings.show_view_info;
 
@@ -456,17 +456,17 @@ bool ProjectActions::part_one(FrameLoopState& state)
     if (o.runner.changed()) { m_last_stage_change = m_now; }
 
     // 9. The vectorization rows of the overlay.
-    row(o.extra_info, ExtraInfoRow::ResolutionLength).value =
+    row(o.extra_info, ui::ExtraInfoRow::ResolutionLength).value =
         static_cast<float>(v.read_curve_fitting_latest_main_parameters().resolution_length);
-    row(o.extra_info, ExtraInfoRow::ResolutionLength).enabled = false;
+    row(o.extra_info, ui::ExtraInfoRow::ResolutionLength).enabled = false;
     const CurveStats stats = v.get_info(curves_selection());
     const bool show_info = o.settings.show_vectorization_info;
-    row(o.extra_info, ExtraInfoRow::ContourGroups).value = static_cast<int>(stats.groups);
-    row(o.extra_info, ExtraInfoRow::ContourPaths).value = static_cast<int>(stats.paths);
-    row(o.extra_info, ExtraInfoRow::ContourNodes).value = static_cast<int>(stats.nodes);
-    row(o.extra_info, ExtraInfoRow::ContourGroups).enabled = show_info;
-    row(o.extra_info, ExtraInfoRow::ContourPaths).enabled = show_info;
-    row(o.extra_info, ExtraInfoRow::ContourNodes).enabled = show_info;
+    row(o.extra_info, ui::ExtraInfoRow::ContourGroups).value = static_cast<int>(stats.groups);
+    row(o.extra_info, ui::ExtraInfoRow::ContourPaths).value = static_cast<int>(stats.paths);
+    row(o.extra_info, ui::ExtraInfoRow::ContourNodes).value = static_cast<int>(stats.nodes);
+    row(o.extra_info, ui::ExtraInfoRow::ContourGroups).enabled = show_info;
+    row(o.extra_info, ui::ExtraInfoRow::ContourPaths).enabled = show_info;
+    row(o.extra_info, ui::ExtraInfoRow::ContourNodes).enabled = show_info;
 
     // 10. What the stage produced.
     hand_over_stage_results(t);

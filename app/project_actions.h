@@ -29,9 +29,6 @@
 class GLFWWindowContext;
 class CheckUpdates;
 struct PersistentSettings;
-namespace app {
-class Resources;
-}
 
 namespace app {
 
@@ -42,7 +39,8 @@ using project::CloseProjectPolicy;
 /// destroyed last), the menu bar, the toolbar and the viewport, each with its input.
 struct UIObjects
 {
-    UIObjects(const stdutils::io::LogFn& log, const MenuBar::Settings& menu_bar_settings, const Viewport::Settings& viewport_settings);
+    UIObjects(const stdutils::io::LogFn& log, const ui::MenuBar::Settings& menu_bar_settings,
+              const ui::Viewport::Settings& viewport_settings);
     ~UIObjects();
     UIObjects(const UIObjects&) = delete;
     UIObjects& operator=(const UIObjects&) = delete;
@@ -51,12 +49,12 @@ struct UIObjects
     bool initialized() const noexcept;
 
     std::unique_ptr<renderer::ShapeRenderer> background;
-    std::unique_ptr<MenuBar> menu_bar;
-    MenuBar::Input menu_bar_input;
-    std::unique_ptr<Toolbar> toolbar;
-    Toolbar::Input toolbar_input;
-    std::unique_ptr<Viewport> viewport;
-    Viewport::Input viewport_input;
+    std::unique_ptr<ui::MenuBar> menu_bar;
+    ui::MenuBar::Input menu_bar_input;
+    std::unique_ptr<ui::Toolbar> toolbar;
+    ui::Toolbar::Input toolbar_input;
+    std::unique_ptr<ui::Viewport> viewport;
+    ui::Viewport::Input viewport_input;
 };
 
 /// The long-lived objects the project actions use, owned by the assembly.
@@ -68,7 +66,7 @@ struct ProjectObjects
     UIObjects& ui;
     Vectorization& vectorization;
     VectorizationRunner& runner;
-    ExtraInfoArray& extra_info;
+    ui::ExtraInfoArray& extra_info;
     renderer::GraphicsHub& hub;
     unsigned asset_id = 0;
     PersistentSettings& settings;
@@ -127,18 +125,18 @@ public:
 
 private:
     void run_menu_bar();
-    void apply_toolbar_changes(const Toolbar::State& toolbar_state);
-    void hand_over_stage_results(const Toolbar::State& toolbar_state);
-    void fill_viewport_input(const FrameLoopState& state, const Toolbar::State& toolbar_state, float toolbar_height);
-    void set_control_point_colors(const Toolbar::State& toolbar_state);
+    void apply_toolbar_changes(const ui::Toolbar::State& toolbar_state);
+    void hand_over_stage_results(const ui::Toolbar::State& toolbar_state);
+    void fill_viewport_input(const FrameLoopState& state, const ui::Toolbar::State& toolbar_state, float toolbar_height);
+    void set_control_point_colors(const ui::Toolbar::State& toolbar_state);
     CurvesSelection curves_selection() const;
     void open_export_window();
     void open_save_window();
-    output::PreviewSettings preview_settings() const;
-    output::SourceCoordinates source_coordinates() const;
-    void visit_export_window(const Toolbar::State& toolbar_state, float toolbar_height);
-    void visit_save_window(const Toolbar::State& toolbar_state, float toolbar_height);
-    void visit_settings_window(const Toolbar::State& toolbar_state);
+    ui::output::PreviewSettings preview_settings() const;
+    ui::output::SourceCoordinates source_coordinates() const;
+    void visit_export_window(const ui::Toolbar::State& toolbar_state, float toolbar_height);
+    void visit_save_window(const ui::Toolbar::State& toolbar_state, float toolbar_height);
+    void visit_settings_window(const ui::Toolbar::State& toolbar_state);
 
     ProjectObjects o;
     std::vector<WindowEntry> m_windows;
@@ -154,11 +152,11 @@ private:
     unsigned m_upload_frames = 0;
     unsigned m_uploaded_images = 0;
     // The output windows, and what outlives them: the export settings and the preview flag.
-    std::unique_ptr<ExportRenderingWindow> m_export_window;
-    std::unique_ptr<SaveSVGWindow> m_save_window;
-    ExportRenderingWindow::Settings m_export_settings;
+    std::unique_ptr<ui::ExportRenderingWindow> m_export_window;
+    std::unique_ptr<ui::SaveSVGWindow> m_save_window;
+    ui::ExportRenderingWindow::Settings m_export_settings;
     bool m_show_preview = true;
-    SettingsWindow m_settings_window;
+    ui::SettingsWindow m_settings_window;
     bool m_show_settings = false;
 };
 

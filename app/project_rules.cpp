@@ -58,7 +58,7 @@ bool accept_dropped_path(const std::filesystem::path& path)
     return !ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
-vectorization::NewImageParameters new_image_parameters(const toolbar::State& t, bool grayscale_image, unsigned width, unsigned height,
+vectorization::NewImageParameters new_image_parameters(const ui::toolbar::State& t, bool grayscale_image, unsigned width, unsigned height,
                                                        int upscale_threshold)
 {
     vectorization::NewImageParameters p;
@@ -88,7 +88,7 @@ std::array<double, 4> image_world_extent(const shapes::ImageCoordinates<double, 
     return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
 }
 
-std::optional<Color> pick_color(const Vectorization& vectorization, const toolbar::State& toolbar, const shapes::Vect2d<double>& point)
+std::optional<Color> pick_color(const Vectorization& vectorization, const ui::toolbar::State& toolbar, const shapes::Vect2d<double>& point)
 {
     const auto* bundle = vectorization.get_current_color_image_or(Vectorization::SourceSelection::Original);
     if (!bundle) { return std::nullopt; }

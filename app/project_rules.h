@@ -55,8 +55,8 @@ bool accept_dropped_path(const std::filesystem::path& path);
 /// The parameters a newly loaded image is traced with: the toolbar's, with the upscaled source
 /// when the image's larger side is below `upscale_threshold` pixels and the grayscale image
 /// forced for grayscale sources.
-vectorization::NewImageParameters new_image_parameters(const toolbar::State& toolbar, bool grayscale_image, unsigned width, unsigned height,
-                                                       int upscale_threshold);
+vectorization::NewImageParameters new_image_parameters(const ui::toolbar::State& toolbar, bool grayscale_image, unsigned width,
+                                                       unsigned height, int upscale_threshold);
 
 /// "<display name> - <file name> (<format> <width>x<height>)".
 std::string window_title(std::string_view display_name, std::string_view file_name, std::string_view format, unsigned width,
@@ -69,7 +69,7 @@ std::array<double, 4> image_world_extent(const shapes::ImageCoordinates<double, 
 /// The colour the pipette picks at a world point: the pixel of the current colour image when
 /// the point lies on it (bounds included), else the toolbar's background colour; grey (the mean
 /// of red, green and blue, opaque) when the toolbar works in grayscale. Nothing without image.
-std::optional<Color> pick_color(const Vectorization& vectorization, const toolbar::State& toolbar, const shapes::Vect2d<double>& point);
+std::optional<Color> pick_color(const Vectorization& vectorization, const ui::toolbar::State& toolbar, const shapes::Vect2d<double>& point);
 
 /// A pending open path while computing: the "Computation in progress" alert of the open action
 /// is shown and the path forgotten. True when it refused.

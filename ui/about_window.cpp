@@ -12,6 +12,8 @@
 
 #include <sstream>
 
+namespace ui {
+
 namespace {
 
 using localize::StaticString;
@@ -53,7 +55,7 @@ const std::string& AboutWindow::platform_text()
     return text;
 }
 
-bool AboutWindow::ui_visit(const app::Resources& resources, const Input& input, const stdutils::io::LogFn& log)
+bool AboutWindow::ui_visit(const Resources& resources, const Input& input, const stdutils::io::LogFn& log)
 {
     (void)input;  // the URL set: the About window links only to the libraries' own pages
     bool open = true;
@@ -135,3 +137,5 @@ bool AboutWindow::ui_visit(const app::Resources& resources, const Input& input, 
     ImGui::End();
     return open;
 }
+
+}  // namespace ui

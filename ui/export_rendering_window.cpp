@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <sstream>
 
+namespace ui {
+
 namespace {
 
 using localize::StaticString;
@@ -295,3 +297,5 @@ bool save_image_atomically(bitmap::io::Format format, const std::filesystem::pat
         path, true, [](std::ostream& out, const std::string& data) { out.write(data.data(), static_cast<std::streamsize>(data.size())); },
         bytes, log);
 }
+
+}  // namespace ui

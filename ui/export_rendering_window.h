@@ -15,6 +15,8 @@
 #include <functional>
 #include <memory>
 
+namespace ui {
+
 class ExportRenderingWindow
 {
 public:
@@ -77,3 +79,5 @@ private:
 /// atomically: a failed write leaves an existing file as it was.
 bool save_image_atomically(bitmap::io::Format format, const std::filesystem::path& path, const bitmap::Image<bitmap::ColorPixel>& image,
                            const stdutils::io::LogFn& log);
+
+}  // namespace ui

@@ -8,6 +8,8 @@
 
 #include <imgui.h>
 
+namespace ui {
+
 namespace {
 
 using localize::StaticString;
@@ -142,3 +144,5 @@ std::string menu_bar_file_export_bitmap(bitmap::io::Format format)
 {
     return localize::replace_placeholders(file_export, {{"__BITMAP_FORMAT__", bitmap::io::format_to_str(format)}});
 }
+
+}  // namespace ui

@@ -18,6 +18,8 @@ namespace desktop {
 struct FileFilter;
 }
 
+namespace ui {
+
 class MenuBar
 {
 public:
@@ -55,3 +57,5 @@ const char* menu_bar_file_main_title();
 const char* menu_bar_help_main_title();
 /// "Export <format name> file...".
 std::string menu_bar_file_export_bitmap(bitmap::io::Format format);
+
+}  // namespace ui

@@ -1,6 +1,6 @@
 #include "ui/menu_bar_logic.h"
 
-namespace menu_bar {
+namespace ui::menu_bar {
 
 int file_menu_code(const FileClicks& clicks) noexcept
 {
@@ -40,4 +40,4 @@ Outcome outcome(int code, const Input& input) noexcept
     return Outcome::Return;
 }
 
-}  // namespace menu_bar
+}  // namespace ui::menu_bar

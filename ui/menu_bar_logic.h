@@ -4,7 +4,7 @@
 // `MenuBar` (ui/menu_bar.h) draws the menus, records what fired, and runs these rules; they need
 // no window, so they are tested headless.
 
-namespace menu_bar {
+namespace ui::menu_bar {
 
 /// Action codes returned by MenuBar::visit.
 namespace Action {
@@ -77,4 +77,4 @@ enum class Outcome
 /// dialog; every other code, quit included, is returned unchanged.
 Outcome outcome(int code, const Input& input) noexcept;
 
-}  // namespace menu_bar
+}  // namespace ui::menu_bar

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <sstream>
 
-namespace output {
+namespace ui::output {
 
 shapes::BoundingBox2d<double> source_world_box(const SourceCoordinates& c) noexcept
 {
@@ -155,4 +155,4 @@ std::string export_log_line(std::string_view format_name, const std::filesystem:
     return out.str();
 }
 
-}  // namespace output
+}  // namespace ui::output

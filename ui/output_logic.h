@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace output {
+namespace ui::output {
 
 using Color = std::array<float, 4>;  ///< red, green, blue, alpha in 0..1
 
@@ -127,4 +127,4 @@ bool render_size_fits(const RenderSize& size, int max_texture_size, std::uint64_
 std::string export_log_line(std::string_view format_name, const std::filesystem::path& path, std::int64_t width, std::int64_t height,
                             const AntialiasingSettings& aa);
 
-}  // namespace output
+}  // namespace ui::output

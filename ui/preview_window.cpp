@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+namespace ui {
+
 namespace {
 
 using localize::StaticString;
@@ -348,3 +350,5 @@ bool PreviewWindow::render_preview(int framebuffer_width, int framebuffer_height
     d.renderer->render(canvas, 3u);
     return ok;
 }
+
+}  // namespace ui

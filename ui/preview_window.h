@@ -27,6 +27,8 @@ template <typename F>
 struct DrawCommand;
 }  // namespace renderer
 
+namespace ui {
+
 using PreviewSettings = output::PreviewSettings;
 
 class PreviewWindow
@@ -96,3 +98,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> p_impl;
 };
+
+}  // namespace ui

@@ -13,7 +13,7 @@ namespace gui {
 class FontManager;
 }
 
-namespace app {
+namespace ui {
 
 class Resources
 {
@@ -47,4 +47,4 @@ private:
 /// blocking message box (or the log when it cannot be shown). True when the alert was needed.
 bool alert_if_resources_missing(const Resources& resources, const stdutils::io::LogFn* log);
 
-}  // namespace app
+}  // namespace ui

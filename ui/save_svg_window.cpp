@@ -14,6 +14,8 @@
 #include <cstring>
 #include <deque>
 
+namespace ui {
+
 namespace {
 
 using localize::StaticString;
@@ -286,3 +288,5 @@ bool save_svg_request_to_file(const SaveSVG::Input& request, const SaveSVGFileIn
                                Severity::ERR, &log);
     return false;
 }
+
+}  // namespace ui

@@ -18,6 +18,8 @@
 
 struct PersistentSettings;
 
+namespace ui {
+
 using SVGFileSettings = output::SVGFileSettings;
 
 /// Groups of display_svg_file_settings.
@@ -99,3 +101,5 @@ std::filesystem::path default_svg_file_name(std::string_view source_file_name);
 /// atomically. A cancelled dialog gives false silently; a failed write is logged and shown in a
 /// blocking alert, and gives false. Success logs "Saved SVG file <quoted path>".
 bool save_svg_request_to_file(const SaveSVG::Input& request, const SaveSVGFileInput& input, const stdutils::io::LogFn& log);
+
+}  // namespace ui

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <string>
 
+namespace ui {
+
 namespace {
 
 using localize::StaticString;
@@ -182,3 +184,5 @@ bool SettingsWindow::ui_visit(const Input& input, PersistentSettings& settings)
     ImGui::End();
     return open;
 }
+
+}  // namespace ui

@@ -8,6 +8,8 @@
 
 struct PersistentSettings;
 
+namespace ui {
+
 class SettingsWindow
 {
 public:
@@ -23,3 +25,5 @@ public:
     /// A "UI size:" choice: the level and its scaling factor (1.0, 1.2, 1.44).
     static void set_ui_size(PersistentSettings& settings, int level);
 };
+
+}  // namespace ui

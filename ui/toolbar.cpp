@@ -14,6 +14,8 @@
 #include <stdexcept>
 #include <string>
 
+namespace ui {
+
 // Contents
 //   [SECTION] Texts of the pickers
 //   [SECTION] Impl: layout, control helpers
@@ -622,3 +624,5 @@ std::optional<std::array<float, 4>> Toolbar::control_box(std::string_view id) co
     }
     return std::nullopt;
 }
+
+}  // namespace ui

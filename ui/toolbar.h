@@ -20,6 +20,8 @@
 
 struct PersistentSettings;
 
+namespace ui {
+
 class Toolbar
 {
 public:
@@ -60,3 +62,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> p_impl;
 };
+
+}  // namespace ui

@@ -2,7 +2,7 @@
 
 #include "vectorization/image_defaults.h"
 
-namespace toolbar {
+namespace ui::toolbar {
 
 void Pickers::set_armed(int destination, bool armed) noexcept
 {
@@ -185,4 +185,4 @@ void end_frame(State& state, Pickers& pickers, const Fired& fired, int tolerance
     }
 }
 
-}  // namespace toolbar
+}  // namespace ui::toolbar

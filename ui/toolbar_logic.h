@@ -16,7 +16,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace toolbar {
+namespace ui::toolbar {
 
 using Color = std::array<float, 4>;  ///< red, green, blue, alpha in 0..1
 
@@ -153,4 +153,4 @@ void begin_frame(State& state, Pickers& pickers, Input& input) noexcept;
 /// contours), and the pipettes disarmed by what changed.
 void end_frame(State& state, Pickers& pickers, const Fired& fired, int tolerance_slider, int precision_slider) noexcept;
 
-}  // namespace toolbar
+}  // namespace ui::toolbar

@@ -6,6 +6,8 @@
 
 #include <imgui.h>
 
+namespace ui {
+
 namespace {
 
 using localize::StaticString;
@@ -87,3 +89,5 @@ bool CheckUpdatesWindow::ui_visit(const Input& input, PersistentSettings& settin
     ImGui::End();
     return open;
 }
+
+}  // namespace ui

@@ -2,6 +2,8 @@
 
 #include "identity/identity.h"
 
+namespace ui {
+
 URLs::URLs(std::string_view host)
     : site_root("http://" + std::string(host))
     , download(full_url(host, "download"))
@@ -36,3 +38,5 @@ const std::vector<ThirdPartyInfo>& get_third_parties_info()
     };
     return table;
 }
+
+}  // namespace ui

@@ -1,6 +1,6 @@
 #include "ui/vector_file.h"
 
-namespace vector_file {
+namespace ui::vector_file {
 
 std::string_view format_to_str(Format format) noexcept
 {
@@ -36,4 +36,4 @@ std::string_view main_file_extension(Format format)
     return {};
 }
 
-}  // namespace vector_file
+}  // namespace ui::vector_file

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace vector_file {
+namespace ui::vector_file {
 
 enum class Format : int
 {
@@ -31,4 +31,4 @@ std::vector<ExtToFormat> file_extensions(Format format);
 /// The first extension of the format (".svg"); empty for an unknown format.
 std::string_view main_file_extension(Format format);
 
-}  // namespace vector_file
+}  // namespace ui::vector_file

@@ -6,6 +6,8 @@
 #include <iomanip>
 #include <sstream>
 
+namespace ui {
+
 namespace view {
 
 Box scaled_about_centre(const Box& box, double k) noexcept
@@ -176,3 +178,5 @@ ExtraInfoArray build_extra_info_array(const std::string& separator)
         row(StaticString("extra-info-overlay-contour-nodes", "Nodes"), 0, "", 0),
     };
 }
+
+}  // namespace ui

@@ -16,6 +16,8 @@
 #include <string>
 #include <variant>
 
+namespace ui {
+
 // ---------------------------------------------------------------------------------------------
 // View operations
 // ---------------------------------------------------------------------------------------------
@@ -148,3 +150,5 @@ enum class ExtraInfoRow : std::size_t
 using ExtraInfoArray = std::array<ExtraInfo, 6>;
 /// The six rows, all disabled; each label is followed by `separator`.
 ExtraInfoArray build_extra_info_array(const std::string& separator);
+
+}  // namespace ui

@@ -15,6 +15,8 @@
 #include <optional>
 #include <stdexcept>
 
+namespace ui {
+
 // Contents
 //   [SECTION] Image queue and canvases
 //   [SECTION] Impl and construction
@@ -704,3 +706,5 @@ bool Viewport::render()
     }
     return ok;
 }
+
+}  // namespace ui

@@ -28,6 +28,8 @@
 
 struct ImDrawList;
 
+namespace ui {
+
 /// The resolution ruler of `length` world units in the canvas's screen box (see ruler_layout):
 /// a bar of the style's thickness and two ticks rising from its ends; nothing when it does not
 /// fit.
@@ -150,3 +152,5 @@ public:
 private:
     std::unique_ptr<Impl> p_impl;
 };
+
+}  // namespace ui

@@ -116,15 +116,15 @@ int main(int argc, char** argv)
     renderer::ShapeRenderer::RenderingSettings rendering;
     rendering.msaa_samples = static_cast<int>(msaa);
     renderer::ShapeRenderer background(back_framebuffer, rendering, renderer::DrawOptions{}, &log, "background", nullptr);
-    Viewport::Settings viewport_settings;
+    ui::Viewport::Settings viewport_settings;
     viewport_settings.back_framebuffer_id = back_framebuffer;
     viewport_settings.msaa_samples = msaa;
-    Viewport viewport(viewport_settings, &background, log);
+    ui::Viewport viewport(viewport_settings, &background, log);
     if (!viewport.initialized()) { return 1; }
     PersistentSettings settings;
-    Toolbar toolbar(log);
+    ui::Toolbar toolbar(log);
     toolbar.hard_reset(settings);
-    Toolbar::Input toolbar_input;
+    ui::Toolbar::Input toolbar_input;
     toolbar_input.project_open = true;
 
     renderer::GraphicsHub hub;
@@ -137,21 +137,21 @@ int main(int argc, char** argv)
     world.add((-0.5 - c.origin.x) * c.scale, (-0.5 - c.origin.y) * c.scale);
     world.add((c.size.x - 0.5 - c.origin.x) * c.scale, (c.size.y - 0.5 - c.origin.y) * c.scale);
     viewport.setup_geometry(world);
-    viewport.upload_image_bundle(Viewport::ImageId::SourceColor, *source);
+    viewport.upload_image_bundle(ui::Viewport::ImageId::SourceColor, *source);
     const auto selection = parameters.upscale ? Vectorization::SourceSelection::Upscaled2x : Vectorization::SourceSelection::Original;
     if (const auto* distance = vectorization.get_color_distance_component(selection))
     {
-        viewport.upload_image_bundle(Viewport::ImageId::ColorDistance, *distance);
+        viewport.upload_image_bundle(ui::Viewport::ImageId::ColorDistance, *distance);
     }
     viewport.set_viewport_background_color(settings.viewport_background_color);
     viewport.set_cbps_colors({0.f, 0.f, 0.f, 1.f}, {0.f, 0.f, 0.f, 1.f});
     viewport.set_path_style(renderer::PathStyle::Filled);
 
-    ExtraInfoArray rows = build_extra_info_array(":");
+    ui::ExtraInfoArray rows = ui::build_extra_info_array(":");
     for (auto& row : rows) { row.enabled = true; }
     rows[0].value = std::to_string(source->image.width()) + " x " + std::to_string(source->image.height());
 
-    Viewport::Input input;
+    ui::Viewport::Input input;
     input.framebuffer_width = 1920;
     input.framebuffer_height = 1080;
     input.asset_id = asset;

@@ -49,10 +49,10 @@ protected:
         standins.write("zenity", "", 0);
         dir = standins.dir() / "images";
         fs::create_directories(dir);
-        Viewport::Settings viewport_settings;
+        ui::Viewport::Settings viewport_settings;
         viewport_settings.back_framebuffer_id = back_framebuffer;
         viewport_settings.msaa_samples = 4;
-        ui = std::make_unique<app::UIObjects>(rec.fn, MenuBar::Settings{urls}, viewport_settings);
+        ui = std::make_unique<app::UIObjects>(rec.fn, ui::MenuBar::Settings{urls}, viewport_settings);
         ASSERT_TRUE(ui->initialized());
         ui->viewport_input.stage_count = 13;
         ui->toolbar->hard_reset(settings);
@@ -62,9 +62,9 @@ protected:
         // The save and export windows' preview, sharing the start-screen renderer's resources.
         preview =
             std::make_unique<renderer::ShapeRenderer>(back_framebuffer, renderer::ShapeRenderer::RenderingSettings{4, 1.5},
-                                                      PreviewWindow::default_draw_options(), &rec.fn, "preview", ui->background.get());
+                                                      ui::PreviewWindow::default_draw_options(), &rec.fn, "preview", ui->background.get());
         ASSERT_TRUE(preview->initialized());
-        preview->draw_commands_add(PreviewWindow::default_draw_command(), 1);
+        preview->draw_commands_add(ui::PreviewWindow::default_draw_command(), 1);
         actions = std::make_unique<app::ProjectActions>(app::ProjectObjects{rec.fn, *window, back_framebuffer, *ui, *vectorization, *runner,
                                                                             extra_info, hub, asset, settings, pending, preview.get()},
                                                         std::chrono::steady_clock::duration{});
@@ -109,13 +109,13 @@ protected:
     test::StandIns standins;
     fs::path dir;
     test::LogRecorder rec;
-    const URLs urls{"127.0.0.1:1"};
+    const ui::URLs urls{"127.0.0.1:1"};
     PersistentSettings settings;
     std::unique_ptr<app::UIObjects> ui;
     std::unique_ptr<renderer::ShapeRenderer> preview;
     std::unique_ptr<Vectorization> vectorization;
     std::unique_ptr<VectorizationRunner> runner;
-    ExtraInfoArray extra_info = build_extra_info_array(":");
+    ui::ExtraInfoArray extra_info = ui::build_extra_info_array(":");
     renderer::GraphicsHub hub;
     unsigned asset = 0;
     fs::path pending;

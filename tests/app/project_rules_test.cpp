@@ -142,7 +142,7 @@ TEST(ProjectRules, WindowTitle) { EXPECT_EQ(window_title("Pelmora", "bird.png", 
 
 TEST(ProjectRules, NewImageParameters)
 {
-    toolbar::State t;
+    ui::toolbar::State t;
     t.segmentation_color = {0.2f, 0.4f, 0.6f, 1.f};
     t.color_tolerance = 0.3f;
     t.selection_inversion = true;
@@ -178,7 +178,7 @@ TEST(ProjectRules, NewImageParameters)
 
 TEST(ProjectRules, NewImageRunsWithItsParametersAndLogsTheCompletionLine)
 {
-    toolbar::State t;  // black, tolerance 0.5, grayscale off
+    ui::toolbar::State t;  // black, tolerance 0.5, grayscale off
     struct Case
     {
         bitmap::ColorPixel ink;
@@ -211,7 +211,7 @@ TEST(ProjectRules, NewImageRunsWithItsParametersAndLogsTheCompletionLine)
 TEST(ProjectRules, PipetteColour)
 {
     Vectorization v({});
-    EXPECT_FALSE(pick_color(v, toolbar::State{}, {0.0, 0.0}).has_value()) << "no image";
+    EXPECT_FALSE(pick_color(v, ui::toolbar::State{}, {0.0, 0.0}).has_value()) << "no image";
 
     // 30 x 20 pixels at scale 2: the image covers -1 .. 59 by -1 .. 39 in the world.
     const bitmap::ColorPixel red{200, 20, 20, 255};
@@ -219,7 +219,7 @@ TEST(ProjectRules, PipetteColour)
     const auto extent = image_world_extent(v.get_color_image(Vectorization::SourceSelection::Original)->coordinates);
     EXPECT_EQ(extent, (std::array<double, 4>{-1.0, -1.0, 59.0, 39.0}));
 
-    toolbar::State t;
+    ui::toolbar::State t;
     t.background_color = {0.1f, 0.2f, 0.3f, 1.f};
     const Color r = {200 / 255.f, 20 / 255.f, 20 / 255.f, 1.f};
     const Color white = {1.f, 1.f, 1.f, 1.f};

@@ -57,7 +57,7 @@ protected:
         if (imgui_failed) { return; }
         imgui_set_style(false);
         imgui->register_main_font(fs::path(PELMORA_RESOURCES_DIR) / "fonts", "Lato-Semibold.ttf", 16.f, true, log->fn);
-        resources = std::make_unique<app::Resources>(fs::path(PELMORA_RESOURCES_DIR), log->fn);
+        resources = std::make_unique<ui::Resources>(fs::path(PELMORA_RESOURCES_DIR), log->fn);
     }
     static void TearDownTestSuite()
     {
@@ -142,7 +142,7 @@ protected:
     static inline std::unique_ptr<test::LogRecorder> log;
     static inline std::unique_ptr<GLFWWindowContext> window;
     static inline std::unique_ptr<DearImGuiContext> imgui;
-    static inline std::unique_ptr<app::Resources> resources;
+    static inline std::unique_ptr<ui::Resources> resources;
     static inline bool window_failed = true;
     static inline bool imgui_failed = true;
     static inline unsigned back_framebuffer = 0;
@@ -154,16 +154,16 @@ TEST_F(InfoWindowsOnScreen, AboutWindow)
 {
     ASSERT_TRUE(resources->all_found);
     ASSERT_NE(resources->get_extra_fonts(), nullptr);
-    const URLs urls("www.pelmora.app");
-    AboutWindow about;
+    const ui::URLs urls("www.pelmora.app");
+    ui::AboutWindow about;
     for (int i = 0; i < 6; ++i)
     {
-        frame([&] { EXPECT_TRUE(about.ui_visit(*resources, AboutWindow::Input{urls}, log->fn)); });
+        frame([&] { EXPECT_TRUE(about.ui_visit(*resources, ui::AboutWindow::Input{urls}, log->fn)); });
         if (i == 5) { save_png("about_window.png"); }
         glfwSwapBuffers(window->window());
     }
     // Centred on the screen, and wide enough for the 48-font-size text region.
-    const ImGuiWindow* w = ImGui::FindWindowByName(AboutWindow::title().c_str());
+    const ImGuiWindow* w = ImGui::FindWindowByName(ui::AboutWindow::title().c_str());
     ASSERT_NE(w, nullptr);
     EXPECT_NEAR(w->Pos.x + w->Size.x / 2.f, 640.f, 1.f);
     EXPECT_NEAR(w->Pos.y + w->Size.y / 2.f, 400.f, 1.f);
@@ -174,7 +174,7 @@ TEST_F(InfoWindowsOnScreen, AboutWindow)
     const ImGuiTabBar* bar = GImGui->TabBars.GetByIndex(0);
     ASSERT_EQ(bar->Tabs.Size, 2);
     const ImVec2 tab(bar->BarRect.Min.x + bar->Tabs[1].Offset + bar->Tabs[1].Width / 2.f, (bar->BarRect.Min.y + bar->BarRect.Max.y) / 2.f);
-    const auto draw = [&] { return about.ui_visit(*resources, AboutWindow::Input{urls}, log->fn); };
+    const auto draw = [&] { return about.ui_visit(*resources, ui::AboutWindow::Input{urls}, log->fn); };
     EXPECT_TRUE(click(tab, draw));
     for (int i = 0; i < 3; ++i)
     {
@@ -185,7 +185,7 @@ TEST_F(InfoWindowsOnScreen, AboutWindow)
     EXPECT_EQ(GImGui->TabBars.GetByIndex(0)->SelectedTabId, GImGui->TabBars.GetByIndex(0)->Tabs[1].ID);
 
     // Its close button closes it.
-    EXPECT_FALSE(click(close_button(AboutWindow::title().c_str()), draw));
+    EXPECT_FALSE(click(close_button(ui::AboutWindow::title().c_str()), draw));
 }
 
 TEST_F(InfoWindowsOnScreen, UpdateWindowAgainstALocalServerAndFramesThatNeverWait)
@@ -194,7 +194,7 @@ TEST_F(InfoWindowsOnScreen, UpdateWindowAgainstALocalServerAndFramesThatNeverWai
     test::HttpServer good("{\"version\": " + std::to_string(newer) + ", \"version_str\": \"1.0.18\"}");
     test::HttpServer silent("", test::HttpServer::Behaviour::Silent);
     stdutils::async::Worker worker("Val", &log->fn);
-    const URLs urls(good.host());
+    const ui::URLs urls(good.host());
     PersistentSettings settings;
 
     // Against a server that never answers: the window shows the request under way while the
@@ -202,7 +202,7 @@ TEST_F(InfoWindowsOnScreen, UpdateWindowAgainstALocalServerAndFramesThatNeverWai
     {
         CheckUpdates checker(worker, silent.host(), log->fn);
         checker.send_server_request(CheckUpdates::Origin::UserRequest);
-        CheckUpdatesWindow window_ui;
+        ui::CheckUpdatesWindow window_ui;
         bool show = false;
         std::size_t frames = 0;
         Clock::duration longest{};
@@ -212,7 +212,7 @@ TEST_F(InfoWindowsOnScreen, UpdateWindowAgainstALocalServerAndFramesThatNeverWai
             const auto f0 = Clock::now();
             frame([&] {
                 show = show || checker.open_the_window_please();
-                if (show) { show = window_ui.ui_visit(CheckUpdatesWindow::Input{urls, checker}, settings); }
+                if (show) { show = window_ui.ui_visit(ui::CheckUpdatesWindow::Input{urls, checker}, settings); }
             });
             if (frames == 10) { save_png("update_window_ongoing.png"); }
             glfwSwapBuffers(window->window());
@@ -226,18 +226,18 @@ TEST_F(InfoWindowsOnScreen, UpdateWindowAgainstALocalServerAndFramesThatNeverWai
         EXPECT_EQ(checker.server_response().version, -3);
         EXPECT_GT(frames, 100u);
         EXPECT_TRUE(show);
-        frame([&] { window_ui.ui_visit(CheckUpdatesWindow::Input{urls, checker}, settings); });
+        frame([&] { window_ui.ui_visit(ui::CheckUpdatesWindow::Input{urls, checker}, settings); });
         save_png("update_window_no_response.png");
         glfwSwapBuffers(window->window());
         EXPECT_FALSE(click(close_button("Check for updates..."), [&] {
-            return window_ui.ui_visit(CheckUpdatesWindow::Input{urls, checker}, settings);
+            return window_ui.ui_visit(ui::CheckUpdatesWindow::Input{urls, checker}, settings);
         }));
     }
 
     // A start-up check that finds a newer version opens the window with it.
     CheckUpdates checker(worker, good.host(), log->fn);
     checker.send_server_request(CheckUpdates::Origin::Startup);
-    CheckUpdatesWindow window_ui;
+    ui::CheckUpdatesWindow window_ui;
     bool show = false;
     const auto t0 = Clock::now();
     int frames_shown = 0;
@@ -248,7 +248,7 @@ TEST_F(InfoWindowsOnScreen, UpdateWindowAgainstALocalServerAndFramesThatNeverWai
             if (show)
             {
                 ++frames_shown;
-                EXPECT_TRUE(window_ui.ui_visit(CheckUpdatesWindow::Input{urls, checker}, settings));
+                EXPECT_TRUE(window_ui.ui_visit(ui::CheckUpdatesWindow::Input{urls, checker}, settings));
             }
         });
         if (frames_shown == 6) { save_png("update_window_new_version.png"); }
@@ -259,7 +259,7 @@ TEST_F(InfoWindowsOnScreen, UpdateWindowAgainstALocalServerAndFramesThatNeverWai
 
     // Unticking the checkbox turns the start-up check off. Its place is found by hovering down the
     // window until the library reports the checkbox (its id: the label inside the table "updates").
-    const auto draw = [&] { return window_ui.ui_visit(CheckUpdatesWindow::Input{urls, checker}, settings); };
+    const auto draw = [&] { return window_ui.ui_visit(ui::CheckUpdatesWindow::Input{urls, checker}, settings); };
     ImGuiWindow* w = ImGui::FindWindowByName("Check for updates...");
     ASSERT_NE(w, nullptr);
     const ImGuiID checkbox = ImHashStr("Automatically check for updates at startup", 0, w->GetIDNoKeepAlive("updates"));

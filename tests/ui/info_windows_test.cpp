@@ -78,17 +78,17 @@ protected:
 
 TEST(URLs, PagesDeriveFromTheHost)
 {
-    const URLs urls("www.pelmora.app");
+    const ui::URLs urls("www.pelmora.app");
     EXPECT_EQ(urls.site_root, "http://www.pelmora.app");
     EXPECT_EQ(urls.download, "http://www.pelmora.app/quillery/download");
     EXPECT_EQ(urls.faq, "http://www.pelmora.app/quillery/faq");
     EXPECT_EQ(urls.help, "http://www.pelmora.app/quillery/help");
-    EXPECT_EQ(URLs("127.0.0.1:8080").help, "http://127.0.0.1:8080/quillery/help");
+    EXPECT_EQ(ui::URLs("127.0.0.1:8080").help, "http://127.0.0.1:8080/quillery/help");
 }
 
 TEST(URLs, ThirdPartiesAreWhatWeShip)
 {
-    const auto& table = get_third_parties_info();
+    const auto& table = ui::get_third_parties_info();
     std::vector<std::string> names;
     for (const auto& row : table)
     {
@@ -142,7 +142,7 @@ TEST(CheckUpdatesWindowTexts, FollowTheAnswer)
         ServerResponse response;
         response.version = c.version;
         response.version_str = c.version_str;
-        const auto t = CheckUpdatesWindow::texts(response, own);
+        const auto t = ui::CheckUpdatesWindow::texts(response, own);
         EXPECT_EQ(t.message, c.message);
         EXPECT_EQ(t.download_text, c.download_text);
         EXPECT_EQ(t.link_label, c.link_label);
@@ -157,25 +157,25 @@ TEST(Resources, MissingLicensesFileIsReplacedAndAlerted)
         SCOPED_TRACE("both files");
         ResourcesFolder folder({{"eula.txt", "our licence\n"}, {"licenses.txt", "theirs\n"}});
         test::LogRecorder rec;
-        const app::Resources resources(folder.dir, rec.fn);
+        const ui::Resources resources(folder.dir, rec.fn);
         EXPECT_TRUE(resources.all_found);
         EXPECT_EQ(resources.eula, "our licence\n");
         EXPECT_EQ(resources.licenses, "theirs\n");
         EXPECT_TRUE(rec.snapshot().empty());
-        EXPECT_FALSE(app::alert_if_resources_missing(resources, &rec.fn));
+        EXPECT_FALSE(ui::alert_if_resources_missing(resources, &rec.fn));
         EXPECT_FALSE(standins.args("zenity").has_value());
     }
     {
         SCOPED_TRACE("licenses.txt missing");
         ResourcesFolder folder({{"eula.txt", "our licence\n"}});
         test::LogRecorder rec;
-        const app::Resources resources(folder.dir, rec.fn);
+        const ui::Resources resources(folder.dir, rec.fn);
         EXPECT_FALSE(resources.all_found);
         EXPECT_EQ(resources.eula, "our licence\n");
         EXPECT_EQ(resources.licenses, "Could not read resource \"licenses.txt\"");
         EXPECT_EQ(rec.count(Severity::WARN, "Could not read resource \"licenses.txt\""), 1u);
         EXPECT_EQ(rec.count(Severity::TRACE, "Resources folder: " + folder.dir.string()), 1u);
-        EXPECT_TRUE(app::alert_if_resources_missing(resources, &rec.fn));
+        EXPECT_TRUE(ui::alert_if_resources_missing(resources, &rec.fn));
         EXPECT_EQ(standins.args("zenity"), (std::vector<std::string>{"--warning", "--title=Resource files are missing",
                                                                      "--text=Some of the resource files could not be found.\nVerify the "
                                                                      "installation.",
@@ -186,7 +186,7 @@ TEST(Resources, MissingLicensesFileIsReplacedAndAlerted)
         ResourcesFolder folder({});
         fs::create_directory(folder.dir / "eula.txt");
         test::LogRecorder rec;
-        const app::Resources resources(folder.dir, rec.fn);
+        const ui::Resources resources(folder.dir, rec.fn);
         EXPECT_FALSE(resources.all_found);
         EXPECT_EQ(resources.eula, "Could not read resource \"eula.txt\"");
         EXPECT_EQ(resources.licenses, "Could not read resource \"licenses.txt\"");
@@ -196,10 +196,10 @@ TEST(Resources, MissingLicensesFileIsReplacedAndAlerted)
 
 TEST(AboutWindowTexts, TitleAndPlatform)
 {
-    EXPECT_EQ(AboutWindow::title(), "About Pelmora");
-    EXPECT_EQ(AboutWindow::platform_text().rfind("(Platform: Linux ", 0), 0u);
-    EXPECT_EQ(AboutWindow::platform_text().back(), ')');
-    EXPECT_GT(AboutWindow::platform_text().size(), std::string("(Platform: Linux )").size());
+    EXPECT_EQ(ui::AboutWindow::title(), "About Pelmora");
+    EXPECT_EQ(ui::AboutWindow::platform_text().rfind("(Platform: Linux ", 0), 0u);
+    EXPECT_EQ(ui::AboutWindow::platform_text().back(), ')');
+    EXPECT_GT(ui::AboutWindow::platform_text().size(), std::string("(Platform: Linux )").size());
 }
 
 TEST_F(InfoWindows, UpdateWindowStaysOpenWhileTheAnswerComes)
@@ -209,19 +209,19 @@ TEST_F(InfoWindows, UpdateWindowStaysOpenWhileTheAnswerComes)
     stdutils::async::Worker worker("Val", &rec.fn);
     const test::ClosedPort closed;
     const std::string host = closed.host();
-    const URLs urls(host);
+    const ui::URLs urls(host);
     CheckUpdates checker(worker, host, rec.fn);
     checker.send_server_request(CheckUpdates::Origin::UserRequest);
-    CheckUpdatesWindow window;
+    ui::CheckUpdatesWindow window;
     PersistentSettings settings;
     std::set<int> seen;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (checker.server_response().version == -2 && std::chrono::steady_clock::now() < deadline)
     {
         seen.insert(checker.server_response().version);
-        frame([&] { EXPECT_TRUE(window.ui_visit(CheckUpdatesWindow::Input{urls, checker}, settings)); });
+        frame([&] { EXPECT_TRUE(window.ui_visit(ui::CheckUpdatesWindow::Input{urls, checker}, settings)); });
     }
-    frame([&] { EXPECT_TRUE(window.ui_visit(CheckUpdatesWindow::Input{urls, checker}, settings)); });
+    frame([&] { EXPECT_TRUE(window.ui_visit(ui::CheckUpdatesWindow::Input{urls, checker}, settings)); });
     // Under way until the answer, which a closed local port may give before the first frame.
     EXPECT_TRUE(seen.empty() || seen == std::set<int>{-2});
     EXPECT_EQ(checker.server_response().version, -3);

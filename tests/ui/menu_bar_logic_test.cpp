@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-using namespace menu_bar;
+using namespace ui::menu_bar;
 
 TEST(MenuBarLogic, ClickPrecedence)
 {

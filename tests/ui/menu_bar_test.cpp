@@ -32,7 +32,7 @@ protected:
         ImGui::DestroyContext();
     }
     /// One frame with `key` held down with Ctrl (a fresh press: the frame before had no key).
-    int frame(MenuBar& menu, const MenuBar::Input& input, int key = -1)
+    int frame(ui::MenuBar& menu, const ui::MenuBar::Input& input, int key = -1)
     {
         int code = -1;
         for (int pass = 0; pass < 2; ++pass)
@@ -52,27 +52,27 @@ protected:
         return code;
     }
     std::unique_ptr<gui::FontManager> font;
-    const URLs urls{"127.0.0.1:1"};
+    const ui::URLs urls{"127.0.0.1:1"};
     test::LogRecorder rec;
 };
 
-const MenuBar::Input idle{.menus_enabled = true, .project_open = false, .computation_in_progress = false, .can_save = false};
-const MenuBar::Input computing{.menus_enabled = true, .project_open = true, .computation_in_progress = true, .can_save = false};
-const MenuBar::Input done{.menus_enabled = true, .project_open = true, .computation_in_progress = false, .can_save = true};
+const ui::MenuBar::Input idle{.menus_enabled = true, .project_open = false, .computation_in_progress = false, .can_save = false};
+const ui::MenuBar::Input computing{.menus_enabled = true, .project_open = true, .computation_in_progress = true, .can_save = false};
+const ui::MenuBar::Input done{.menus_enabled = true, .project_open = true, .computation_in_progress = false, .can_save = true};
 
 }  // namespace
 
 TEST_F(MenuBarTest, OpenDialogChoosesKeepsOrRefuses)
 {
     test::StandIns standins;
-    MenuBar menu(rec.fn, MenuBar::Settings{urls});
+    ui::MenuBar menu(rec.fn, ui::MenuBar::Settings{urls});
     EXPECT_TRUE(menu.open_bitmap_path().empty());
 
     // Ctrl+O runs the dialog with its title and its one filter; the chosen path comes back.
     standins.write("zenity", "/images/first.png\n", 0);
     EXPECT_EQ(frame(menu, idle, GLFW_KEY_O), 1);
     EXPECT_EQ(menu.open_bitmap_path(), "/images/first.png");
-    const auto filter = MenuBar::open_dialog_filter();
+    const auto filter = ui::MenuBar::open_dialog_filter();
     EXPECT_EQ(filter.description, "Bitmap files (*.bmp *.jpg *.jpeg *.png *.tga *.tif *.tiff)");
     EXPECT_EQ(filter.patterns, "*.bmp *.jpg *.jpeg *.png *.tga *.tif *.tiff");
     EXPECT_EQ(standins.args("zenity"),
@@ -99,11 +99,11 @@ TEST_F(MenuBarTest, ShortcutCodes)
 {
     test::StandIns standins;
     standins.write("zenity", "", 0);
-    MenuBar menu(rec.fn, MenuBar::Settings{urls});
+    ui::MenuBar menu(rec.fn, ui::MenuBar::Settings{urls});
     struct Case
     {
         const char* what;
-        MenuBar::Input input;
+        ui::MenuBar::Input input;
         int key;
         int code;
     };
@@ -123,9 +123,9 @@ TEST_F(MenuBarTest, ShortcutCodes)
 
 TEST(MenuBarTexts, Titles)
 {
-    EXPECT_STREQ(menu_bar_file_main_title(), "File");
-    EXPECT_STREQ(menu_bar_help_main_title(), "Help");
-    EXPECT_EQ(menu_bar_file_export_bitmap(bitmap::io::Format::PNG), "Export PNG file...");
-    EXPECT_EQ(menu_bar_file_export_bitmap(bitmap::io::Format::TIFF), "Export TIFF file...");
-    EXPECT_STREQ(MenuBar::open_dialog_title(), "Select an image file");
+    EXPECT_STREQ(ui::menu_bar_file_main_title(), "File");
+    EXPECT_STREQ(ui::menu_bar_help_main_title(), "Help");
+    EXPECT_EQ(ui::menu_bar_file_export_bitmap(bitmap::io::Format::PNG), "Export PNG file...");
+    EXPECT_EQ(ui::menu_bar_file_export_bitmap(bitmap::io::Format::TIFF), "Export TIFF file...");
+    EXPECT_STREQ(ui::MenuBar::open_dialog_title(), "Select an image file");
 }

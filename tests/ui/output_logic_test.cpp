@@ -8,7 +8,7 @@
 
 #include <string>
 
-using namespace output;
+using namespace ui::output;
 
 namespace {
 
@@ -223,13 +223,13 @@ TEST(OutputLogic, ExportLogLine)
 
 TEST(VectorFile, FormatNamesAndExtensions)
 {
-    using vector_file::Format;
-    EXPECT_EQ(vector_file::format_to_str(Format::SVG), "SVG");
-    EXPECT_EQ(vector_file::format_to_str(static_cast<Format>(1)), "Unknown");
-    EXPECT_EQ(vector_file::format_from_str("SVG"), Format::SVG);
-    EXPECT_EQ(static_cast<int>(vector_file::format_from_str("svg")), 1);
-    EXPECT_EQ(vector_file::main_file_extension(Format::SVG), ".svg");
-    EXPECT_EQ(vector_file::file_extensions(Format::SVG).size(), 1u);
-    EXPECT_TRUE(vector_file::file_extensions(static_cast<Format>(1)).empty());
-    EXPECT_EQ(vector_file::all_file_extensions().size(), 1u);
+    using ui::vector_file::Format;
+    EXPECT_EQ(ui::vector_file::format_to_str(Format::SVG), "SVG");
+    EXPECT_EQ(ui::vector_file::format_to_str(static_cast<Format>(1)), "Unknown");
+    EXPECT_EQ(ui::vector_file::format_from_str("SVG"), Format::SVG);
+    EXPECT_EQ(static_cast<int>(ui::vector_file::format_from_str("svg")), 1);
+    EXPECT_EQ(ui::vector_file::main_file_extension(Format::SVG), ".svg");
+    EXPECT_EQ(ui::vector_file::file_extensions(Format::SVG).size(), 1u);
+    EXPECT_TRUE(ui::vector_file::file_extensions(static_cast<Format>(1)).empty());
+    EXPECT_EQ(ui::vector_file::all_file_extensions().size(), 1u);
 }

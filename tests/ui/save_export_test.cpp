@@ -64,10 +64,10 @@ TEST(SaveSVGWindow, TitleFollowsTheSourceFilenameFlag)
     bool show_preview = true;
     float stroke_width = 1.5f;
     PersistentSettings settings;
-    const PreviewSettings preview = output::make_preview_settings(1, true, false, {}, {}, {}, &stroke_width, 0.2f);
+    const ui::PreviewSettings preview = ui::output::make_preview_settings(1, true, false, {}, {}, {}, &stroke_width, 0.2f);
 
     settings.svg_file_use_source_filename_as_title = true;
-    SaveSVGWindow on(hub, 0, nullptr, preview, settings, "/pictures/photo.jpeg", &show_preview);
+    ui::SaveSVGWindow on(hub, 0, nullptr, preview, settings, "/pictures/photo.jpeg", &show_preview);
     EXPECT_EQ(on.source_file_stem(), "photo");
     EXPECT_EQ(on.title(), "photo");
     on.clear_title();
@@ -77,7 +77,7 @@ TEST(SaveSVGWindow, TitleFollowsTheSourceFilenameFlag)
     settings.svg_file_use_source_filename_as_title = false;
     settings.svg_file_indentation = 4;
     settings.svg_file_fp_fixed_precision = 0;
-    SaveSVGWindow off(hub, 0, nullptr, preview, settings, "/pictures/photo.jpeg", &show_preview);
+    ui::SaveSVGWindow off(hub, 0, nullptr, preview, settings, "/pictures/photo.jpeg", &show_preview);
     EXPECT_EQ(off.title(), "");
     EXPECT_EQ(off.file_settings().indentation, 4);
     EXPECT_EQ(off.file_settings().fp_fixed_precision, 0);
@@ -86,7 +86,7 @@ TEST(SaveSVGWindow, TitleFollowsTheSourceFilenameFlag)
     EXPECT_EQ(off.title(), "My drawing");
 
     // Moving the window keeps its actions working on the moved object.
-    SaveSVGWindow moved(std::move(off));
+    ui::SaveSVGWindow moved(std::move(off));
     EXPECT_EQ(moved.title(), "My drawing");
     const SaveSVG::Input request = moved.make_save_request({300, 200, 0, 0, 1}, stroke_width);
     EXPECT_EQ(request.title, "My drawing");
@@ -102,7 +102,7 @@ TEST(SaveSVGFile, DialogArgumentsExtensionAndFailures)
     SaveSVG::Input request;
     request.width = 100;
     request.height = 100;
-    SaveSVGFileInput input;
+    ui::SaveSVGFileInput input;
     input.source_file_name = "/pictures/photo.jpeg";
     input.paths = &paths;
 
@@ -127,7 +127,7 @@ TEST(SaveSVGFile, DialogArgumentsExtensionAndFailures)
         test::StandIns standins;
         standins.write("zenity", c.answer + "\n", c.exit_code);
         test::LogRecorder rec;
-        EXPECT_EQ(save_svg_request_to_file(request, input, rec.fn), c.result);
+        EXPECT_EQ(ui::save_svg_request_to_file(request, input, rec.fn), c.result);
         const auto calls = standins.calls("zenity");
         ASSERT_GE(calls.size(), 1u);
         EXPECT_EQ(calls[0], (std::vector<std::string>{"--file-selection", "--save", "--title=Save SVG file",
@@ -144,7 +144,7 @@ TEST(SaveSVGFile, DialogArgumentsExtensionAndFailures)
             EXPECT_TRUE(rec.has(3, "Saved SVG file \"" + c.written.string() + "\"")) << rec.dump();
         }
     }
-    EXPECT_EQ(default_svg_file_name(""), fs::path("image.svg"));
+    EXPECT_EQ(ui::default_svg_file_name(""), fs::path("image.svg"));
 }
 
 TEST(SaveImageAtomically, AFailedWriteKeepsTheExistingFile)
@@ -155,18 +155,18 @@ TEST(SaveImageAtomically, AFailedWriteKeepsTheExistingFile)
     test::LogRecorder rec;
 
     // An image the encoder refuses: the old file stays (a direct write would have emptied it).
-    EXPECT_FALSE(save_image_atomically(bitmap::io::Format::PNG, target, bitmap::Image<bitmap::ColorPixel>(), rec.fn));
+    EXPECT_FALSE(ui::save_image_atomically(bitmap::io::Format::PNG, target, bitmap::Image<bitmap::ColorPixel>(), rec.fn));
     EXPECT_EQ(read_all(target), "previous export");
 
     // A read-only file is refused and left as it is.
     fs::permissions(target, fs::perms::owner_read);
     bitmap::Image<bitmap::ColorPixel> image(3, 2);
-    EXPECT_FALSE(save_image_atomically(bitmap::io::Format::PNG, target, image, rec.fn));
+    EXPECT_FALSE(ui::save_image_atomically(bitmap::io::Format::PNG, target, image, rec.fn));
     EXPECT_EQ(read_all(target), "previous export");
 
     // A writable one is replaced by the complete PNG, and no temporary file is left.
     fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_TRUE(save_image_atomically(bitmap::io::Format::PNG, target, image, rec.fn));
+    EXPECT_TRUE(ui::save_image_atomically(bitmap::io::Format::PNG, target, image, rec.fn));
     const auto back = bitmap::io::read_png(target, rec.fn);
     EXPECT_EQ(back.width(), 3u);
     EXPECT_EQ(back.height(), 2u);

@@ -36,10 +36,11 @@ protected:
         asset = hub.add_geometric_asset();
         hub.update_geometry(asset, disk(150.0, 100.0, 80.0));
         hub.update_geometric_properties(asset, {2.f});
-        preview_renderer = std::make_unique<renderer::ShapeRenderer>(back_framebuffer, renderer::ShapeRenderer::RenderingSettings{4, 1.5},
-                                                                     PreviewWindow::default_draw_options(), &log->fn, "preview", nullptr);
+        preview_renderer =
+            std::make_unique<renderer::ShapeRenderer>(back_framebuffer, renderer::ShapeRenderer::RenderingSettings{4, 1.5},
+                                                      ui::PreviewWindow::default_draw_options(), &log->fn, "preview", nullptr);
         ASSERT_TRUE(preview_renderer->initialized());
-        preview_renderer->draw_commands_add(PreviewWindow::default_draw_command(), 1);
+        preview_renderer->draw_commands_add(ui::PreviewWindow::default_draw_command(), 1);
         preview_renderer->background_checkerboard_colors({0.8f, 0.8f, 0.8f, 1.f}, {0.6f, 0.6f, 0.6f, 1.f});
         std::string templ = (fs::temp_directory_path() / "pelmora-export-XXXXXX").string();
         dir = ::mkdtemp(templ.data());
@@ -63,10 +64,10 @@ protected:
         return paths;
     }
 
-    PreviewSettings preview_settings(bool background_hidden)
+    ui::PreviewSettings preview_settings(bool background_hidden)
     {
-        PreviewSettings s = output::make_preview_settings(2, background_hidden, false, {0.1f, 0.1f, 0.4f, 1.f}, orange,
-                                                          {0.2f, 0.6f, 0.3f, 1.f}, &settings.vectorization_stroke_width_px, 0.2f);
+        ui::PreviewSettings s = ui::output::make_preview_settings(2, background_hidden, false, {0.1f, 0.1f, 0.4f, 1.f}, orange,
+                                                                  {0.2f, 0.6f, 0.3f, 1.f}, &settings.vectorization_stroke_width_px, 0.2f);
         return s;
     }
 
@@ -84,10 +85,10 @@ TEST_F(SaveExportWindows, FourTimesAtLevelTwoGivesStraightAlphaOnATransparentBac
 {
     test::StandIns standins;
     standins.write("zenity", (dir / "export").string() + "\n", 0);  // a name without extension
-    ExportRenderingWindow::Settings export_settings{2, 4.f};
-    ExportRenderingWindow window(bitmap::io::Format::PNG, hub, asset, preview_renderer.get(), preview_settings(true), &export_settings,
-                                 &show_preview);
-    ExportRenderingWindow::InOut inout;
+    ui::ExportRenderingWindow::Settings export_settings{2, 4.f};
+    ui::ExportRenderingWindow window(bitmap::io::Format::PNG, hub, asset, preview_renderer.get(), preview_settings(true), &export_settings,
+                                     &show_preview);
+    ui::ExportRenderingWindow::InOut inout;
     inout.can_save = true;
     inout.coordinates = {300, 200, 0, 0, 1};
     const std::size_t first_line = log->snapshot().size();
@@ -135,10 +136,10 @@ TEST_F(SaveExportWindows, OversizedRenderTargetIsRefusedBeforeAllocating)
     test::StandIns standins;
     const fs::path file = dir / "big.png";
     standins.write("zenity", file.string() + "\n", 0);
-    ExportRenderingWindow::Settings export_settings{2, 4.f};
-    ExportRenderingWindow window(bitmap::io::Format::PNG, hub, asset, preview_renderer.get(), preview_settings(false), &export_settings,
-                                 &show_preview);
-    ExportRenderingWindow::InOut inout;
+    ui::ExportRenderingWindow::Settings export_settings{2, 4.f};
+    ui::ExportRenderingWindow window(bitmap::io::Format::PNG, hub, asset, preview_renderer.get(), preview_settings(false), &export_settings,
+                                     &show_preview);
+    ui::ExportRenderingWindow::InOut inout;
     inout.coordinates = {2048, 2048, 0, 0, 1};
     EXPECT_FALSE(window.render_and_export_to_file(inout, log->fn));
     EXPECT_FALSE(fs::exists(file));
@@ -151,7 +152,7 @@ TEST_F(SaveExportWindows, OversizedRenderTargetIsRefusedBeforeAllocating)
 
 TEST_F(SaveExportWindows, WindowsWithTheirLivePreview)
 {
-    const output::SourceCoordinates coordinates{300, 200, 0, 0, 1};
+    const ui::output::SourceCoordinates coordinates{300, 200, 0, 0, 1};
     const auto draw_and_shoot = [&](auto& window, auto& inout, const std::string& name, const std::function<bool()>& visit) {
         for (int k = 0; k < 3; ++k)  // auto-sized windows settle after a frame or two
         {
@@ -182,8 +183,9 @@ TEST_F(SaveExportWindows, WindowsWithTheirLivePreview)
 
     {
         settings.svg_file_use_source_filename_as_title = true;
-        SaveSVGWindow window(hub, asset, preview_renderer.get(), preview_settings(true), settings, "/pictures/photo.jpeg", &show_preview);
-        SaveSVGWindow::InOut inout;
+        ui::SaveSVGWindow window(hub, asset, preview_renderer.get(), preview_settings(true), settings, "/pictures/photo.jpeg",
+                                 &show_preview);
+        ui::SaveSVGWindow::InOut inout;
         inout.can_save = true;
         inout.preview_corner = 1;
         inout.coordinates = coordinates;
@@ -191,10 +193,10 @@ TEST_F(SaveExportWindows, WindowsWithTheirLivePreview)
         EXPECT_FALSE(inout.save_request);
     }
     {
-        ExportRenderingWindow::Settings export_settings{1, 2.f};
-        ExportRenderingWindow window(bitmap::io::Format::PNG, hub, asset, preview_renderer.get(), preview_settings(false), &export_settings,
-                                     &show_preview);
-        ExportRenderingWindow::InOut inout;
+        ui::ExportRenderingWindow::Settings export_settings{1, 2.f};
+        ui::ExportRenderingWindow window(bitmap::io::Format::PNG, hub, asset, preview_renderer.get(), preview_settings(false),
+                                         &export_settings, &show_preview);
+        ui::ExportRenderingWindow::InOut inout;
         inout.can_save = true;
         inout.preview_corner = 1;
         inout.coordinates = coordinates;
@@ -204,8 +206,8 @@ TEST_F(SaveExportWindows, WindowsWithTheirLivePreview)
 
 TEST_F(SaveExportWindows, SettingsWindowEditsThePreferences)
 {
-    SettingsWindow window;
-    SettingsWindow::Input input{{0.3f, 0.3f, 0.3f, 1.f}, {0.9f, 0.1f, 0.1f, 1.f}};
+    ui::SettingsWindow window;
+    ui::SettingsWindow::Input input{{0.3f, 0.3f, 0.3f, 1.f}, {0.9f, 0.1f, 0.1f, 1.f}};
     for (int k = 0; k < 3; ++k)
     {
         frame({}, [&] { EXPECT_TRUE(window.ui_visit(input, settings)); });
@@ -217,11 +219,11 @@ TEST_F(SaveExportWindows, SettingsWindowEditsThePreferences)
     // The UI size levels and their scaling factors; "Reset to defaults" restores them.
     for (const auto& [level, factor] : {std::pair{2, 1.44f}, std::pair{1, 1.2f}, std::pair{0, 1.f}})
     {
-        SettingsWindow::set_ui_size(settings, level);
+        ui::SettingsWindow::set_ui_size(settings, level);
         EXPECT_EQ(settings.ui_size_hint, level);
         EXPECT_FLOAT_EQ(settings.ui_extra_scaling, factor);
     }
-    SettingsWindow::set_ui_size(settings, 2);
+    ui::SettingsWindow::set_ui_size(settings, 2);
     settings.factory_reset();
     EXPECT_EQ(settings.ui_size_hint, 0);
     EXPECT_FLOAT_EQ(settings.ui_extra_scaling, 1.f);
@@ -243,10 +245,10 @@ TEST_F(SaveExportWindows, DISABLED_TimeOfALargeExport)
     hub.update_geometry(asset, paths);
     test::StandIns standins;
     standins.write("zenity", (dir / "large.png").string() + "\n", 0);
-    ExportRenderingWindow::Settings export_settings{2, 4.f};
-    ExportRenderingWindow window(bitmap::io::Format::PNG, hub, asset, preview_renderer.get(), preview_settings(true), &export_settings,
-                                 &show_preview);
-    ExportRenderingWindow::InOut inout;
+    ui::ExportRenderingWindow::Settings export_settings{2, 4.f};
+    ui::ExportRenderingWindow window(bitmap::io::Format::PNG, hub, asset, preview_renderer.get(), preview_settings(true), &export_settings,
+                                     &show_preview);
+    ui::ExportRenderingWindow::InOut inout;
     inout.coordinates = {1024, 1024, 0, 0, 1};
     const auto start = std::chrono::steady_clock::now();
     ASSERT_TRUE(window.render_and_export_to_file(inout, log->fn)) << log->dump();
@@ -293,8 +295,8 @@ TEST_F(SaveExportWindows, ButtonsOfTheSaveAndExportWindows)
     };
     settings.svg_file_use_source_filename_as_title = true;
     settings.svg_file_indentation = 4;
-    SaveSVGWindow window(hub, asset, preview_renderer.get(), preview_settings(true), settings, "/pictures/photo.jpeg", &show_preview);
-    SaveSVGWindow::InOut inout;
+    ui::SaveSVGWindow window(hub, asset, preview_renderer.get(), preview_settings(true), settings, "/pictures/photo.jpeg", &show_preview);
+    ui::SaveSVGWindow::InOut inout;
     inout.can_save = true;
     inout.coordinates = {300, 200, 0, 0, 1};
     bool open = true;
@@ -335,10 +337,10 @@ TEST_F(SaveExportWindows, ButtonsOfTheSaveAndExportWindows)
     // The export window's primary button does nothing while saving is not possible.
     test::StandIns standins;
     standins.write("zenity", "", 1);
-    ExportRenderingWindow::Settings export_settings;
-    ExportRenderingWindow export_window(bitmap::io::Format::PNG, hub, asset, preview_renderer.get(), preview_settings(false),
-                                        &export_settings, &show_preview);
-    ExportRenderingWindow::InOut export_inout;
+    ui::ExportRenderingWindow::Settings export_settings;
+    ui::ExportRenderingWindow export_window(bitmap::io::Format::PNG, hub, asset, preview_renderer.get(), preview_settings(false),
+                                            &export_settings, &show_preview);
+    ui::ExportRenderingWindow::InOut export_inout;
     export_inout.coordinates = {300, 200, 0, 0, 1};
     const auto export_visit = [&] { open = export_window.ui_visit(export_inout, log->fn); };
     for (int k = 0; k < 3; ++k) { frame({}, export_visit); }
@@ -361,10 +363,10 @@ TEST_F(SaveExportWindows, PreviewSitsFourUnitsInsideItsCorner)
     for (std::uint8_t corner = 0; corner < 4; ++corner)
     {
         SCOPED_TRACE(static_cast<int>(corner));
-        ExportRenderingWindow::Settings export_settings;
-        ExportRenderingWindow window(bitmap::io::Format::PNG, hub, asset, preview_renderer.get(), preview_settings(false), &export_settings,
-                                     &show_preview);
-        ExportRenderingWindow::InOut inout;
+        ui::ExportRenderingWindow::Settings export_settings;
+        ui::ExportRenderingWindow window(bitmap::io::Format::PNG, hub, asset, preview_renderer.get(), preview_settings(false),
+                                         &export_settings, &show_preview);
+        ui::ExportRenderingWindow::InOut inout;
         inout.toolbar_height = toolbar_height;
         inout.preview_corner = corner;
         inout.coordinates = {200, 100, 0, 0, 1};

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-using namespace toolbar;
+using namespace ui::toolbar;
 
 TEST(ToolbarLogic, ViewModeTransitions)
 {

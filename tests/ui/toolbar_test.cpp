@@ -11,7 +11,7 @@
 namespace {
 
 using namespace ui_test;
-namespace Changes = toolbar::Changes;
+namespace Changes = ui::toolbar::Changes;
 
 class ToolbarWindow : public UiWindow
 {
@@ -19,18 +19,18 @@ protected:
     void SetUp() override
     {
         UiWindow::SetUp();
-        bar = std::make_unique<Toolbar>(log->fn);
+        bar = std::make_unique<ui::Toolbar>(log->fn);
         bar->hard_reset(settings);
         visit({});  // lays the windows out
     }
 
-    Toolbar::State visit(const FrameInput& in)
+    ui::Toolbar::State visit(const FrameInput& in)
     {
         frame(in, [&] { state = bar->visit(input, settings, height); });
         return state;
     }
     /// Hover, press, release on the centre of a control; the state of the release frame.
-    Toolbar::State click(std::string_view id, std::vector<int> keys_at_release = {})
+    ui::Toolbar::State click(std::string_view id, std::vector<int> keys_at_release = {})
     {
         const auto box = bar->control_box(id);
         EXPECT_TRUE(box.has_value()) << id;
@@ -40,24 +40,24 @@ protected:
         visit(pointer(p, true));
         FrameInput release = pointer(p);
         release.keys = std::move(keys_at_release);
-        const Toolbar::State s = visit(release);
+        const ui::Toolbar::State s = visit(release);
         visit({});  // pointer away, keys up
         return s;
     }
-    Toolbar::State press(int key)
+    ui::Toolbar::State press(int key)
     {
         FrameInput in;
         in.keys = {key};
-        const Toolbar::State s = visit(in);
+        const ui::Toolbar::State s = visit(in);
         visit({});
         return s;
     }
 
     PersistentSettings settings;
-    Toolbar::Input input;
-    Toolbar::State state;
+    ui::Toolbar::Input input;
+    ui::Toolbar::State state;
     float height = 0.f;
-    std::unique_ptr<Toolbar> bar;
+    std::unique_ptr<ui::Toolbar> bar;
 };
 
 }  // namespace
@@ -93,7 +93,7 @@ TEST_F(ToolbarWindow, ThreeSectionsAcrossTheTopAndTheBandHeight)
 
 TEST_F(ToolbarWindow, ShortcutsAndZoomPrecedence)
 {
-    Toolbar::State s = press(GLFW_KEY_S);
+    ui::Toolbar::State s = press(GLFW_KEY_S);
     EXPECT_EQ(s.changes, Changes::ViewMode);
     EXPECT_EQ(std::make_pair(s.image_view, s.curve_fitting_view), std::make_pair(2, 2));
     s = press(GLFW_KEY_S);
@@ -133,7 +133,7 @@ TEST_F(ToolbarWindow, PipettesAndTheCheckerboard)
 {
     input.project_open = true;
     visit({});
-    Toolbar::State s = click("segmentation_color_picker");
+    ui::Toolbar::State s = click("segmentation_color_picker");
     EXPECT_EQ(s.color_picker_destination, 2);
     s = click("background_color_picker");
     EXPECT_EQ(s.color_picker_destination, 1);
@@ -154,11 +154,11 @@ TEST_F(ToolbarWindow, PipettesAndTheCheckerboard)
 
     // A colour from the viewport's pipette reaches the armed picker once.
     click("segmentation_color_picker");
-    input.picked_color = toolbar::Color{0.25f, 0.5f, 0.75f, 1.f};
+    input.picked_color = ui::toolbar::Color{0.25f, 0.5f, 0.75f, 1.f};
     s = visit({});
     EXPECT_FALSE(input.picked_color);
     EXPECT_TRUE(s.changes & Changes::SegmentationColor);
-    EXPECT_EQ(s.segmentation_color, (toolbar::Color{0.25f, 0.5f, 0.75f, 1.f}));
+    EXPECT_EQ(s.segmentation_color, (ui::toolbar::Color{0.25f, 0.5f, 0.75f, 1.f}));
     EXPECT_EQ(s.fill_color, s.segmentation_color);
 }
 
@@ -190,7 +190,7 @@ TEST_F(ToolbarWindow, TogglesWriteTheirBitsAndSettings)
     EXPECT_TRUE(state.upscale && state.selection_inversion && state.enable_corners && state.silhouette_only);
 
     // Grayscale: the toggle's bit, then the red segmentation colour turns grey.
-    Toolbar::State s = click("grayscale_image");
+    ui::Toolbar::State s = click("grayscale_image");
     EXPECT_TRUE(s.changes & Changes::Grayscale);
     s = state;
     EXPECT_FLOAT_EQ(s.segmentation_color[0], 1.f / 3.f);
@@ -232,7 +232,7 @@ TEST_F(ToolbarWindow, ScreenshotWithTheColourSelectionWindow)
     click("color_selection_button");
     input.grayscale_image = true;
     click("segmentation_color_swatch");
-    const Toolbar::State grey = visit({});
+    const ui::Toolbar::State grey = visit({});
     EXPECT_EQ(grey.segmentation_color[0], grey.segmentation_color[1]);
     EXPECT_EQ(grey.segmentation_color[1], grey.segmentation_color[2]);
     int w2 = 0, h2 = 0;

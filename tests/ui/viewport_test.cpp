@@ -19,9 +19,9 @@ using namespace ui_test;
 
 constexpr float toolbar_band = 100.f;
 
-view::Box box(double x0, double y0, double x1, double y1)
+ui::view::Box box(double x0, double y0, double x1, double y1)
 {
-    view::Box b;
+    ui::view::Box b;
     b.add(x0, y0).add(x1, y1);
     return b;
 }
@@ -54,10 +54,10 @@ protected:
         background = std::make_unique<renderer::ShapeRenderer>(back_framebuffer, rendering, renderer::DrawOptions{}, &log->fn, "background",
                                                                nullptr);
         ASSERT_TRUE(background->initialized());
-        Viewport::Settings settings;
+        ui::Viewport::Settings settings;
         settings.back_framebuffer_id = back_framebuffer;
         settings.msaa_samples = 4;
-        viewport = std::make_unique<Viewport>(settings, background.get(), log->fn);
+        viewport = std::make_unique<ui::Viewport>(settings, background.get(), log->fn);
         ASSERT_TRUE(viewport->initialized());
         viewport->set_viewport_background_color(bg);
         viewport->set_cbps_colors({0.f, 0.f, 0.f, 1.f}, {0.f, 1.f, 0.f, 1.f});
@@ -68,7 +68,7 @@ protected:
         {
             for (unsigned x = 0; x < 200; ++x) { image(x, y) = bitmap::ColorPixel{255, 0, 0, 255}; }
         }
-        viewport->upload_image(Viewport::ImageId::SourceColor, image, 1.f);
+        viewport->upload_image(ui::Viewport::ImageId::SourceColor, image, 1.f);
         viewport->setup_geometry(box(-0.5, -0.5, 199.5, 99.5));
 
         asset = hub.add_geometric_asset();
@@ -102,7 +102,7 @@ protected:
                 rendered = viewport->render();
             });
     }
-    const view::Box& user_view() const { return viewport->geometry()->user_view; }
+    const ui::view::Box& user_view() const { return viewport->geometry()->user_view; }
     shapes::Vect2d<double> world(float x, float y) const
     {
         const auto& c = viewport->canvas();
@@ -111,10 +111,10 @@ protected:
 
     std::array<float, 4> bg{0.2f, 0.2f, 0.25f, 1.f};
     std::unique_ptr<renderer::ShapeRenderer> background;
-    std::unique_ptr<Viewport> viewport;
+    std::unique_ptr<ui::Viewport> viewport;
     renderer::GraphicsHub hub;
     unsigned asset = 0;
-    Viewport::Input input;
+    ui::Viewport::Input input;
     bool rendered = false;
 };
 
@@ -128,7 +128,7 @@ TEST_F(ViewportWindow, ImageAndTracedResultInSplitViewWithOverlays)
     input.resolution_length = 50.0;
     input.resolution_bar_thickness = 1.5f;
     input.overlay_color = {1.f, 1.f, 1.f, 1.f};
-    ExtraInfoArray rows = build_extra_info_array(":");
+    ui::ExtraInfoArray rows = ui::build_extra_info_array(":");
     rows[0].enabled = true;
     rows[0].value = std::string("200 x 100");
     rows[1].enabled = true;
@@ -172,14 +172,14 @@ TEST_F(ViewportWindow, ImageAndTracedResultInSplitViewWithOverlays)
 TEST_F(ViewportWindow, WheelPansOverTheCanvasOnly)
 {
     visit({});
-    const view::Box before = user_view();
+    const ui::view::Box before = user_view();
     const double scale = viewport->get_geometry_zoom_factor();
     viewport->signal_scroll_event({0.f, -10.f});  // one wheel step down
     visit(pointer(ImVec2(900.f, 600.f)));
     EXPECT_NEAR(user_view().y_min - before.y_min, 10.0 / scale, 1e-9);
     EXPECT_NEAR(user_view().x_min, before.x_min, 1e-12);
 
-    const view::Box after = user_view();
+    const ui::view::Box after = user_view();
     viewport->signal_scroll_event({0.f, -10.f});
     visit(pointer(ImVec2(900.f, 50.f)));  // over the toolbar band
     EXPECT_EQ(user_view().y_min, after.y_min);
@@ -191,7 +191,7 @@ TEST_F(ViewportWindow, TrackpadZoomAroundThePointer)
 {
     const ImVec2 p(700.f, 500.f);
     visit(pointer(p));
-    const view::Box before = user_view();
+    const ui::view::Box before = user_view();
     const auto anchor = world(p.x, p.y);
     viewport->signal_zoom_event(1.25);
     visit(pointer(p));
@@ -200,7 +200,7 @@ TEST_F(ViewportWindow, TrackpadZoomAroundThePointer)
     EXPECT_NEAR(after.x, anchor.x, 1e-9);
     EXPECT_NEAR(after.y, anchor.y, 1e-9);
 
-    const view::Box zoomed = user_view();
+    const ui::view::Box zoomed = user_view();
     for (double z : {0.0, 1.0})
     {
         viewport->signal_zoom_event(z);
@@ -227,7 +227,7 @@ TEST_F(ViewportWindow, ZoomBoxRightAndDownOnly)
     EXPECT_NEAR(user_view().x_max, b.x, 1e-9);
     EXPECT_NEAR(user_view().y_max, b.y, 1e-9);
 
-    const view::Box zoomed = user_view();
+    const ui::view::Box zoomed = user_view();
     struct Drag
     {
         ImVec2 from, to;
@@ -248,7 +248,7 @@ TEST_F(ViewportWindow, RightDragPansAndPipetteReportsWorldPoints)
 {
     visit({});
     const double scale = viewport->get_geometry_zoom_factor();
-    const view::Box before = user_view();
+    const ui::view::Box before = user_view();
     visit(pointer(ImVec2(800.f, 600.f)));
     visit(pointer(ImVec2(800.f, 600.f), false, true));
     visit(pointer(ImVec2(850.f, 640.f), false, true));
@@ -259,7 +259,7 @@ TEST_F(ViewportWindow, RightDragPansAndPipetteReportsWorldPoints)
     std::vector<shapes::Vect2d<double>> picked;
     viewport->set_color_picker_callback([&](const shapes::Vect2d<double>& p) { picked.push_back(p); });
     input.color_picker_active = 1;
-    const view::Box no_zoom = user_view();
+    const ui::view::Box no_zoom = user_view();
     visit(pointer(ImVec2(960.f, 590.f)));
     const auto expected = world(960.f, 590.f);
     visit(pointer(ImVec2(960.f, 590.f), true));
@@ -273,7 +273,7 @@ TEST_F(ViewportWindow, RightDragPansAndPipetteReportsWorldPoints)
 TEST_F(ViewportWindow, ZoomCommandsAndTheStartScreen)
 {
     visit({});
-    const view::Box fitted = user_view();
+    const ui::view::Box fitted = user_view();
     input.zoom_command = 3;
     visit({});
     EXPECT_NEAR(user_view().height(), fitted.height() * 2.0 / 3.0, 1e-9);
@@ -311,7 +311,7 @@ TEST_F(ViewportWindow, LayersFollowTheInput)
     EXPECT_EQ(centre_pixel(), (std::array<int, 3>{0, 255, 0}));
 
     // The grayscale layer instead of the colour image, curves hidden.
-    viewport->upload_image(Viewport::ImageId::SourceGrayscale, bitmap::Component(200, 100, 0.5f), 1.f);
+    viewport->upload_image(ui::Viewport::ImageId::SourceGrayscale, bitmap::Component(200, 100, 0.5f), 1.f);
     input.grayscale = true;
     input.show_curves = false;
     visit({});
@@ -326,7 +326,7 @@ TEST_F(ViewportWindow, LayersFollowTheInput)
     input.show_curves = true;
     input.show_color_distance = true;
     input.color_tolerance = 0.9f;
-    viewport->upload_image(Viewport::ImageId::ColorDistance, bitmap::Component(200, 100, 0.2f), 1.f);
+    viewport->upload_image(ui::Viewport::ImageId::ColorDistance, bitmap::Component(200, 100, 0.2f), 1.f);
     visit({});
     const auto striped = centre_pixel();
     EXPECT_NE(striped, (std::array<int, 3>{0, 255, 0}));
@@ -346,16 +346,16 @@ TEST_F(ViewportWindow, ToolbarStaysClickableOverTheViewportWindow)
     // The viewport's window covers the whole work area, toolbar band included; it stays behind
     // the toolbar, so the toolbar's buttons get the pointer and its zoom command reaches the view.
     PersistentSettings settings;
-    Toolbar toolbar(log->fn);
+    ui::Toolbar toolbar(log->fn);
     toolbar.hard_reset(settings);
-    Toolbar::Input toolbar_input;
+    ui::Toolbar::Input toolbar_input;
     toolbar_input.project_open = true;
     const auto both = [&](const FrameInput& in) {
         frame(
             in,
             [&] {
                 float height = 0.f;
-                const Toolbar::State& s = toolbar.visit(toolbar_input, settings, height);
+                const ui::Toolbar::State& s = toolbar.visit(toolbar_input, settings, height);
                 input.toolbar_height = height;
                 input.zoom_command = s.zoom_command;
                 viewport->visit(input, hub);
@@ -366,7 +366,7 @@ TEST_F(ViewportWindow, ToolbarStaysClickableOverTheViewportWindow)
             });
     };
     both({});
-    const view::Box fitted = user_view();
+    const ui::view::Box fitted = user_view();
     const auto box = toolbar.control_box("zoom_in_button");
     ASSERT_TRUE(box);
     const ImVec2 p = centre(*box);
