@@ -89,7 +89,7 @@ int run_application(const StartupContext& context)
 
     // 4. The window and its OpenGL context.
     main_window::Properties window_properties = ini::window_properties_from_ini_file_settings(ini_settings);
-    GLFWOptions options;
+    gui::GLFWOptions options;
     options.identifier = app::get_identifier().data();
     options.title = app::get_display_name();
     options.vsync = true;
@@ -97,8 +97,8 @@ int run_application(const StartupContext& context)
     options.msaa_samples = window_properties.msaa_samples;
     bool failed = false;
     unsigned back_framebuffer_id = 0;
-    GLFWWindowContext window =
-        create_glfw_window_load_opengl(window_properties.width, window_properties.height, options, failed, back_framebuffer_id, &log);
+    gui::GLFWWindowContext window =
+        gui::create_glfw_window_load_opengl(window_properties.width, window_properties.height, options, failed, back_framebuffer_id, &log);
     if (failed || !window.window())
     {
         log(Severity::FATAL, "Failed to initialize the window context");
@@ -106,7 +106,7 @@ int run_application(const StartupContext& context)
     }
 
     // 5. The user-interface context: our cursors, no settings file of its own.
-    DearImGuiContext imgui(window.window(), failed, DearImGuiContext::no_ini_file | DearImGuiContext::custom_cursors);
+    gui::DearImGuiContext imgui(window.window(), failed, gui::DearImGuiContext::no_ini_file | gui::DearImGuiContext::custom_cursors);
     if (failed)
     {
         log(Severity::FATAL, "Failed to initialize Dear ImGui");
@@ -125,9 +125,9 @@ int run_application(const StartupContext& context)
     }
 
     // 8-11. Window icon, the library's own entries, style and main font.
-    set_window_icon(window, log);
+    gui::set_window_icon(window, log);
     imgui.load_ini_settings_from_file(ini_file.path(), log);
-    imgui_set_style(false);
+    gui::imgui_set_style(false);
     if (!imgui.register_main_font(context.folders.fonts_folder, "Lato-Semibold.ttf", 16.f, true, log))
     {
         log(Severity::WARN, "Fallback on the default ImGui font");
@@ -198,7 +198,7 @@ int run_application(const StartupContext& context)
     });
     struct ForgetWindowCallbacks
     {
-        GLFWWindowContext& window;
+        gui::GLFWWindowContext& window;
         ~ForgetWindowCallbacks()
         {
             window.reset_scroll_event_callback();
@@ -209,7 +209,7 @@ int run_application(const StartupContext& context)
 
     // 20. The checkerboard's colours.
     {
-        const auto theme = gui_style::get_checkerboard_theme_colors(persistent_settings.checkerboard_theme);
+        const auto theme = gui::style::get_checkerboard_theme_colors(persistent_settings.checkerboard_theme);
         ui_objects.viewport->set_viewport_checkerboard_colors(theme[0], theme[1]);
     }
 
@@ -228,7 +228,7 @@ int run_application(const StartupContext& context)
     }
     preview_renderer->draw_commands_add(ui::PreviewWindow::default_draw_command(), 1);
     {
-        const auto theme = gui_style::get_checkerboard_theme_colors(persistent_settings.checkerboard_theme);
+        const auto theme = gui::style::get_checkerboard_theme_colors(persistent_settings.checkerboard_theme);
         preview_renderer->background_checkerboard_colors(theme[0], theme[1]);
     }
 
@@ -237,8 +237,8 @@ int run_application(const StartupContext& context)
     loop_state.window_properties = window_properties;
 
     // The atlases are built before the first frame, with the GL context current.
-    get_icon_atlas(log);
-    get_app_img_atlas(log);
+    gui::get_icon_atlas(log);
+    gui::get_app_img_atlas(log);
 
     // 24. The frame loop with the project actions and their windows.
     ProjectActions actions(ProjectObjects{log, window, back_framebuffer_id, ui_objects, vectorization, vectorization_runner, extra_info,

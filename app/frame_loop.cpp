@@ -14,8 +14,8 @@ namespace Severity = stdutils::io::Severity;
 using stdutils::io::log_if;
 }  // namespace
 
-bool run_frame_loop(GLFWWindowContext& window, DearImGuiContext& imgui, const logger::Logger& logger, const stdutils::io::LogFn& log,
-                    FrameLoopState& state, const FrameHook& part_one, const FrameHook& part_two)
+bool run_frame_loop(gui::GLFWWindowContext& window, gui::DearImGuiContext& imgui, const logger::Logger& logger,
+                    const stdutils::io::LogFn& log, FrameLoopState& state, const FrameHook& part_one, const FrameHook& part_two)
 {
     GLFWwindow* const handle = window.window();
     if (!handle) { return false; }

@@ -13,8 +13,12 @@
 #include <chrono>
 #include <functional>
 
+namespace gui {
 class GLFWWindowContext;
+}
+namespace gui {
 class DearImGuiContext;
+}
 namespace logger {
 class Logger;
 }
@@ -47,7 +51,7 @@ struct FrameLoopState
 using FrameHook = std::function<bool(FrameLoopState&)>;
 
 /// Runs frames until the window is asked to close. Returns false when a hook failed.
-bool run_frame_loop(GLFWWindowContext& window, DearImGuiContext& imgui, const logger::Logger& logger, const stdutils::io::LogFn& log,
-                    FrameLoopState& state, const FrameHook& part_one, const FrameHook& part_two);
+bool run_frame_loop(gui::GLFWWindowContext& window, gui::DearImGuiContext& imgui, const logger::Logger& logger,
+                    const stdutils::io::LogFn& log, FrameLoopState& state, const FrameHook& part_one, const FrameHook& part_two);
 
 }  // namespace app

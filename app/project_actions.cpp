@@ -401,7 +401,7 @@ void ProjectActions::fill_viewport_input(const FrameLoopState& state, const ui::
     in.color_picker_active = t.color_picker_destination != 0 ? 1 : 0;
     in.show_progress_bar = project::show_progress_bar(vstate, s.read_only.progress_bar_show, m_now, m_last_stage_change);
     in.vectorization_state = static_cast<int>(vstate);
-    in.overlay_color = t.checkerboard_background ? gui_style::get_checkerboard_theme_colors(s.checkerboard_theme)[2]
+    in.overlay_color = t.checkerboard_background ? gui::style::get_checkerboard_theme_colors(s.checkerboard_theme)[2]
                                                  : stdutils::contrasted_grayscale_color(t.background_color, 0.85f);
     in.background_color = t.background_color;
 }
@@ -414,7 +414,7 @@ bool ProjectActions::part_one(FrameLoopState& state)
 
     // 1. Scales.
     viewport.set_framebuffer_scale(state.framebuffer_scale);
-    get_icon_atlas(o.log).set_ui_scaling(state.ui_scaling);
+    gui::get_icon_atlas(o.log).set_ui_scaling(state.ui_scaling);
 
     // 2. The menu bar and its action.
     m_project_open = project::is_project_open(v.state());

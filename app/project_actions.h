@@ -26,7 +26,9 @@
 #include <string>
 #include <vector>
 
+namespace gui {
 class GLFWWindowContext;
+}
 class CheckUpdates;
 struct PersistentSettings;
 
@@ -61,7 +63,7 @@ struct UIObjects
 struct ProjectObjects
 {
     const stdutils::io::LogFn& log;
-    GLFWWindowContext& window;
+    gui::GLFWWindowContext& window;
     unsigned back_framebuffer_id = 0;
     UIObjects& ui;
     Vectorization& vectorization;

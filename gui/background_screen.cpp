@@ -115,7 +115,7 @@ void render(renderer::ShapeRenderer* shape_renderer, const std::array<float, 4>&
         command->fill_color = command->line_color;
     }
     if (!shape_renderer->update_framebuffer_size(width, height)) { return; }
-    shape_renderer->render(fit_canvas(width, height, world_box), 3u);
+    shape_renderer->render(fit_canvas(width, height, world_box), renderer::RenderLayers::All);
 }
 
 void draw_information_overlay(const shapes::BoundingBox2d<float>& screen_box, const std::array<float, 4>& text_color)

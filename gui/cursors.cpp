@@ -3,6 +3,8 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+namespace gui {
+
 namespace {
 
 // What each slot shows: a desktop cursor shape, the arrow, our eyedropper or nothing.
@@ -112,3 +114,5 @@ void CustomMouseCursorManager::apply(int library_cursor)
     glfwSetInputMode(m_window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
     glfwSetCursor(m_window, m_cursors[static_cast<std::size_t>(shown)]);
 }
+
+}  // namespace gui

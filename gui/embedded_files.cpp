@@ -5,6 +5,8 @@
 
 #include <sstream>
 
+namespace gui {
+
 std::ostream& operator<<(std::ostream& out, EmbeddedFile::Format format)
 {
     return out << (format == EmbeddedFile::Format::PNG ? "PNG" : "Unknown");
@@ -31,3 +33,5 @@ bitmap::Image<bitmap::ColorPixel> parse_embedded_color_image(const EmbeddedFile&
     const auto bytes = stdutils::base64::decode(file.data);
     return bitmap::io::read_png(bytes.data(), bytes.size(), log, nullptr, file.name);
 }
+
+}  // namespace gui

@@ -9,6 +9,8 @@
 #include <ostream>
 #include <string_view>
 
+namespace gui {
+
 struct EmbeddedFile
 {
     enum class Format
@@ -40,3 +42,5 @@ bitmap::Image<bitmap::ColorPixel> parse_embedded_color_image(const EmbeddedFile&
 const std::array<EmbeddedFile, 24>& get_icon_files();
 /// The 92 x 92 application logo.
 const std::array<EmbeddedFile, 1>& get_app_img_files();
+
+}  // namespace gui

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <sstream>
 
+namespace gui {
+
 namespace {
 
 namespace Severity = stdutils::io::Severity;
@@ -328,6 +330,8 @@ GLFWWindowContext create_glfw_window_load_opengl(int width, int height, const GL
     }
     return context;
 }
+
+}  // namespace gui
 
 bool operator==(const GLFWvidmode& a, const GLFWvidmode& b)
 {

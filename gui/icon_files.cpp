@@ -3,6 +3,8 @@
 
 #include "gui/embedded_files.h"
 
+namespace gui {
+
 namespace {
 
 // eye_closed_24x24.png
@@ -218,3 +220,5 @@ const std::array<EmbeddedFile, 1>& get_app_img_files()
     }};
     return files;
 }
+
+}  // namespace gui

@@ -13,6 +13,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace gui {
+
 namespace {
 
 namespace Severity = stdutils::io::Severity;
@@ -132,7 +134,7 @@ Image checkerboard()
 Image separator()
 {
     Image img(7, icon_side, transparent);
-    fill_rect(img, 3, 3, 3, 20, to_pixel(gui_style::get_toolbar_separator_color()));
+    fill_rect(img, 3, 3, 3, 20, to_pixel(gui::style::get_toolbar_separator_color()));
     return img;
 }
 
@@ -163,9 +165,9 @@ unsigned upload_texture(const Image& img)
 // Atlases
 // ---------------------------------------------------------------------------------------------
 
-std::vector<ImGui::ImageAtlas::Coordinates> build_imgui_image_atlas_internal(const bitmap::atlas::PackingMap& map)
+std::vector<ImageAtlas::Coordinates> build_imgui_image_atlas_internal(const bitmap::atlas::PackingMap& map)
 {
-    std::vector<ImGui::ImageAtlas::Coordinates> result;
+    std::vector<ImageAtlas::Coordinates> result;
     result.reserve(map.coordinates.size());
     const float w = static_cast<float>(map.width);
     const float h = static_cast<float>(map.height);
@@ -178,10 +180,9 @@ std::vector<ImGui::ImageAtlas::Coordinates> build_imgui_image_atlas_internal(con
     return result;
 }
 
-ImGui::ImageAtlas build_imgui_image_atlas(bitmap::atlas::PackedImages<ColorPixel>&& packed, const stdutils::io::LogFn& log,
-                                          std::string_view name)
+ImageAtlas build_imgui_image_atlas(bitmap::atlas::PackedImages<ColorPixel>&& packed, const stdutils::io::LogFn& log, std::string_view name)
 {
-    ImGui::ImageAtlas atlas;
+    ImageAtlas atlas;
     atlas.name = std::string(name);
     atlas.gl_texture = upload_texture(packed.image);
     atlas.texture_id = reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(atlas.gl_texture));
@@ -195,8 +196,8 @@ Image make_pressed_variant(const Image& icon)
 {
     Image img = icon.copy();
     const int w = static_cast<int>(img.width()), h = static_cast<int>(img.height());
-    const ColorPixel border = to_pixel(gui_style::get_toggle_button_border_color());
-    const auto& pressed = gui_style::get_pressed_toggle_button_color();
+    const ColorPixel border = to_pixel(gui::style::get_toggle_button_border_color());
+    const auto& pressed = gui::style::get_pressed_toggle_button_color();
     for (int y = 0; y < h; ++y)
     {
         for (int x = 0; x < w; ++x)
@@ -317,7 +318,7 @@ const AppImgAtlas& get_app_img_atlas(const stdutils::io::LogFn& log)
 
 void imgui_transparent_icon(const IconAtlas& atlas, IconIndex index, const char* tooltip)
 {
-    const ImGui::ImageAtlas& a = atlas.current_atlas();
+    const ImageAtlas& a = atlas.current_atlas();
     const auto& c = a.coordinates.at(static_cast<std::size_t>(index));
     ImGui::Image(a.texture_id, c.size, c.uv0, c.uv1);
     ImGui::TooltipTextUnformatted(tooltip);
@@ -325,7 +326,7 @@ void imgui_transparent_icon(const IconAtlas& atlas, IconIndex index, const char*
 
 bool imgui_transparent_icon_button(const char* id, const IconAtlas& atlas, IconIndex index, const char* tooltip)
 {
-    const ImGui::ImageAtlas& a = atlas.current_atlas();
+    const ImageAtlas& a = atlas.current_atlas();
     const auto& c = a.coordinates.at(static_cast<std::size_t>(index));
     const ImVec4 clear(0.f, 0.f, 0.f, 0.f);
     ImGui::PushID(id);
@@ -344,10 +345,11 @@ bool imgui_transparent_icon_button(const char* id, const IconAtlas& atlas, IconI
 
 void show_app_logo(const stdutils::io::LogFn& log)
 {
-    const ImGui::ImageAtlas& a = get_app_img_atlas(log).atlas();
+    const ImageAtlas& a = get_app_img_atlas(log).atlas();
     if (a.coordinates.empty()) { return; }
     const auto& c = a.coordinates.front();
-    ImGui::Image(a.texture_id, c.size, c.uv0, c.uv1, ImVec4(1.f, 1.f, 1.f, 1.f), ImGui::to_imgui_color(gui_style::get_logo_border_color()));
+    ImGui::Image(a.texture_id, c.size, c.uv0, c.uv1, ImVec4(1.f, 1.f, 1.f, 1.f),
+                 ImGui::to_imgui_color(gui::style::get_logo_border_color()));
 }
 
 void set_window_icon(GLFWWindowContext& window, const stdutils::io::LogFn& log)
@@ -361,3 +363,5 @@ void set_window_icon(GLFWWindowContext& window, const stdutils::io::LogFn& log)
     image.pixels = reinterpret_cast<unsigned char*>(logo.data());
     glfwSetWindowIcon(window.window(), 1, &image);
 }
+
+}  // namespace gui

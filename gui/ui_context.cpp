@@ -21,6 +21,8 @@
 #include <string>
 #include <thread>
 
+namespace gui {
+
 namespace {
 
 namespace Severity = stdutils::io::Severity;
@@ -302,22 +304,24 @@ void DearImGuiContext::append_ini_settings_to_file(const std::filesystem::path& 
 // Reached from the widgets
 // ---------------------------------------------------------------------------------------------
 
+}  // namespace gui
+
 namespace ImGui {
 
 void PushFontSize(int step)
 {
-    if (g_impl && g_impl->main_font) { g_impl->main_font->push_font(step); }
+    if (gui::g_impl && gui::g_impl->main_font) { gui::g_impl->main_font->push_font(step); }
 }
 
 void PopFontSize()
 {
-    if (g_impl && g_impl->main_font) { g_impl->main_font->pop_font(); }
+    if (gui::g_impl && gui::g_impl->main_font) { gui::g_impl->main_font->pop_font(); }
 }
 
 void SetCustomMouseCursor(int slot)
 {
     ImGui::SetMouseCursor(ImGuiMouseCursor_None);
-    if (g_impl && g_impl->cursors) { g_impl->cursors->set_custom_cursor(slot); }
+    if (gui::g_impl && gui::g_impl->cursors) { gui::g_impl->cursors->set_custom_cursor(slot); }
 }
 
 }  // namespace ImGui

@@ -18,6 +18,8 @@
 
 struct GLFWwindow;
 
+namespace gui {
+
 class DearImGuiContext
 {
 public:
@@ -76,3 +78,5 @@ public:
 
     struct Impl;
 };
+
+}  // namespace gui

@@ -304,7 +304,7 @@ bool TextLinkOpenURL(const char* label, const char* url, const char* tooltip, co
     PushID(url);
     PushID(text);
     const bool clicked = InvisibleButton("##link", ImVec2(std::max(text_size.x, 1.f), std::max(text_size.y, 1.f)));
-    const ImU32 color = to_imgui_compact_color(gui_style::get_text_link_color());
+    const ImU32 color = to_imgui_compact_color(gui::style::get_text_link_color());
     ImDrawList* draw_list = GetWindowDrawList();
     draw_list->AddText(pos, color, text, FindRenderedTextEnd(text));
     if (IsItemHovered())

@@ -17,6 +17,15 @@
 
 namespace renderer {
 
+/// The part of a canvas a layer is drawn into: the split view draws the image in the left half
+/// and the curves in the right half.
+enum class CanvasHalf : int
+{
+    Whole = 0,
+    Left = 1,
+    Right = 2,
+};
+
 template <typename F>
 struct Canvas
 {
@@ -79,6 +88,11 @@ struct Canvas
             half.screen_size.x = std::ceil(w / F(2));
         }
         return half;
+    }
+    /// The canvas of a part: get_half_canvas of the left or the right half, or this one whole.
+    Canvas part(CanvasHalf half) const noexcept
+    {
+        return half == CanvasHalf::Left ? get_half_canvas(Left) : half == CanvasHalf::Right ? get_half_canvas(Right) : *this;
     }
 
     /// The canvas that shows `view` in the screen box (pixels, y down): the scale is the smaller

@@ -405,13 +405,11 @@ void Draw2D::set_viewport_background_alt_color(const std::array<float, 4>& color
 void Draw2D::set_viewport_background_alt_color(float r, float g, float b, float a) noexcept { p_impl->bg_alt_color = {r, g, b, a}; }
 void Draw2D::set_viewport_background_checker_side_log2(unsigned side_log2) noexcept { p_impl->bg_side_log2 = side_log2; }
 
-void Draw2D::render(const Canvas<float>& full_canvas, unsigned canvas_flags)
+void Draw2D::render(const Canvas<float>& full_canvas, CanvasHalf half)
 {
     Impl& d = *p_impl;
     if (d.width <= 0 || d.height <= 0 || !d.initialized) { return; }
-    Canvas<float> canvas = full_canvas;
-    if (canvas_flags == 1) { canvas = full_canvas.get_half_canvas(Canvas<float>::Left); }
-    else if (canvas_flags == 2) { canvas = full_canvas.get_half_canvas(Canvas<float>::Right); }
+    const Canvas<float> canvas = full_canvas.part(half);
     d.proj = gl_orth_proj_mat(canvas.visible_world_box(), canvas.flip_y, 1.f, -1.f);
     gl::set_viewport(canvas, d.height);
     d.upload_if_changed();

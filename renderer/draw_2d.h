@@ -69,8 +69,8 @@ public:
     const DrawList& draw_list() const noexcept;
 
     /// Draws the list: even-odd fills first, then the other calls, each group in list order.
-    /// canvas_flags 1 draws into the left half of the canvas, 2 into the right half.
-    void render(const Canvas<float>& canvas, unsigned canvas_flags);
+    /// Only into the given part of the canvas (see Canvas::part).
+    void render(const Canvas<float>& canvas, CanvasHalf half);
     void render_viewport_background(const Canvas<float>& canvas, BackgroundOptions option);
 
     /// How many times the draw list was uploaded to the GPU (a render whose list version did

@@ -143,19 +143,19 @@ void Draw2DShapes<double>::render(const stdutils::Span<const DrawCommand<double>
     Impl& d = *p_impl;
     if (!initialized()) { return; }
     const Canvas<float> cf = convert_canvas(canvas);
-    const auto flags = static_cast<unsigned>(options.canvas_flags);
+    const CanvasHalf half = options.canvas_half;
 
     // Bézier paths: sampled for this view, so reused only when the view did not change either.
     const bool reuse_cbps = !commands_changed && d.last_canvas && *d.last_canvas == cf;
     auto& cbps = *d.draw_cbps;
     d.tessellator.build_cbps(cbps.draw_list(), commands, reuse_cbps, cf, canvas, options);
     stable_sort_draw_commands(cbps.draw_list());
-    cbps.render(cf, flags);
+    cbps.render(cf, half);
 
     auto& main = *d.draw_main;
     d.tessellator.build_main(main.draw_list(), commands, !commands_changed, canvas, options);
     stable_sort_draw_commands(main.draw_list());
-    main.render(cf, flags);
+    main.render(cf, half);
     d.last_canvas = cf;
 }
 

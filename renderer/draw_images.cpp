@@ -368,16 +368,13 @@ std::array<float, 20> DrawImages::image_vertices(unsigned image_id) const
     return p_impl->images[image_id].vertices;
 }
 
-void DrawImages::render(unsigned image_id, const Canvas<float>& full_canvas, unsigned canvas_flags, Filter filter,
-                        const FilterParams* params)
+void DrawImages::render(unsigned image_id, const Canvas<float>& full_canvas, CanvasHalf half, Filter filter, const FilterParams* params)
 {
     Impl& d = *p_impl;
     if (image_id >= d.images.size()) { throw std::out_of_range("image id out of range"); }
     const auto& slot = d.images[image_id];
     if (d.width <= 0 || d.height <= 0 || slot.texture == 0 || !d.initialized) { return; }
-    Canvas<float> canvas = full_canvas;
-    if (canvas_flags == 1) { canvas = full_canvas.get_half_canvas(Canvas<float>::Left); }
-    else if (canvas_flags == 2) { canvas = full_canvas.get_half_canvas(Canvas<float>::Right); }
+    const Canvas<float> canvas = full_canvas.part(half);
     d.proj = gl_orth_proj_mat(canvas.visible_world_box(), canvas.flip_y, 1.f, -1.f);
     gl::set_viewport(canvas, d.height);
     if (slot.kind == 0) { return; }

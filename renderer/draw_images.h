@@ -104,7 +104,7 @@ public:
     /// Draws one image. Throws std::out_of_range "image id out of range" outside the table;
     /// draws nothing before the size is set or for an empty slot. `params` may be null for
     /// filters 0 to 2.
-    void render(unsigned id, const Canvas<float>& canvas, unsigned canvas_flags, Filter filter, const FilterParams* params);
+    void render(unsigned id, const Canvas<float>& canvas, CanvasHalf half, Filter filter, const FilterParams* params);
     void render_viewport_background(const Canvas<float>& canvas, BackgroundOptions option);
 
     std::ostream& stream_out(std::ostream& out) const;

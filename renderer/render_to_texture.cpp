@@ -94,7 +94,7 @@ bitmap::Image<bitmap::ColorPixel> RenderToTexture::render(const shapes::Bounding
         log_if(d.log, Severity::ERR, "Render to texture: Failed to update the framebuffer size");
         return {};
     }
-    d.renderer->render(canvas, 3u);
+    d.renderer->render(canvas, RenderLayers::All);
     return d.texture.dump();
 }
 

@@ -10,33 +10,6 @@ namespace renderer {
 using stdutils::io::log_if;
 namespace Severity = stdutils::io::Severity;
 
-std::string_view to_string(PathStyle style) noexcept
-{
-    switch (style)
-    {
-        case PathStyle::OutlineOnly: return "Outline only";
-        case PathStyle::FilledWithOutline: return "Filled with outline";
-        case PathStyle::Filled: return "Filled";
-    }
-    return {};
-}
-
-void apply_path_style(DrawOptions& options, PathStyle style) noexcept
-{
-    struct Row
-    {
-        bool draw_outline;
-        bool fill;
-    };
-    constexpr Row table[] = {{true, false}, {true, true}, {false, true}};
-    const auto index = static_cast<int>(style);
-    if (index < 0 || index > 2) { return; }
-    options.draw_outline = table[index].draw_outline;
-    options.fill_cbps = options.fill_paths = table[index].fill;
-}
-
-DrawCommand<double> standard_draw_command() noexcept { return DrawCommand<double>{}; }
-
 struct ShapeRenderer::Impl
 {
     std::optional<Draw2DShapes<double>> shapes;
@@ -120,12 +93,13 @@ std::pair<DrawCommand<double>*, unsigned*> ShapeRenderer::draw_commands_get(std:
     return {&d.commands[index], &d.versions[index]};
 }
 
-void ShapeRenderer::render(const Canvas<double>& canvas, unsigned flags)
+void ShapeRenderer::render(const Canvas<double>& canvas, RenderLayers layers)
 {
     Impl& d = *p_impl;
     if (!d.shapes) { return; }
     auto& shapes = *d.shapes;
-    if (flags & 1u)
+    const auto flags = static_cast<unsigned>(layers);
+    if (flags & static_cast<unsigned>(RenderLayers::Background))
     {
         switch (d.background)
         {
@@ -143,7 +117,7 @@ void ShapeRenderer::render(const Canvas<double>& canvas, unsigned flags)
             case BackgroundType::None: break;
         }
     }
-    if (flags & 2u)
+    if (flags & static_cast<unsigned>(RenderLayers::Shapes))
     {
         const bool commands_changed = d.versions != d.previous_versions;
         shapes.render(d.commands, commands_changed, canvas, d.options);

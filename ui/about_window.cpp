@@ -73,7 +73,7 @@ bool AboutWindow::ui_visit(const Resources& resources, const Input& input, const
             ImGui::TableNextRow();
             ImGui::TableSetColumnIndex(1);
 
-            show_app_logo(log);
+            gui::show_app_logo(log);
 
             // Name (extra font), version and platform on one baseline.
             ImGui::Spacing();

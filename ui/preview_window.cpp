@@ -27,8 +27,8 @@ constexpr ImGuiColorEditFlags swatch_flags = ImGuiColorEditFlags_NoInputs | ImGu
 /// An eye toggle: icon 5 (open eye) while `on`, 4 (closed eye) while off; a click flips it.
 bool eye_toggle(const char* id, bool& on, const char* tooltip, const stdutils::io::LogFn& log)
 {
-    const IconAtlas& icons = get_icon_atlas(log);
-    const bool clicked = imgui_transparent_icon_button(id, icons, on ? IconIndex::EyeOpen : IconIndex::EyeClosed, tooltip);
+    const gui::IconAtlas& icons = gui::get_icon_atlas(log);
+    const bool clicked = gui::imgui_transparent_icon_button(id, icons, on ? gui::IconIndex::EyeOpen : gui::IconIndex::EyeClosed, tooltip);
     if (clicked) { on = !on; }
     return clicked;
 }
@@ -347,7 +347,7 @@ bool PreviewWindow::render_preview(int framebuffer_width, int framebuffer_height
     d.renderer->background_checkerboard_side_log2(
         static_cast<unsigned>(d.settings.checkerboard_side_log2 + (framebuffer_scale >= 2.f ? 1 : 0)));
     const bool ok = d.renderer->update_framebuffer_size(framebuffer_width, framebuffer_height);
-    d.renderer->render(canvas, 3u);
+    d.renderer->render(canvas, renderer::RenderLayers::All);
     return ok;
 }
 

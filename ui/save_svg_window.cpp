@@ -154,8 +154,8 @@ SaveSVGWindow::SaveSVGWindow(const renderer::GraphicsHub& hub, unsigned asset, r
         ImGui::SetNextItemWidth(16.f * ImGui::GetFontSize());
         ImGui::InputText("##save_svg_window_title", impl->title.data(), impl->title.size());
         ImGui::SameLine();
-        if (imgui_transparent_icon_button("save_svg_window_title_delete", get_icon_atlas({}), IconIndex::TrashCan,
-                                          StaticString("save-svg-window-svg-title-delete", "Delete the image title").c_str()))
+        if (gui::imgui_transparent_icon_button("save_svg_window_title_delete", gui::get_icon_atlas({}), gui::IconIndex::TrashCan,
+                                               StaticString("save-svg-window-svg-title-delete", "Delete the image title").c_str()))
         {
             impl->title.fill('\0');
         }

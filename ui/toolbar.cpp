@@ -60,26 +60,27 @@ const PickerTexts& segmentation_picker_texts()
 struct PathStyleEntry
 {
     StaticString tooltip;
-    IconIndex icon;
+    gui::IconIndex icon;
 };
 const PathStyleEntry& path_style_entry(int style)
 {
     static const PathStyleEntry entries[3] = {
-        {StaticString("toolbar-curve-fitting-path-style-outline-only", "Outline only"), IconIndex::PathStyleOutline},
-        {StaticString("toolbar-curve-fitting-path-style-filled-with-outline", "Filled with outline"), IconIndex::PathStyleFilledOutline},
-        {StaticString("toolbar-curve-fitting-path-style-filled", "Filled"), IconIndex::PathStyleFilled},
+        {StaticString("toolbar-curve-fitting-path-style-outline-only", "Outline only"), gui::IconIndex::PathStyleOutline},
+        {StaticString("toolbar-curve-fitting-path-style-filled-with-outline", "Filled with outline"),
+         gui::IconIndex::PathStyleFilledOutline},
+        {StaticString("toolbar-curve-fitting-path-style-filled", "Filled"), gui::IconIndex::PathStyleFilled},
     };
     if (style < 0 || style > 2) { throw std::out_of_range("Invalid path style"); }
     return entries[style];
 }
 
 /// Icons of a layer's visibility button: hidden, split, shown.
-IconIndex view_icon(int view, IconIndex split_icon)
+gui::IconIndex view_icon(int view, gui::IconIndex split_icon)
 {
-    return view == 0 ? IconIndex::EyeClosed : view == 1 ? split_icon : IconIndex::EyeOpen;
+    return view == 0 ? gui::IconIndex::EyeClosed : view == 1 ? split_icon : gui::IconIndex::EyeOpen;
 }
 
-IconIndex next_icon(IconIndex index) { return static_cast<IconIndex>(static_cast<unsigned>(index) + 1u); }
+gui::IconIndex next_icon(gui::IconIndex index) { return static_cast<gui::IconIndex>(static_cast<unsigned>(index) + 1u); }
 
 }  // namespace
 
@@ -89,10 +90,10 @@ IconIndex next_icon(IconIndex index) { return static_cast<IconIndex>(static_cast
 
 struct Toolbar::Impl
 {
-    explicit Impl(const stdutils::io::LogFn& log_fn) : log(log_fn), icons(get_icon_atlas(log_fn)) {}
+    explicit Impl(const stdutils::io::LogFn& log_fn) : log(log_fn), icons(gui::get_icon_atlas(log_fn)) {}
 
     stdutils::io::LogFn log;
-    IconAtlas& icons;
+    gui::IconAtlas& icons;
     toolbar::State state;
     toolbar::Pickers pickers;
     int tolerance_slider = 50;
@@ -107,7 +108,7 @@ struct Toolbar::Impl
     toolbar::Fired fired;
     bool preview = false;
 
-    float reference_icon_height() const { return icons.icon_size(IconIndex::SquareFrame).y; }
+    float reference_icon_height() const { return icons.icon_size(gui::IconIndex::SquareFrame).y; }
 
     /// Moves the cursor down so that an item `height` tall is centred on the reference icon.
     /// Places the next item on the section's line, moved down so that an item `height` tall
@@ -128,15 +129,15 @@ struct Toolbar::Impl
     void separator() const
     {
         ImGui::SameLine();
-        centre_on_icon(icons.icon_size(IconIndex::Separator).y);
-        imgui_transparent_icon(icons, IconIndex::Separator, nullptr);
+        centre_on_icon(icons.icon_size(gui::IconIndex::Separator).y);
+        gui::imgui_transparent_icon(icons, gui::IconIndex::Separator, nullptr);
         ImGui::SameLine();
     }
 
-    bool button(const char* id, IconIndex icon, const StaticString& tooltip)
+    bool button(const char* id, gui::IconIndex icon, const StaticString& tooltip)
     {
         centre_on_icon(icons.icon_size(icon).y);
-        const bool clicked = imgui_transparent_icon_button(id, icons, icon, tooltip.c_str());
+        const bool clicked = gui::imgui_transparent_icon_button(id, icons, icon, tooltip.c_str());
         const ImVec2 a = ImGui::GetItemRectMin();
         const ImVec2 b = ImGui::GetItemRectMax();
         boxes.emplace_back(id, std::array<float, 4>{a.x, a.y, b.x, b.y});
@@ -144,7 +145,7 @@ struct Toolbar::Impl
     }
 
     /// A toggle shows its icon + 1 (the pressed variant) while on; a click flips the value.
-    bool toggle(const char* id, IconIndex icon, bool& value, const StaticString& tooltip)
+    bool toggle(const char* id, gui::IconIndex icon, bool& value, const StaticString& tooltip)
     {
         const bool clicked = button(id, value ? next_icon(icon) : icon, tooltip);
         if (clicked) { value = !value; }
@@ -155,7 +156,7 @@ struct Toolbar::Impl
     bool slider(const char* id, int& value) const
     {
         centre_on_icon(ImGui::GetFrameHeight());
-        const ImVec4 track = ImGui::to_imgui_color(gui_style::get_slider_track_color());
+        const ImVec4 track = ImGui::to_imgui_color(gui::style::get_slider_track_color());
         ImGui::PushStyleColor(ImGuiCol_FrameBg, track);
         ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, track);
         ImGui::PushStyleColor(ImGuiCol_FrameBgActive, track);
@@ -172,7 +173,7 @@ struct Toolbar::Impl
         const ImGuiStyle& style = ImGui::GetStyle();
         const float w = ImGui::GetMainViewport()->Size.x / 3.f;
         const float f = ImGui::GetFrameHeight();
-        const float i = icons.icon_size(IconIndex::ZoomIn).y;
+        const float i = icons.icon_size(gui::IconIndex::ZoomIn).y;
         const float height = 2.f * f + 2.f * std::max(i, f) + style.FramePadding.y;
         for (int k = 0; k < 3; ++k)
         {
@@ -191,8 +192,8 @@ struct Toolbar::Impl
         ImGui::SetNextWindowPosAndSize(layouts[k], ImGuiCond_Always);
         constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar
                                            | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav;
-        const ImVec4 header = ImGui::to_imgui_color(gui_style::get_toolbar_section_header_background_color());
-        ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::to_imgui_color(gui_style::get_toolbar_section_background_color()));
+        const ImVec4 header = ImGui::to_imgui_color(gui::style::get_toolbar_section_header_background_color());
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::to_imgui_color(gui::style::get_toolbar_section_background_color()));
         ImGui::PushStyleColor(ImGuiCol_TitleBg, header);
         ImGui::PushStyleColor(ImGuiCol_TitleBgActive, header);
         ImGui::PushStyleColor(ImGuiCol_TitleBgCollapsed, header);
@@ -275,15 +276,15 @@ void Toolbar::Impl::color_picker(toolbar::ColorPickerState& picker, int destinat
     ImGui::SameLine();
     if (picker.enabled && project_open)
     {
-        if (button(texts.id, picker.pipette_armed ? IconIndex::PipettePressed : IconIndex::Pipette, texts.pipette_tooltip))
+        if (button(texts.id, picker.pipette_armed ? gui::IconIndex::PipettePressed : gui::IconIndex::Pipette, texts.pipette_tooltip))
         {
             pickers.set_armed(destination, !picker.pipette_armed);
         }
     }
     else
     {
-        centre_on_icon(icons.icon_size(IconIndex::PipetteDisabled).y);
-        imgui_transparent_icon(icons, IconIndex::PipetteDisabled, nullptr);
+        centre_on_icon(icons.icon_size(gui::IconIndex::PipetteDisabled).y);
+        gui::imgui_transparent_icon(icons, gui::IconIndex::PipetteDisabled, nullptr);
     }
 
     ImGui::PopStyleVar();
@@ -301,7 +302,7 @@ void Toolbar::Impl::view_section(const Input& input, PersistentSettings& setting
     {
         color_picker(pickers.background, 1, background_picker_texts(), input.project_open, false);
         ImGui::SameLine();
-        if (toggle("checkerboard_background_button", IconIndex::Checkerboard, state.checkerboard_background,
+        if (toggle("checkerboard_background_button", gui::IconIndex::Checkerboard, state.checkerboard_background,
                    StaticString("toolbar-view-checkerboard-background-tooltip", "Checkerboard background"))
             && state.checkerboard_background)
         {
@@ -310,13 +311,13 @@ void Toolbar::Impl::view_section(const Input& input, PersistentSettings& setting
         separator();
         label(StaticString("toolbar-view-layers-label", "Layers").c_str());
         ImGui::SameLine();
-        if (button("view_split_button", state.image_view == 1 ? IconIndex::ViewSplitPressed : IconIndex::ViewSplit,
+        if (button("view_split_button", state.image_view == 1 ? gui::IconIndex::ViewSplitPressed : gui::IconIndex::ViewSplit,
                    StaticString("toolbar-view-split-tooltip", "Split view")))
         {
             fired.split = true;
         }
         ImGui::SameLine();
-        if (button("view_flip_button", IconIndex::ViewFlip,
+        if (button("view_flip_button", gui::IconIndex::ViewFlip,
                    StaticString("toolbar-view-flip-tooltip", "Flip between source image and curve fitting")))
         {
             fired.flip = true;
@@ -324,16 +325,17 @@ void Toolbar::Impl::view_section(const Input& input, PersistentSettings& setting
         separator();
         label(StaticString("toolbar-view-zoom-label", "Zoom").c_str());
         ImGui::SameLine();
-        fired.zoom_actual_size |= button("zoom_to_actual_size", IconIndex::ZoomActualSize,
+        fired.zoom_actual_size |= button("zoom_to_actual_size", gui::IconIndex::ZoomActualSize,
                                          StaticString("toolbar-view-zoom-to-actual-size-tooltip", "Zoom to actual size"));
         ImGui::SameLine();
-        fired.zoom_fit |= button("zoom_to_fit_button", IconIndex::ZoomFit, StaticString("toolbar-view-zoom-to-fit-tooltip", "Zoom to fit"));
+        fired.zoom_fit |=
+            button("zoom_to_fit_button", gui::IconIndex::ZoomFit, StaticString("toolbar-view-zoom-to-fit-tooltip", "Zoom to fit"));
         ImGui::SameLine();
-        fired.zoom_in |= button("zoom_in_button", IconIndex::ZoomIn, StaticString("toolbar-view-zoom-in-tooltip", "Zoom in"));
+        fired.zoom_in |= button("zoom_in_button", gui::IconIndex::ZoomIn, StaticString("toolbar-view-zoom-in-tooltip", "Zoom in"));
         ImGui::SameLine();
-        fired.zoom_out |= button("zoom_out_button", IconIndex::ZoomOut, StaticString("toolbar-view-zoom-out-tooltip", "Zoom out"));
+        fired.zoom_out |= button("zoom_out_button", gui::IconIndex::ZoomOut, StaticString("toolbar-view-zoom-out-tooltip", "Zoom out"));
         separator();
-        if (toggle("show_view_info", IconIndex::Info, settings.show_view_info,
+        if (toggle("show_view_info", gui::IconIndex::Info, settings.show_view_info,
                    StaticString("toolbar-view-show-info-tooltip", "Show the view info in the overlay")))
         {
             state.changes |= toolbar::Changes::ShowViewInfo;
@@ -346,7 +348,7 @@ void Toolbar::Impl::source_image_section(const Input& input)
 {
     if (begin_section(1, StaticString("toolbar-source-image-section-title", "Source image")))
     {
-        if (button("image_view_multistate", view_icon(state.image_view, IconIndex::ViewSourceInSplit),
+        if (button("image_view_multistate", view_icon(state.image_view, gui::IconIndex::ViewSourceInSplit),
                    StaticString("toolbar-source-image-show-button-tooltip", "Show/hide source image")))
         {
             fired.image_visibility = true;
@@ -354,19 +356,19 @@ void Toolbar::Impl::source_image_section(const Input& input)
         separator();
         color_picker(pickers.segmentation, 2, segmentation_picker_texts(), input.project_open, input.grayscale_image || state.grayscale);
         separator();
-        if (toggle("grayscale_image", IconIndex::Grayscale, state.grayscale,
+        if (toggle("grayscale_image", gui::IconIndex::Grayscale, state.grayscale,
                    StaticString("toolbar-source-image-grayscale-tooltip", "Grayscale")))
         {
             state.changes |= toolbar::Changes::Grayscale;
         }
         ImGui::SameLine();
-        if (toggle("upscale_image", IconIndex::Upscale, state.upscale,
+        if (toggle("upscale_image", gui::IconIndex::Upscale, state.upscale,
                    StaticString("toolbar-segmentation-upscale-image_tooltip", "Upscale the image to catch finer details")))
         {
             state.changes |= toolbar::Changes::Upscale;
         }
         ImGui::SameLine();
-        if (toggle("segmentation_selection_inversion", IconIndex::Invert, state.selection_inversion,
+        if (toggle("segmentation_selection_inversion", gui::IconIndex::Invert, state.selection_inversion,
                    StaticString("toolbar-segmentation-selection-inversion-tooltip", "Invert selection")))
         {
             state.changes |= toolbar::Changes::SelectionInversion;
@@ -391,21 +393,21 @@ void Toolbar::Impl::vectorization_section(PersistentSettings& settings)
 {
     if (begin_section(2, StaticString("toolbar-curve-fitting-section-title", "Vectorization")))
     {
-        const IconIndex contours_icon =
-            preview ? IconIndex::ViewContoursSegmentation : view_icon(state.curve_fitting_view, IconIndex::ViewContoursInSplit);
+        const gui::IconIndex contours_icon =
+            preview ? gui::IconIndex::ViewContoursSegmentation : view_icon(state.curve_fitting_view, gui::IconIndex::ViewContoursInSplit);
         if (button("curve_fitting_view_multistate", contours_icon,
                    StaticString("toolbar-curve-fitting-show-button-tooltip", "Show/hide contours")))
         {
             fired.contours_visibility = true;
         }
         separator();
-        if (toggle("curve_fitting_corners", IconIndex::CornersNo, state.enable_corners,
+        if (toggle("curve_fitting_corners", gui::IconIndex::CornersNo, state.enable_corners,
                    StaticString("toolbar-curve-fitting-corners-tooltip", "Allow sharp corners and straight lines")))
         {
             state.changes |= toolbar::Changes::Corners;
         }
         ImGui::SameLine();
-        if (toggle("curve_fitting_silhouette_only", IconIndex::Bird, state.silhouette_only,
+        if (toggle("curve_fitting_silhouette_only", gui::IconIndex::Bird, state.silhouette_only,
                    StaticString("toolbar-curve-fitting-silhouette-only", "Only the silhouette")))
         {
             state.changes |= toolbar::Changes::Silhouette;
@@ -422,10 +424,10 @@ void Toolbar::Impl::vectorization_section(PersistentSettings& settings)
             // The colour selection button: the toggle icon with the tooltip, and over it the
             // fill (left) and stroke (right) colours.
             const StaticString tooltip("toolbar-curve-fitting-color-selection-window", "Open the color selection window");
-            const IconIndex icon = color_selection_open ? IconIndex::ColorSelectionPressed : IconIndex::ColorSelection;
+            const gui::IconIndex icon = color_selection_open ? gui::IconIndex::ColorSelectionPressed : gui::IconIndex::ColorSelection;
             centre_on_icon(icons.icon_size(icon).y);
             const ImVec2 pos = ImGui::GetCursorScreenPos();
-            imgui_transparent_icon(icons, icon, tooltip.c_str());
+            gui::imgui_transparent_icon(icons, icon, tooltip.c_str());
             ImGui::SetCursorScreenPos(pos);
             const ImVec2 size = icons.icon_size(icon);
             if (ImGui::BiColorButton(tooltip.c_str(), ImGui::to_imgui_color(state.fill_color), ImGui::to_imgui_color(state.stroke_color),
@@ -436,13 +438,13 @@ void Toolbar::Impl::vectorization_section(PersistentSettings& settings)
             boxes.emplace_back("color_selection_button", std::array<float, 4>{pos.x, pos.y, pos.x + size.x, pos.y + size.y});
         }
         separator();
-        if (toggle("show_vectorization_nodes", IconIndex::Nodes, settings.show_vectorization_nodes,
+        if (toggle("show_vectorization_nodes", gui::IconIndex::Nodes, settings.show_vectorization_nodes,
                    StaticString("toolbar-curve-fitting-show-nodes-tooltip", "Show the vectorization nodes")))
         {
             state.changes |= toolbar::Changes::ShowVectorizationNodes;
         }
         ImGui::SameLine();
-        if (toggle("show_vectorization_info", IconIndex::Info, settings.show_vectorization_info,
+        if (toggle("show_vectorization_info", gui::IconIndex::Info, settings.show_vectorization_info,
                    StaticString("toolbar-curve-fitting-show-info-tooltip", "Show the vectorization info in the overlay")))
         {
             state.changes |= toolbar::Changes::ShowVectorizationInfo;

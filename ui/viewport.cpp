@@ -475,7 +475,7 @@ void Viewport::Impl::interface_pass(const Input& input)
                                                 ImGui::to_imgui_compact_color(input.background_color), 1.f);
     }
     ImGui::GetWindowDrawList()->AddRect(win_pos, ImVec2(win_pos.x + win_size.x, win_pos.y + win_size.y),
-                                        ImGui::to_imgui_compact_color(gui_style::get_viewer_border_color()), 0.f, 0, 1.f);
+                                        ImGui::to_imgui_compact_color(gui::style::get_viewer_border_color()), 0.f, 0, 1.f);
 
     if (!geometry)
     {
@@ -503,7 +503,7 @@ void Viewport::Impl::interface_pass(const Input& input)
     // Colour picking with the pipette.
     if (hovered && input.color_picker_active == 1)
     {
-        ImGui::SetCustomMouseCursor(CustomMouseCursorManager::eyedropper_slot);
+        ImGui::SetCustomMouseCursor(gui::CustomMouseCursorManager::eyedropper_slot);
         if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && color_picker_callback) { color_picker_callback(to_world(mouse)); }
     }
 
@@ -579,7 +579,7 @@ void Viewport::Impl::interface_pass(const Input& input)
     if (zoom_box_active && view::zoom_box_counts(zoom_box_start, zoom_box_current))
     {
         draw->AddRect(ImVec2(zoom_box_start.x, zoom_box_start.y), ImVec2(zoom_box_current.x, zoom_box_current.y),
-                      ImGui::to_imgui_compact_color(gui_style::get_zoom_box_color()), 0.f, 0, 0.5f);
+                      ImGui::to_imgui_compact_color(gui::style::get_zoom_box_color()), 0.f, 0, 0.5f);
     }
     draw->PopClipRect();
     ImGui::End();
@@ -676,9 +676,9 @@ bool Viewport::render()
     if (d.project_open && drawable)
     {
         d.shapes->background_set_type(static_cast<renderer::BackgroundType>(d.background_type));
-        d.shapes->draw_options().canvas_flags = d.image_canvas_flags;
+        d.shapes->draw_options().canvas_half = static_cast<renderer::CanvasHalf>(d.image_canvas_flags);
         ok = d.shapes->update_framebuffer_size(d.fb_width, d.fb_height) && ok;
-        d.shapes->render(fb_canvas, 1u);
+        d.shapes->render(fb_canvas, renderer::RenderLayers::Background);
     }
 
     if (d.show_image && drawable)
@@ -694,15 +694,15 @@ bool Viewport::render()
             renderer::FilterParams params = d.filter_params;
             params.threshold = request.threshold;
             params.threshold_gt = request.threshold_gt;
-            d.images->render(request.image, image_canvas, static_cast<unsigned>(d.image_canvas_flags), request.filter, &params);
+            d.images->render(request.image, image_canvas, static_cast<renderer::CanvasHalf>(d.image_canvas_flags), request.filter, &params);
         }
     }
 
     if (d.show_curves && drawable)
     {
-        d.shapes->draw_options().canvas_flags = d.curves_canvas_flags;
+        d.shapes->draw_options().canvas_half = static_cast<renderer::CanvasHalf>(d.curves_canvas_flags);
         ok = d.shapes->update_framebuffer_size(d.fb_width, d.fb_height) && ok;
-        d.shapes->render(fb_canvas, 2u);
+        d.shapes->render(fb_canvas, renderer::RenderLayers::Shapes);
     }
     return ok;
 }

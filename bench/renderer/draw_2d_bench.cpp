@@ -70,14 +70,14 @@ void render_loop(benchmark::State& state, bool bump_version)
     shapes::BoundingBox2d<float> view;
     view.add(0.f, 0.f).add(static_cast<float>(W), static_cast<float>(H));
     const auto canvas = renderer::Canvas<float>::reframe_in_screen_space(view, view, true);
-    draw.render(canvas, 0);
+    draw.render(canvas, renderer::CanvasHalf::Whole);
     renderer_bench::gl_finish();
     const unsigned uploads_before = draw.upload_count();
     for (auto _ : state)
     {
         if (bump_version) { draw.draw_list().version++; }
         draw.clear_framebuffer({1.f, 1.f, 1.f, 1.f});
-        draw.render(canvas, 0);
+        draw.render(canvas, renderer::CanvasHalf::Whole);
         renderer_bench::gl_finish();
     }
     state.counters["uploads_per_render"] =
@@ -111,7 +111,7 @@ void BM_SingleCall(benchmark::State& state)
     const auto canvas = renderer::Canvas<float>::reframe_in_screen_space(view, view, true);
     for (auto _ : state)
     {
-        draw.render(canvas, 0);
+        draw.render(canvas, renderer::CanvasHalf::Whole);
         renderer_bench::gl_finish();
     }
 }

@@ -156,12 +156,12 @@ void BM_ShapeRender(benchmark::State& state)
     screen.add(0.0, 0.0).add(double(W), double(H));
     const auto canvas = renderer::Canvas<double>::reframe_in_screen_space(view, screen, true);
 
-    viewport.render(canvas, 3);
+    viewport.render(canvas, renderer::RenderLayers::All);
     renderer_bench::gl_finish();
     for (auto _ : state)
     {
         if (rebuild) { ++*version; }
-        viewport.render(canvas, 3);
+        viewport.render(canvas, renderer::RenderLayers::All);
         renderer_bench::gl_finish();
     }
     const auto stats = viewport.render_stats();

@@ -97,16 +97,16 @@ int main(int argc, char** argv)
     // Window, user interface, renderers.
     bool failed = true;
     unsigned back_framebuffer = 0;
-    GLFWOptions options;
+    gui::GLFWOptions options;
     options.identifier = "quillery";
     options.title = "Pelmora viewport frames";
     options.vsync = false;
     options.msaa_samples = 4;
-    GLFWWindowContext window = create_glfw_window_load_opengl(1920, 1080, options, failed, back_framebuffer, &log);
+    gui::GLFWWindowContext window = gui::create_glfw_window_load_opengl(1920, 1080, options, failed, back_framebuffer, &log);
     if (failed) { return 1; }
-    DearImGuiContext imgui(window.window(), failed, DearImGuiContext::no_ini_file | DearImGuiContext::custom_cursors);
+    gui::DearImGuiContext imgui(window.window(), failed, gui::DearImGuiContext::no_ini_file | gui::DearImGuiContext::custom_cursors);
     if (failed) { return 1; }
-    imgui_set_style(false);
+    gui::imgui_set_style(false);
     imgui.register_main_font(std::filesystem::path(PELMORA_FONTS_DIR), "Lato-Semibold.ttf", 16.f, true, log);
     imgui.set_ui_scaling(1.f);
 

@@ -250,7 +250,7 @@ TEST_F(ImGuiKit, FontProblemsAreLoggedAndLeaveTheBuiltInFont)
 
 TEST_F(ImGuiKit, StyleSetsOurColoursAndLeavesTheRestRed)
 {
-    imgui_set_style(false);
+    gui::imgui_set_style(false);
     const ImGuiStyle& style = ImGui::GetStyle();
     const auto rgba8 = [](const ImVec4& c) {
         return std::array<int, 4>{int(c.x * 255.f + 0.5f), int(c.y * 255.f + 0.5f), int(c.z * 255.f + 0.5f), int(c.w * 255.f + 0.5f)};
@@ -270,10 +270,10 @@ TEST_F(ImGuiKit, StyleSetsOurColoursAndLeavesTheRestRed)
     EXPECT_EQ(style.GrabMinSize, 14.f);
     EXPECT_EQ(style.WindowPadding.x, 8.f);
 
-    EXPECT_EQ(rgba8(ImGui::to_imgui_color(gui_style::get_default_main_background_color())), (std::array<int, 4>{87, 87, 90, 255}));
-    const auto dark = gui_style::get_checkerboard_theme_colors(3);
+    EXPECT_EQ(rgba8(ImGui::to_imgui_color(gui::style::get_default_main_background_color())), (std::array<int, 4>{87, 87, 90, 255}));
+    const auto dark = gui::style::get_checkerboard_theme_colors(3);
     EXPECT_EQ(rgba8(ImGui::to_imgui_color(dark[0])), (std::array<int, 4>{28, 28, 28, 255}));
-    EXPECT_FLOAT_EQ(gui_style::get_checkerboard_theme_colors(0)[2][0], 0.1f);
+    EXPECT_FLOAT_EQ(gui::style::get_checkerboard_theme_colors(0)[2][0], 0.1f);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -295,12 +295,12 @@ TEST(CustomCursors, SlotsAndTheirFallbacks)
     };
     for (const Case& c : cases)
     {
-        const int requested = CustomMouseCursorManager::requested_slot(c.library_cursor, c.stored);
+        const int requested = gui::CustomMouseCursorManager::requested_slot(c.library_cursor, c.stored);
         EXPECT_EQ(requested, c.requested) << c.library_cursor << "/" << c.stored;
-        const int shown = requested < 0 ? -1 : CustomMouseCursorManager::effective_slot(requested);
+        const int shown = requested < 0 ? -1 : gui::CustomMouseCursorManager::effective_slot(requested);
         EXPECT_EQ(shown, c.shown) << c.library_cursor << "/" << c.stored;
     }
-    for (const char* row : CustomMouseCursorManager::eyedropper_rows()) { EXPECT_EQ(std::string(row).size(), 16u); }
+    for (const char* row : gui::CustomMouseCursorManager::eyedropper_rows()) { EXPECT_EQ(std::string(row).size(), 16u); }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -429,7 +429,7 @@ TEST(WindowLayout, SizesFillTheRestOfTheWorkAreaLessTheMargin)
 TEST(IconImages, FortyOneIconsAndTheSeparatorPackInto416By78)
 {
     test::LogRecorder log;
-    const auto images = build_icon_images(log.fn);
+    const auto images = gui::build_icon_images(log.fn);
     EXPECT_TRUE(log.snapshot().empty()) << "every embedded file decodes";
     ASSERT_EQ(images.size(), 42u);
     for (std::size_t i = 0; i + 1 < images.size(); ++i)
@@ -449,15 +449,15 @@ TEST(IconImages, FortyOneIconsAndTheSeparatorPackInto416By78)
     EXPECT_EQ(images[0](6, 12).a, 0);
     EXPECT_EQ(images[0](3, 3).a, 0);
 
-    const auto packed = pack_icon_images(images);
+    const auto packed = gui::pack_icon_images(images);
     EXPECT_EQ(packed.image.width(), 416u);
     EXPECT_EQ(packed.image.height(), 78u);
-    const auto doubled = double_pixels(packed.image);
+    const auto doubled = gui::double_pixels(packed.image);
     EXPECT_EQ(doubled.width(), 832u);
     EXPECT_EQ(doubled.height(), 156u);
-    const auto& c = packed.map.coordinates[static_cast<std::size_t>(IconIndex::TrashCan)];
+    const auto& c = packed.map.coordinates[static_cast<std::size_t>(gui::IconIndex::TrashCan)];
     EXPECT_EQ(doubled(2 * c.x + 1, 2 * c.y + 1), packed.image(c.x, c.y));
-    const auto coords = build_imgui_image_atlas_internal(packed.map);
+    const auto coords = gui::build_imgui_image_atlas_internal(packed.map);
     EXPECT_FLOAT_EQ(coords[1].uv0.x, 27.f / 416.f);
     EXPECT_FLOAT_EQ(coords[1].uv1.y, 25.f / 78.f);
     EXPECT_FLOAT_EQ(coords[41].size.x, 7.f);
@@ -470,7 +470,7 @@ TEST(IconImages, PressedVariantRings)
     icon(10, 10) = bitmap::ColorPixel{255, 0, 0, 255};
     icon(0, 0) = bitmap::ColorPixel{255, 255, 255, 255};
     icon(1, 5) = bitmap::ColorPixel{255, 255, 255, 255};
-    const auto pressed = make_pressed_variant(icon);
+    const auto pressed = gui::make_pressed_variant(icon);
     const bitmap::ColorPixel border{50, 50, 50, 255};
     for (std::uint32_t i = 0; i < 24; ++i)
     {

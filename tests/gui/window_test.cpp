@@ -39,17 +39,17 @@ protected:
     static void SetUpTestSuite()
     {
         log = std::make_unique<test::LogRecorder>();
-        GLFWOptions options;
+        gui::GLFWOptions options;
         options.identifier = "quillery";
         options.title = "Pelmora window test";
         options.vsync = false;  // the frames below are timed
         options.msaa_samples = 4;
-        window = std::make_unique<GLFWWindowContext>(
-            create_glfw_window_load_opengl(1920, 1080, options, window_failed, back_framebuffer, &log->fn));
+        window = std::make_unique<gui::GLFWWindowContext>(
+            gui::create_glfw_window_load_opengl(1920, 1080, options, window_failed, back_framebuffer, &log->fn));
         if (!window_failed)
         {
-            imgui = std::make_unique<DearImGuiContext>(window->window(), imgui_failed,
-                                                       DearImGuiContext::no_ini_file | DearImGuiContext::custom_cursors);
+            imgui = std::make_unique<gui::DearImGuiContext>(window->window(), imgui_failed,
+                                                            gui::DearImGuiContext::no_ini_file | gui::DearImGuiContext::custom_cursors);
         }
     }
     static void TearDownTestSuite()
@@ -70,7 +70,7 @@ protected:
         glfwPollEvents();
         const auto [w, h] = window->framebuffer_size();
         glViewport(0, 0, w, h);
-        const auto& bg = gui_style::get_default_main_background_color();
+        const auto& bg = gui::style::get_default_main_background_color();
         glClearColor(bg[0], bg[1], bg[2], bg[3]);
         glClear(GL_COLOR_BUFFER_BIT);
         imgui->new_frame();
@@ -80,8 +80,8 @@ protected:
     }
 
     static inline std::unique_ptr<test::LogRecorder> log;
-    static inline std::unique_ptr<GLFWWindowContext> window;
-    static inline std::unique_ptr<DearImGuiContext> imgui;
+    static inline std::unique_ptr<gui::GLFWWindowContext> window;
+    static inline std::unique_ptr<gui::DearImGuiContext> imgui;
     static inline bool window_failed = true;
     static inline bool imgui_failed = true;
     static inline unsigned back_framebuffer = 12345;
@@ -111,9 +111,9 @@ TEST_F(GuiWindow, SecondWindowContextHasNoWindow)
     test::LogRecorder second_log;
     bool failed = false;
     unsigned id = 7;
-    GLFWOptions options;
+    gui::GLFWOptions options;
     options.title = "second";
-    const GLFWWindowContext second = create_glfw_window_load_opengl(640, 480, options, failed, id, &second_log.fn);
+    const gui::GLFWWindowContext second = gui::create_glfw_window_load_opengl(640, 480, options, failed, id, &second_log.fn);
     EXPECT_TRUE(failed);
     EXPECT_EQ(second.window(), nullptr);
     EXPECT_EQ(second.title(), "untitled");
@@ -185,7 +185,7 @@ TEST_F(GuiWindow, UiScalingScalesStyleAndFontsAndComesBackExactly)
 {
     test::LogRecorder font_log;
     ASSERT_TRUE(imgui->register_main_font(fs::path(PELMORA_FONTS_DIR), "Lato-Semibold.ttf", 16.f, true, font_log.fn));
-    imgui_set_style(false);
+    gui::imgui_set_style(false);
     const ImGuiStyle unscaled = ImGui::GetStyle();
 
     float font_size = 0.f;
@@ -211,7 +211,7 @@ TEST_F(GuiWindow, UiScalingScalesStyleAndFontsAndComesBackExactly)
 TEST_F(GuiWindow, ScreenshotOfOurFontsStyleAndWidgets)
 {
     ASSERT_TRUE(imgui->register_main_font(fs::path(PELMORA_FONTS_DIR), "Lato-Semibold.ttf", 16.f, true, log->fn));
-    imgui_set_style(false);
+    gui::imgui_set_style(false);
     imgui->set_ui_scaling(1.f);
     float grey = 0.35f, slider = 0.6f;
     int slider_int = 3;
@@ -233,20 +233,20 @@ TEST_F(GuiWindow, ScreenshotOfOurFontsStyleAndWidgets)
         static bool check = true;
         ImGui::Checkbox("Checkbox", &check);
         ImGui::BulletTextUnformatted("Bullet text");
-        ImGui::TextUnformattedColored(ImGui::to_imgui_color(gui_style::get_warning_text_color()), "Warning text");
+        ImGui::TextUnformattedColored(ImGui::to_imgui_color(gui::style::get_warning_text_color()), "Warning text");
         ImGui::SetNextItemWidth(150.f);
         ImGui::MonochromeColorPicker("grey", grey);
         ImGui::End();
         ImGui::SetNextWindowPos(ImVec2(600, 40));
         ImGui::SetNextWindowSize(ImVec2(460, 220));
         ImGui::Begin("Icons and logo");
-        IconAtlas& icons = get_icon_atlas(log->fn);
-        for (unsigned i = 0; i < icon_count; ++i)
+        gui::IconAtlas& icons = gui::get_icon_atlas(log->fn);
+        for (unsigned i = 0; i < gui::icon_count; ++i)
         {
             if (i % 16) { ImGui::SameLine(); }
-            imgui_transparent_icon(icons, static_cast<IconIndex>(i), nullptr);
+            gui::imgui_transparent_icon(icons, static_cast<gui::IconIndex>(i), nullptr);
         }
-        show_app_logo(log->fn);
+        gui::show_app_logo(log->fn);
         ImGui::End();
     };
     // Empty frames, timed (the density rebuild happens in the first).
@@ -294,7 +294,7 @@ TEST_F(GuiWindow, ScreenshotOfOurFontsStyleAndWidgets)
 
 TEST_F(GuiWindow, IconAtlasesUploadAndFollowTheScaling)
 {
-    IconAtlas& icons = get_icon_atlas(log->fn);
+    gui::IconAtlas& icons = gui::get_icon_atlas(log->fn);
     const auto atlases = icons.all_atlases();
     EXPECT_EQ(atlases[0]->name, "Icons scale_x1");
     EXPECT_EQ(atlases[1]->name, "Icons scale_x2");
@@ -304,29 +304,29 @@ TEST_F(GuiWindow, IconAtlasesUploadAndFollowTheScaling)
     EXPECT_EQ(atlases[1]->size.y, 156.f);
     icons.set_ui_scaling(1.49f);
     EXPECT_EQ(&icons.current_atlas(), atlases[0]);
-    EXPECT_EQ(icons.icon_size(IconIndex::TrashCan).x, 24.f);
+    EXPECT_EQ(icons.icon_size(gui::IconIndex::TrashCan).x, 24.f);
     icons.set_ui_scaling(1.5f);
     EXPECT_EQ(&icons.current_atlas(), atlases[1]);
-    EXPECT_EQ(icons.icon_size(IconIndex::TrashCan).x, 48.f);
-    EXPECT_THROW(icons.icon_size(IconIndex::Count), std::out_of_range);
+    EXPECT_EQ(icons.icon_size(gui::IconIndex::TrashCan).x, 48.f);
+    EXPECT_THROW(icons.icon_size(gui::IconIndex::Count), std::out_of_range);
     icons.set_ui_scaling(1.f);
-    const auto& logo = get_app_img_atlas(log->fn).atlas();
+    const auto& logo = gui::get_app_img_atlas(log->fn).atlas();
     EXPECT_EQ(logo.name, "Application");
     EXPECT_EQ(logo.size.x, 92.f);
     EXPECT_NE(logo.gl_texture, 0u);
-    set_window_icon(*window, log->fn);
+    gui::set_window_icon(*window, log->fn);
     EXPECT_EQ(log->count(Severity::ERR, ""), 0u);
 
     frame([&] {
         ImGui::SetNextWindowPos(ImVec2(600, 40));
         ImGui::SetNextWindowSize(ImVec2(700, 300));
         ImGui::Begin("Icons");
-        for (unsigned i = 0; i < icon_count; ++i)
+        for (unsigned i = 0; i < gui::icon_count; ++i)
         {
             if (i % 16) { ImGui::SameLine(); }
-            imgui_transparent_icon(icons, static_cast<IconIndex>(i), nullptr);
+            gui::imgui_transparent_icon(icons, static_cast<gui::IconIndex>(i), nullptr);
         }
-        show_app_logo(log->fn);
+        gui::show_app_logo(log->fn);
         ImGui::End();
     });
 }

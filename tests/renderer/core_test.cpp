@@ -1,4 +1,5 @@
 #include "renderer/canvas.h"
+#include "renderer/draw_command.h"
 #include "renderer/draw_list.h"
 #include "renderer/gl_math.h"
 
@@ -147,3 +148,24 @@ TEST(DrawList, StableSortDrawsFillsFirstAndPointsLast)
 }
 
 }  // namespace
+
+TEST(PathStyle, TextsAndOptions)
+{
+    struct Case
+    {
+        renderer::PathStyle style;
+        const char* text;
+        bool outline, fill;
+    };
+    for (const Case& c : {Case{renderer::PathStyle::OutlineOnly, "Outline only", true, false},
+                          Case{renderer::PathStyle::FilledWithOutline, "Filled with outline", true, true},
+                          Case{renderer::PathStyle::Filled, "Filled", false, true}})
+    {
+        renderer::DrawOptions o;
+        renderer::apply_path_style(o, c.style);
+        EXPECT_EQ(renderer::to_string(c.style), c.text);
+        EXPECT_EQ(o.draw_outline, c.outline);
+        EXPECT_EQ(o.fill_cbps, c.fill);
+        EXPECT_EQ(o.fill_paths, c.fill);
+    }
+}

@@ -76,7 +76,7 @@ TEST_P(Draw2DFixture, EvenOddRingLeavesTheHoleEmptyAndCoversItsArea)
     add_fan(list, circle(64, 64, 20, 128));
     add_fill_call(list, 24, 104, 24, 104, {1.f, 1.f, 1.f, 1.f}, {23, 105, 23, 105});
     fb.clear(0, 0, 0, 0);
-    draw.render(pixel_canvas(W, H), 0);
+    draw.render(pixel_canvas(W, H), renderer::CanvasHalf::Whole);
     const auto out = fb.read();
     renderer_test::save_png(out, samples ? "evenodd_ring_msaa" : "evenodd_ring", true);
 
@@ -119,7 +119,7 @@ TEST(Draw2D, SelfIntersectingStarFillsByEvenOddRule)
     add_fan(list, star);
     add_fill_call(list, 5, 95, 5, 95, {1.f, 0.f, 0.f, 1.f}, {4, 96, 4, 96});
     fb.clear(0, 0, 0, 0);
-    draw.render(pixel_canvas(W, H), 0);
+    draw.render(pixel_canvas(W, H), renderer::CanvasHalf::Whole);
     const auto out = fb.read();
     renderer_test::save_png(out, "evenodd_star", true);
     EXPECT_EQ(top_down(out, 50, 52), transparent);                   // the central pentagon: covered twice
@@ -142,11 +142,11 @@ TEST(Draw2D, FillWhoseBoxLiesOutsideTheCanvasIsSkipped)
     // The geometry is on screen, but the call's box says it is not: nothing is drawn.
     add_fill_call(list, 10, 50, 10, 50, {1.f, 1.f, 1.f, 1.f}, {70, 90, 10, 50});
     fb.clear(0, 0, 0, 0);
-    draw.render(pixel_canvas(W, H), 0);
+    draw.render(pixel_canvas(W, H), renderer::CanvasHalf::Whole);
     EXPECT_EQ(renderer_test::count_pixels(fb.read(), transparent), static_cast<std::size_t>(W * H));
     // The same call with a box on screen draws the square.
     list.draw_calls.back().screen_box = {9, 51, 9, 51};
-    draw.render(pixel_canvas(W, H), 0);
+    draw.render(pixel_canvas(W, H), renderer::CanvasHalf::Whole);
     EXPECT_EQ(renderer_test::count_pixels(fb.read(), ColorPixel{255, 255, 255, 255}), 40u * 40u);
 }
 
@@ -177,7 +177,7 @@ TEST(Draw2D, PointOutlineShowsAsARim)
         call.outline_size = 1.f;
         list.draw_calls.push_back(call);
         fb.clear(0, 0, 0, 0);
-        draw.render(pixel_canvas(W, H), 0);
+        draw.render(pixel_canvas(W, H), renderer::CanvasHalf::Whole);
         const auto out = fb.read();
         const auto inner = renderer_test::count_pixels(out, ColorPixel{255, 0, 0, 255});
         const auto rim = renderer_test::count_pixels(out, ColorPixel{0, 0, 255, 255});
@@ -260,7 +260,7 @@ TEST(Draw2D, SharingObjectsUseTheOwnersResourcesAndLeaveThemAlive)
         add_fan(list, {{8, 8}, {40, 8}, {40, 40}, {8, 40}});
         add_fill_call(list, 8, 40, 8, 40, {0.f, 1.f, 0.f, 1.f}, {7, 41, 7, 41});
         fb.clear(0, 0, 0, 0);
-        sharer.render(pixel_canvas(W, H), 0);
+        sharer.render(pixel_canvas(W, H), renderer::CanvasHalf::Whole);
         EXPECT_EQ(renderer_test::count_pixels(fb.read(), ColorPixel{0, 255, 0, 255}), 32u * 32u);
     }
     // The sharers are gone; the owner's programs and masks still work.
@@ -269,7 +269,7 @@ TEST(Draw2D, SharingObjectsUseTheOwnersResourcesAndLeaveThemAlive)
     add_fan(list, {{0, 0}, {16, 0}, {16, 16}, {0, 16}});
     add_fill_call(list, 0, 16, 0, 16, {1.f, 0.f, 0.f, 1.f}, {0, 17, 0, 17});
     fb.clear(0, 0, 0, 0);
-    owner.render(pixel_canvas(W, H), 0);
+    owner.render(pixel_canvas(W, H), renderer::CanvasHalf::Whole);
     EXPECT_EQ(renderer_test::count_pixels(fb.read(), ColorPixel{255, 0, 0, 255}), 16u * 16u);
 }
 
@@ -279,11 +279,11 @@ TEST(Draw2D, UnchangedListVersionUploadsNothing)
     Draw2D draw({0, fb.id(), 0}, nullptr);
     ASSERT_TRUE(draw.update_framebuffer_size(16, 16));
     draw.draw_list().clear_all();
-    draw.render(pixel_canvas(16, 16), 0);
-    draw.render(pixel_canvas(16, 16), 0);
+    draw.render(pixel_canvas(16, 16), renderer::CanvasHalf::Whole);
+    draw.render(pixel_canvas(16, 16), renderer::CanvasHalf::Whole);
     EXPECT_EQ(draw.upload_count(), 1u);
     draw.draw_list().clear_all();
-    draw.render(pixel_canvas(16, 16), 0);
+    draw.render(pixel_canvas(16, 16), renderer::CanvasHalf::Whole);
     EXPECT_EQ(draw.upload_count(), 2u);
 }
 

@@ -53,8 +53,9 @@ TEST(DrawImages, IdsReuseFreedSlotsAndRejectBadIds)
               "Image with width == 0");
     EXPECT_EQ(message_of<std::out_of_range>([&] { images.delete_image(0); }), "Out of range image id");
     EXPECT_EQ(message_of<std::out_of_range>([&] { images.delete_image(4); }), "Out of range image id");
-    EXPECT_EQ(message_of<std::out_of_range>([&] { images.render(4, pixel_canvas(4, 4), 0, Filter::None, nullptr); }),
-              "image id out of range");
+    EXPECT_EQ(
+        message_of<std::out_of_range>([&] { images.render(4, pixel_canvas(4, 4), renderer::CanvasHalf::Whole, Filter::None, nullptr); }),
+        "image id out of range");
 }
 
 TEST(DrawImages, QuadExtentsFollowOriginScaleAndStride)
@@ -110,7 +111,8 @@ struct FilterFixture : ::testing::Test
         view.add(-0.5f, -0.5f).add(1.5f, 0.5f);
         shapes::BoundingBox2d<float> screen;
         screen.add(0.f, 0.f).add(static_cast<float>(W), static_cast<float>(H));
-        images.render(id, renderer::Canvas<float>::reframe_in_screen_space(view, screen, true), 0, filter, params);
+        images.render(id, renderer::Canvas<float>::reframe_in_screen_space(view, screen, true), renderer::CanvasHalf::Whole, filter,
+                      params);
         return fb.read();
     }
 };
@@ -186,10 +188,10 @@ TEST(DrawImages, ColourImageRowZeroAtSmallestWorldYAndNothingBeforeSize)
     screen.add(0.f, 0.f).add(4.f, 2.f);
     const auto canvas = renderer::Canvas<float>::reframe_in_screen_space(view, screen, true);
     fb.clear(0, 0, 0, 0);
-    images.render(id, canvas, 0, Filter::None, nullptr);  // no size yet: nothing drawn
+    images.render(id, canvas, renderer::CanvasHalf::Whole, Filter::None, nullptr);  // no size yet: nothing drawn
     EXPECT_EQ(renderer_test::count_pixels(fb.read(), ColorPixel{0, 0, 0, 0}), 8u);
     images.update_framebuffer_size(4, 2);
-    images.render(id, canvas, 0, Filter::None, nullptr);
+    images.render(id, canvas, renderer::CanvasHalf::Whole, Filter::None, nullptr);
     const auto out = fb.read();
     // y grows downwards on this canvas: image row 0 is the top row of the framebuffer.
     EXPECT_EQ(top_down(out, 1, 0), (ColorPixel{255, 0, 0, 255}));

@@ -78,7 +78,7 @@ TEST_P(RGBATextureAA, EdgesOrientationAndPremultipliedBytes)
     list.draw_calls = {bar, tri};
     texture.clear_framebuffer({0.f, 0.f, 0.f, 0.f});
     draw.clear_framebuffer({0.f, 0.f, 0.f, 0.f});
-    draw.render(canvas, 0);
+    draw.render(canvas, renderer::CanvasHalf::Whole);
     const auto out = texture.dump();
     ASSERT_EQ(out.width(), static_cast<std::uint32_t>(W));
     ASSERT_EQ(out.height(), static_cast<std::uint32_t>(H));

@@ -140,23 +140,23 @@ TEST(ShapeRenderer, CommandVersionsDecideTheRebuild)
 
     const auto builds = [&] { return background.render_stats().cbps_geometry_builds; };
     const auto canvas = pixel_canvas_d(64, 64);
-    background.render(canvas, 2);
+    background.render(canvas, renderer::RenderLayers::Shapes);
     const auto first = builds();
-    background.render(canvas, 2);
+    background.render(canvas, renderer::RenderLayers::Shapes);
     EXPECT_EQ(builds(), first);  // versions 0 and 0: reused
 
     auto [cmd, version] = background.draw_commands_get(0);
     hub.populate_shapes(asset, *cmd, version);
     EXPECT_EQ(*version, 1u);
-    background.render(canvas, 2);
+    background.render(canvas, renderer::RenderLayers::Shapes);
     EXPECT_EQ(builds(), first + 1);  // a version changed: rebuilt
-    background.render(canvas, 2);
+    background.render(canvas, renderer::RenderLayers::Shapes);
     EXPECT_EQ(builds(), first + 1);
 
     // Background types: Clear fills the framebuffer with the uniform colour.
     background.background_set_type(BackgroundType::Clear);
     background.background_uniform_color({0.f, 1.f, 0.f, 1.f});
-    background.render(canvas, 1);
+    background.render(canvas, renderer::RenderLayers::Background);
     EXPECT_EQ(renderer_test::count_pixels(fb.read(), ColorPixel{0, 255, 0, 255}), 64u * 64u);
 
     // A renderer sharing the resources of "background".
@@ -168,7 +168,7 @@ TEST(ShapeRenderer, CommandVersionsDecideTheRebuild)
     auto [vcmd, vversion] = viewport.draw_commands_get(0);
     hub.populate_shapes(asset, *vcmd, vversion);
     viewport.draw_options().fill_cbps = true;
-    viewport.render(canvas, 2);
+    viewport.render(canvas, renderer::RenderLayers::Shapes);
     EXPECT_EQ(renderer_test::top_down(fb.read(), 30, 30), (ColorPixel{0, 0, 0, 255}));
 
     viewport.clear_all_assets();
@@ -177,27 +177,6 @@ TEST(ShapeRenderer, CommandVersionsDecideTheRebuild)
 
     EXPECT_FALSE(ShapeRenderer().initialized());
     EXPECT_EQ(ShapeRenderer().name(), "uninitialized");
-}
-
-TEST(PathStyle, TextsAndOptions)
-{
-    struct Case
-    {
-        PathStyle style;
-        const char* text;
-        bool outline, fill;
-    };
-    for (const Case& c :
-         {Case{PathStyle::OutlineOnly, "Outline only", true, false}, Case{PathStyle::FilledWithOutline, "Filled with outline", true, true},
-          Case{PathStyle::Filled, "Filled", false, true}})
-    {
-        DrawOptions o;
-        apply_path_style(o, c.style);
-        EXPECT_EQ(to_string(c.style), c.text);
-        EXPECT_EQ(o.draw_outline, c.outline);
-        EXPECT_EQ(o.fill_cbps, c.fill);
-        EXPECT_EQ(o.fill_paths, c.fill);
-    }
 }
 
 /// The bird filled black on white, as the export does it.

@@ -45,17 +45,17 @@ protected:
     static void SetUpTestSuite()
     {
         log = std::make_unique<test::LogRecorder>();
-        GLFWOptions options;
+        gui::GLFWOptions options;
         options.identifier = "quillery";
         options.title = "Pelmora information windows test";
         options.vsync = false;
-        window = std::make_unique<GLFWWindowContext>(
-            create_glfw_window_load_opengl(1280, 800, options, window_failed, back_framebuffer, &log->fn));
+        window = std::make_unique<gui::GLFWWindowContext>(
+            gui::create_glfw_window_load_opengl(1280, 800, options, window_failed, back_framebuffer, &log->fn));
         if (window_failed) { return; }
-        imgui = std::make_unique<DearImGuiContext>(window->window(), imgui_failed,
-                                                   DearImGuiContext::no_ini_file | DearImGuiContext::custom_cursors);
+        imgui = std::make_unique<gui::DearImGuiContext>(window->window(), imgui_failed,
+                                                        gui::DearImGuiContext::no_ini_file | gui::DearImGuiContext::custom_cursors);
         if (imgui_failed) { return; }
-        imgui_set_style(false);
+        gui::imgui_set_style(false);
         imgui->register_main_font(fs::path(PELMORA_RESOURCES_DIR) / "fonts", "Lato-Semibold.ttf", 16.f, true, log->fn);
         resources = std::make_unique<ui::Resources>(fs::path(PELMORA_RESOURCES_DIR), log->fn);
     }
@@ -82,7 +82,7 @@ protected:
         glfwPollEvents();
         const auto [w, h] = window->framebuffer_size();
         glViewport(0, 0, w, h);
-        const auto& bg = gui_style::get_default_main_background_color();
+        const auto& bg = gui::style::get_default_main_background_color();
         glClearColor(bg[0], bg[1], bg[2], bg[3]);
         glClear(GL_COLOR_BUFFER_BIT);
         if (!mouse) { imgui->new_frame(); }
@@ -140,8 +140,8 @@ protected:
     }
 
     static inline std::unique_ptr<test::LogRecorder> log;
-    static inline std::unique_ptr<GLFWWindowContext> window;
-    static inline std::unique_ptr<DearImGuiContext> imgui;
+    static inline std::unique_ptr<gui::GLFWWindowContext> window;
+    static inline std::unique_ptr<gui::DearImGuiContext> imgui;
     static inline std::unique_ptr<ui::Resources> resources;
     static inline bool window_failed = true;
     static inline bool imgui_failed = true;

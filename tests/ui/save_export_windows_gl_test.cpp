@@ -32,7 +32,7 @@ protected:
     void SetUp() override
     {
         UiWindow::SetUp();
-        get_icon_atlas(log->fn);
+        gui::get_icon_atlas(log->fn);
         asset = hub.add_geometric_asset();
         hub.update_geometry(asset, disk(150.0, 100.0, 80.0));
         hub.update_geometric_properties(asset, {2.f});

@@ -52,18 +52,18 @@ protected:
     static void SetUpTestSuite()
     {
         log = std::make_unique<test::LogRecorder>();
-        GLFWOptions options;
+        gui::GLFWOptions options;
         options.identifier = "quillery";
         options.title = "Pelmora UI test";
         options.vsync = false;
         options.msaa_samples = 4;
-        window = std::make_unique<GLFWWindowContext>(
-            create_glfw_window_load_opengl(1920, 1080, options, window_failed, back_framebuffer, &log->fn));
+        window = std::make_unique<gui::GLFWWindowContext>(
+            gui::create_glfw_window_load_opengl(1920, 1080, options, window_failed, back_framebuffer, &log->fn));
         if (window_failed) { return; }
-        imgui = std::make_unique<DearImGuiContext>(window->window(), imgui_failed,
-                                                   DearImGuiContext::no_ini_file | DearImGuiContext::custom_cursors);
+        imgui = std::make_unique<gui::DearImGuiContext>(window->window(), imgui_failed,
+                                                        gui::DearImGuiContext::no_ini_file | gui::DearImGuiContext::custom_cursors);
         if (imgui_failed) { return; }
-        imgui_set_style(false);
+        gui::imgui_set_style(false);
         imgui->register_main_font(std::filesystem::path(PELMORA_FONTS_DIR), "Lato-Semibold.ttf", 16.f, true, log->fn);
         imgui->set_ui_scaling(1.f);
     }
@@ -102,7 +102,7 @@ protected:
         const auto [w, h] = window->framebuffer_size();
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glViewport(0, 0, w, h);
-        const auto& bg = gui_style::get_default_main_background_color();
+        const auto& bg = gui::style::get_default_main_background_color();
         glClearColor(bg[0], bg[1], bg[2], bg[3]);
         glClear(GL_COLOR_BUFFER_BIT);
         if (gl) { gl(); }
@@ -135,8 +135,8 @@ protected:
     }
 
     static inline std::unique_ptr<test::LogRecorder> log;
-    static inline std::unique_ptr<GLFWWindowContext> window;
-    static inline std::unique_ptr<DearImGuiContext> imgui;
+    static inline std::unique_ptr<gui::GLFWWindowContext> window;
+    static inline std::unique_ptr<gui::DearImGuiContext> imgui;
     static inline bool window_failed = true;
     static inline bool imgui_failed = true;
     static inline unsigned back_framebuffer = 0;
