@@ -10,10 +10,8 @@
 #include "app/project_actions.h"
 #include "desktop/dialogs.h"
 #include "desktop/url.h"
-#include "gui/background_screen.h"
 #include "gui/glfw_window_context.h"
 #include "gui/image_atlas.h"
-#include "gui/key_shortcut.h"
 #include "gui/style.h"
 #include "gui/ui_context.h"
 #include "gui/url_opener.h"
@@ -30,6 +28,7 @@
 #include "ui/about_window.h"
 #include "ui/preview_window.h"
 #include "ui/resources.h"
+#include "ui/start_screen.h"
 #include "ui/toolbar.h"
 #include "ui/update_window.h"
 #include "ui/urls.h"
@@ -133,39 +132,31 @@ int run_application(const StartupContext& context)
         log(Severity::WARN, "Fallback on the default ImGui font");
     }
 
-    // 12. The user-interface objects, and the viewport input's fixed fields.
+    // 12. The user-interface objects; the checkerboard in the theme's colours.
+    const auto checkerboard_theme = gui::style::get_checkerboard_theme_colors(persistent_settings.checkerboard_theme);
     ui::Viewport::Settings viewport_settings;
     viewport_settings.back_framebuffer_id = back_framebuffer_id;
     viewport_settings.msaa_samples = static_cast<unsigned>(window_properties.msaa_samples);
     viewport_settings.checkerboard_side_log2 = 4;
+    viewport_settings.checkerboard_color = checkerboard_theme[0];
+    viewport_settings.checkerboard_alt_color = checkerboard_theme[1];
     UIObjects ui_objects(log, ui::MenuBar::Settings{urls}, viewport_settings);
     if (!ui_objects.initialized())
     {
         log(Severity::FATAL, "Failed to initialize the UI objects");
         return exit_failure;
     }
-    {
-        ui::Viewport::Input& in = ui_objects.viewport_input;
-        const auto& read_only = persistent_settings.read_only;
-        in.resolution_bar_corner = static_cast<std::uint8_t>(read_only.resolution_bar_corner);
-        in.extra_info_corner = static_cast<std::uint8_t>(read_only.extra_info_overlay_corner);
-        in.progress_bar_corner = static_cast<std::uint8_t>(read_only.progress_bar_corner);
-        in.stage_count = 13;
-        in.show_start_screen_info = true;
-    }
 
-    // 13. The toolbar from the persistent settings.
+    // 13. The toolbar from the persistent settings, with the preferences it keeps for the run.
     ui_objects.toolbar->hard_reset(persistent_settings);
+    ui_objects.toolbar->set_preferences(ui::toolbar::preferences_from(persistent_settings));
 
-    // 14, 15. The pipeline with the toolbar's segmentation settings, its runner, the overlay
-    // entries and the graphics hub with the project's asset.
+    // 14, 15. The pipeline with the toolbar's segmentation settings and the graphics hub with the
+    // project's asset.
     Vectorization vectorization(log);
     vectorization.set_grayscale_image(ui_objects.toolbar->state().grayscale);
     vectorization.set_segmentation_color(ui_objects.toolbar->state().segmentation_color);
     vectorization.set_color_tolerance(ui_objects.toolbar->state().color_tolerance);
-    VectorizationRunner vectorization_runner(vectorization);
-    vectorization_runner.refresh_state();
-    ui::ExtraInfoArray extra_info = ui::build_extra_info_array(":");
     renderer::GraphicsHub graphics_hub;
     const unsigned asset_id = graphics_hub.add_geometric_asset();
 
@@ -178,23 +169,15 @@ int run_application(const StartupContext& context)
     if (persistent_settings.check_for_updates_at_startup) { update_checker.send_server_request(CheckUpdates::Origin::Startup); }
 
     // 19. The start screen's drawing: the bird, in the start-screen renderer and the hub.
-    const auto [background_asset_id, background_world_box] =
-        background_screen::prepare_asset(ui_objects.background.get(), graphics_hub, persistent_settings);
-    (void)background_asset_id;
+    ui_objects.start_screen_box = ui::start_screen::prepare_asset(ui_objects.background.get(), graphics_hub, persistent_settings).second;
 
-    // 16. The pipette's colours, the wheel and the trackpad go through the viewport.
-    ui_objects.viewport->set_color_picker_callback([&](const shapes::Vect2d<double>& point) {
-        if (auto color = project::pick_color(vectorization, ui_objects.toolbar->state(), point))
-        {
-            ui_objects.toolbar_input.picked_color = color;
-        }
-    });
+    // 16. The wheel and the trackpad go through the viewport.
     window.set_scroll_event_callback([&](shapes::Vect2d<float> offsets) { ui_objects.viewport->signal_scroll_event(offsets); });
     window.set_zoom_event_callback([&](float factor) { ui_objects.viewport->signal_zoom_event(factor); });
     // A dropped file becomes the pending open path; folders and missing paths are ignored.
     std::filesystem::path pending_open_path;
     window.set_dropped_file_callback([&](std::filesystem::path&& path) {
-        if (project::accept_dropped_path(path)) { pending_open_path = std::move(path); }
+        if (accept_dropped_path(path)) { pending_open_path = std::move(path); }
     });
     struct ForgetWindowCallbacks
     {
@@ -206,12 +189,6 @@ int run_application(const StartupContext& context)
             window.reset_dropped_file_callback();
         }
     } forget_window_callbacks{window};
-
-    // 20. The checkerboard's colours.
-    {
-        const auto theme = gui::style::get_checkerboard_theme_colors(persistent_settings.checkerboard_theme);
-        ui_objects.viewport->set_viewport_checkerboard_colors(theme[0], theme[1]);
-    }
 
     // 21. Whether the native dialogs can be shown: logged, nothing depends on it. Asking zenity
     // takes a few hundred milliseconds, so it runs beside the start-up (joined at the end).
@@ -227,10 +204,7 @@ int run_application(const StartupContext& context)
         return exit_failure;
     }
     preview_renderer->draw_commands_add(ui::PreviewWindow::default_draw_command(), 1);
-    {
-        const auto theme = gui::style::get_checkerboard_theme_colors(persistent_settings.checkerboard_theme);
-        preview_renderer->background_checkerboard_colors(theme[0], theme[1]);
-    }
+    preview_renderer->background_checkerboard_colors(checkerboard_theme[0], checkerboard_theme[1]);
 
     // 22. The frame loop's state.
     FrameLoopState loop_state(persistent_settings.ui_extra_scaling);
@@ -240,31 +214,20 @@ int run_application(const StartupContext& context)
     gui::get_icon_atlas(log);
     gui::get_app_img_atlas(log);
 
-    // 24. The frame loop with the project actions and their windows.
-    ProjectActions actions(ProjectObjects{log, window, back_framebuffer_id, ui_objects, vectorization, vectorization_runner, extra_info,
-                                          graphics_hub, asset_id, persistent_settings, pending_open_path, preview_renderer.get()},
-                           std::chrono::steady_clock::now() - context.logger.time_server());
-    actions.set_update_request([&] { update_checker.send_server_request(CheckUpdates::Origin::UserRequest); });
-    ui::AboutWindow about_window;
-    actions.add_window(
-        {ui::menu_bar::Action::About, {}, [&] { return about_window.ui_visit(resources, ui::AboutWindow::Input{urls}, log); }});
-    ui::CheckUpdatesWindow update_window;
-    actions.add_window({0, [&] { return update_checker.open_the_window_please(); },
-                        [&] {
-                            return update_window.ui_visit(ui::CheckUpdatesWindow::Input{urls, update_checker}, persistent_settings);
-                        }});
-    // Without a project, the start screen's faint bird is drawn under the viewport's texts.
-    actions.set_start_screen_drawing([&](int width, int height) {
-        background_screen::render(ui_objects.background.get(), ui_objects.toolbar->state().background_color, width, height,
-                                  background_world_box);
-    });
+    // 24. The project session, and the frame loop with the project actions and their windows.
+    ProjectSession session(vectorization, graphics_hub, asset_id, log, std::chrono::steady_clock::now() - context.logger.time_server());
+    ProjectActions actions(ProjectObjects{log, window, ui_objects, session, persistent_settings, pending_open_path,
+                                          WindowObjects{&resources, &urls, &update_checker, preview_renderer.get()}});
     const FrameHook part_one = [&](FrameLoopState& state) { return actions.part_one(state); };
     const FrameHook part_two = [&](FrameLoopState& state) { return actions.part_two(state); };
     if (!run_frame_loop(window, imgui, context.logger, log, loop_state, part_one, part_two)) { return exit_failure; }
 
-    // Shutdown: stop the pipeline, then save the settings and append the library's entries.
+    // Shutdown: stop the pipeline and close the project, then save the settings (with the
+    // toolbar's preferences) and append the library's entries.
+    const bool project_open = actions.project_open();
     vectorization.kill_worker();
-    if (actions.project_open()) { actions.close_project(CloseProjectPolicy::Hard); }
+    if (project_open) { actions.close_project(CloseProjectPolicy::Hard); }
+    ui::toolbar::store_preferences(ui_objects.toolbar->state().preferences, persistent_settings);
     window_properties.width = loop_state.window_properties.width;
     window_properties.height = loop_state.window_properties.height;
     window_properties.maximized = loop_state.window_properties.maximized;

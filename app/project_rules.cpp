@@ -7,7 +7,7 @@
 #include <cmath>
 #include <system_error>
 
-namespace project {
+namespace app {
 
 namespace {
 using State = Vectorization::State;
@@ -44,13 +44,6 @@ bool show_progress_bar(State state, bool progress_bar_show, Duration now, Durati
            || duration_cast<milliseconds>(now).count() - duration_cast<milliseconds>(last_stage_change).count() < 500;
 }
 
-int zoom_percent(double zoom_factor) noexcept
-{
-    // std::round rounds half away from zero; clamp before converting so that huge factors fit.
-    const double percent = std::round(zoom_factor * 100.0);
-    return static_cast<int>(std::clamp(percent, 1.0, 99999.0));
-}
-
 bool accept_dropped_path(const std::filesystem::path& path)
 {
     std::error_code ec;
@@ -83,9 +76,17 @@ std::string window_title(std::string_view display_name, std::string_view file_na
 
 std::array<double, 4> image_world_extent(const shapes::ImageCoordinates<double, unsigned int>& c)
 {
-    const auto a = c.to_world(-0.5, -0.5);
-    const auto b = c.to_world(c.size.x - 0.5, c.size.y - 0.5);
-    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    const auto box =
+        ui::output::source_world_box({static_cast<double>(c.size.x), static_cast<double>(c.size.y), c.origin.x, c.origin.y, c.scale});
+    return {box.x_min, box.y_min, box.x_max, box.y_max};
+}
+
+ui::output::SourceCoordinates source_coordinates(const Vectorization& vectorization)
+{
+    const auto* b = vectorization.get_color_image(Vectorization::SourceSelection::Original);
+    if (!b) { return {0.0, 0.0, 0.0, 0.0, 1.0}; }
+    const auto& c = b->coordinates;
+    return {static_cast<double>(c.size.x), static_cast<double>(c.size.y), c.origin.x, c.origin.y, c.scale};
 }
 
 std::optional<Color> pick_color(const Vectorization& vectorization, const ui::toolbar::State& toolbar, const shapes::Vect2d<double>& point)
@@ -134,4 +135,4 @@ std::string completion_message(const Vectorization& vectorization, CurvesSelecti
     return msg;
 }
 
-}  // namespace project
+}  // namespace app

@@ -181,7 +181,7 @@ void DearImGuiContext::backend_info(std::ostream& out) const
     opengl_version_info(out);
 }
 
-void DearImGuiContext::new_frame() const
+void DearImGuiContext::new_frame(const std::function<void()>& before_library_frame) const
 {
     if (!g_impl || !ImGui::GetCurrentContext()) { return; }
     const int library_cursor = ImGui::GetMouseCursor();  // what the previous frame asked for
@@ -189,6 +189,7 @@ void DearImGuiContext::new_frame() const
     release_held_back_keys();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
+    if (before_library_frame) { before_library_frame(); }
     ImGui::NewFrame();
     if (g_impl->cursors) { g_impl->cursors->apply(library_cursor); }
 }

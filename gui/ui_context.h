@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string_view>
 
@@ -40,8 +41,10 @@ public:
     void backend_info(std::ostream& out) const;
 
     /// Rebuilds the font atlas when needed, starts the back-end frames and the library frame,
-    /// and shows the cursor asked for in the previous frame.
-    void new_frame() const;
+    /// and shows the cursor asked for in the previous frame. `before_library_frame`, when given,
+    /// runs between the back ends' frames and the library's: the place where tests write the
+    /// pointer and keys of a frame.
+    void new_frame(const std::function<void()>& before_library_frame = {}) const;
     /// Ends the library frame and draws it into the current framebuffer.
     void render() const;
 

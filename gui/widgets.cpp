@@ -326,6 +326,32 @@ bool TextLinkOpenURL(const char* label, const char* url, const char* tooltip, co
 }
 
 // ---------------------------------------------------------------------------------------------
+// Dialogs
+// ---------------------------------------------------------------------------------------------
+
+bool BeginDialog(const char* title, const char* id, bool* open, int flags)
+{
+    SetNextWindowPos(GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    const std::string name = id ? std::string(title) + "###" + id : std::string(title);
+    return Begin(name.c_str(), open, flags);
+}
+
+bool BeginDialogTable(const char* id, float pre_width, float post_width)
+{
+    if (!BeginTable(id, 3, ImGuiTableFlags_SizingFixedFit)) { return false; }
+    TableSetupColumn("pre", ImGuiTableColumnFlags_WidthFixed, pre_width);
+    TableSetupColumn("text", ImGuiTableColumnFlags_WidthStretch);
+    TableSetupColumn("post", ImGuiTableColumnFlags_WidthFixed, post_width);
+    return true;
+}
+
+void DialogRow()
+{
+    TableNextRow();
+    TableSetColumnIndex(1);
+}
+
+// ---------------------------------------------------------------------------------------------
 // Work area and window placement
 // ---------------------------------------------------------------------------------------------
 

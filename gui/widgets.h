@@ -59,6 +59,22 @@ void OpenURL(const char* url);
 /// The tooltip of a link: `tooltip` with its first "__URL__" replaced by `url`.
 std::string link_tooltip(const char* tooltip, const char* url);
 
+// -- Dialogs ----------------------------------------------------------------------------------
+
+/// The flags of a dialog: sized by its content, neither resized nor collapsed by the user, its
+/// place not saved.
+inline constexpr int dialog_flags =
+    ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
+/// Begins a dialog window: centred on the main viewport the first frame it appears, titled
+/// "<title>###<id>" when `id` is given (the window keeps its identity whatever its title says),
+/// with a close button that clears *open. End() must follow, whatever it returned.
+bool BeginDialog(const char* title, const char* id, bool* open, int flags = dialog_flags);
+/// The body of a dialog in three columns: a fixed "pre" margin, the stretching "text" column and
+/// a fixed "post" margin. EndTable() must follow when it returned true.
+bool BeginDialogTable(const char* id, float pre_width, float post_width);
+/// Starts the next row of the dialog's table, in its text column.
+void DialogRow();
+
 // -- Work area and window placement -----------------------------------------------------------
 
 ImVec2 GetWorkspaceSize();

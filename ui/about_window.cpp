@@ -59,19 +59,12 @@ bool AboutWindow::ui_visit(const Resources& resources, const Input& input, const
 {
     (void)input;  // the URL set: the About window links only to the libraries' own pages
     bool open = true;
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
     constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
-    if (ImGui::Begin(title().c_str(), &open, flags))
+    if (ImGui::BeginDialog(title().c_str(), nullptr, &open, flags))
     {
-        if (ImGui::BeginTable("about", 3, ImGuiTableFlags_SizingFixedFit))
+        if (ImGui::BeginDialogTable("about", 0.f, 2.f * ImGui::GetFrameHeight()))
         {
-            const float margin = 2.f * ImGui::GetFrameHeight();
-            ImGui::TableSetupColumn("pre", ImGuiTableColumnFlags_WidthFixed, 0.f);
-            ImGui::TableSetupColumn("text", ImGuiTableColumnFlags_WidthStretch);
-            ImGui::TableSetupColumn("post", ImGuiTableColumnFlags_WidthFixed, margin);
-            ImGui::TableNextRow();
-            ImGui::TableSetColumnIndex(1);
+            ImGui::DialogRow();
 
             gui::show_app_logo(log);
 

@@ -43,17 +43,17 @@ PreviewLayout preview_layout(float viewport_width, float width_ratio, const shap
     return layout;
 }
 
-PreviewSettings make_preview_settings(int path_style, bool force_transparent_background, bool checkerboard_background, const Color& stroke,
-                                      const Color& fill, const Color& background, float* stroke_width_px, float width_ratio)
+PreviewSettings make_preview_settings(renderer::PathStyle path_style, bool force_transparent_background, bool checkerboard_background,
+                                      const Color& stroke, const Color& fill, const Color& background, float width_ratio)
 {
     PreviewSettings s;
-    s.show_outline = path_style == 0 || path_style == 1;
-    s.show_fill = path_style == 1 || path_style == 2;
+    const renderer::PathStyleParts parts = renderer::parts_of(path_style);
+    s.show_outline = parts.outline;
+    s.show_fill = parts.fill;
     s.background_hidden = force_transparent_background || checkerboard_background;
     s.stroke_color = stroke;
     s.fill_color = fill;
     s.background_color = background;
-    s.stroke_width_px = stroke_width_px;
     s.width_ratio = width_ratio;
     s.checkerboard_side_log2 = 3;
     return s;

@@ -1,11 +1,11 @@
 #include "ui/toolbar.h"
 
 #include "gui/image_atlas.h"
-#include "gui/key_shortcut.h"
 #include "gui/static_string.h"
 #include "gui/style.h"
 #include "gui/widgets.h"
 #include "settings/persistent_settings.h"
+#include "ui/shortcuts.h"
 
 #include <imgui.h>
 
@@ -20,7 +20,7 @@ namespace ui {
 //   [SECTION] Texts of the pickers
 //   [SECTION] Impl: layout, control helpers
 //   [SECTION] Colour pickers
-//   [SECTION] The three sections and the colour selection window
+//   [SECTION] The three sections
 //   [SECTION] Toolbar
 
 namespace {
@@ -55,14 +55,13 @@ const PickerTexts& segmentation_picker_texts()
     return texts;
 }
 
-/// The path style button: tooltip and icon per style (0 outline only, 1 filled with outline,
-/// 2 filled).
+/// The path style button: tooltip and icon per style.
 struct PathStyleEntry
 {
     StaticString tooltip;
     gui::IconIndex icon;
 };
-const PathStyleEntry& path_style_entry(int style)
+const PathStyleEntry& path_style_entry(renderer::PathStyle style)
 {
     static const PathStyleEntry entries[3] = {
         {StaticString("toolbar-curve-fitting-path-style-outline-only", "Outline only"), gui::IconIndex::PathStyleOutline},
@@ -70,14 +69,16 @@ const PathStyleEntry& path_style_entry(int style)
          gui::IconIndex::PathStyleFilledOutline},
         {StaticString("toolbar-curve-fitting-path-style-filled", "Filled"), gui::IconIndex::PathStyleFilled},
     };
-    if (style < 0 || style > 2) { throw std::out_of_range("Invalid path style"); }
-    return entries[style];
+    const auto index = static_cast<int>(style);
+    if (index < 0 || index > 2) { throw std::out_of_range("Invalid path style"); }
+    return entries[index];
 }
 
 /// Icons of a layer's visibility button: hidden, split, shown.
-gui::IconIndex view_icon(int view, gui::IconIndex split_icon)
+gui::IconIndex view_icon(toolbar::ViewMode view, gui::IconIndex split_icon)
 {
-    return view == 0 ? gui::IconIndex::EyeClosed : view == 1 ? split_icon : gui::IconIndex::EyeOpen;
+    using enum toolbar::ViewMode;
+    return view == Hidden ? gui::IconIndex::EyeClosed : view == Split ? split_icon : gui::IconIndex::EyeOpen;
 }
 
 gui::IconIndex next_icon(gui::IconIndex index) { return static_cast<gui::IconIndex>(static_cast<unsigned>(index) + 1u); }
@@ -98,7 +99,6 @@ struct Toolbar::Impl
     toolbar::Pickers pickers;
     int tolerance_slider = 50;
     int precision_slider = 50;
-    bool color_selection_open = false;
     std::array<ImGui::WindowLayout, 3> layouts{};
     ImVec2 picker_frame_padding{0.f, 0.f};
     float line_y = 0.f;  // top of the current section's line of controls (window coordinates)
@@ -205,19 +205,19 @@ struct Toolbar::Impl
         return open;
     }
 
-    void color_picker(toolbar::ColorPickerState& picker, int destination, const PickerTexts& texts, bool project_open, bool monochrome);
-    void view_section(const Input& input, PersistentSettings& settings);
+    void color_picker(toolbar::ColorPickerState& picker, toolbar::PickerDestination destination, const PickerTexts& texts,
+                      bool project_open, bool monochrome);
+    void view_section(const Input& input);
     void source_image_section(const Input& input);
-    void vectorization_section(PersistentSettings& settings);
-    void color_selection_window(PersistentSettings& settings);
+    void vectorization_section(const Input& input);
 };
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Colour pickers
 // ---------------------------------------------------------------------------------------------
 
-void Toolbar::Impl::color_picker(toolbar::ColorPickerState& picker, int destination, const PickerTexts& texts, bool project_open,
-                                 bool monochrome)
+void Toolbar::Impl::color_picker(toolbar::ColorPickerState& picker, toolbar::PickerDestination destination, const PickerTexts& texts,
+                                 bool project_open, bool monochrome)
 {
     ImGui::PushID(texts.id);
     ImGui::BeginDisabled(!picker.enabled);
@@ -293,14 +293,14 @@ void Toolbar::Impl::color_picker(toolbar::ColorPickerState& picker, int destinat
 }
 
 // ---------------------------------------------------------------------------------------------
-// [SECTION] The three sections and the colour selection window
+// [SECTION] The three sections
 // ---------------------------------------------------------------------------------------------
 
-void Toolbar::Impl::view_section(const Input& input, PersistentSettings& settings)
+void Toolbar::Impl::view_section(const Input& input)
 {
     if (begin_section(0, StaticString("toolbar-view-section-title", "View")))
     {
-        color_picker(pickers.background, 1, background_picker_texts(), input.project_open, false);
+        color_picker(pickers.background, toolbar::PickerDestination::Background, background_picker_texts(), input.project_open, false);
         ImGui::SameLine();
         if (toggle("checkerboard_background_button", gui::IconIndex::Checkerboard, state.checkerboard_background,
                    StaticString("toolbar-view-checkerboard-background-tooltip", "Checkerboard background"))
@@ -311,7 +311,8 @@ void Toolbar::Impl::view_section(const Input& input, PersistentSettings& setting
         separator();
         label(StaticString("toolbar-view-layers-label", "Layers").c_str());
         ImGui::SameLine();
-        if (button("view_split_button", state.image_view == 1 ? gui::IconIndex::ViewSplitPressed : gui::IconIndex::ViewSplit,
+        if (button("view_split_button",
+                   state.image_view == toolbar::ViewMode::Split ? gui::IconIndex::ViewSplitPressed : gui::IconIndex::ViewSplit,
                    StaticString("toolbar-view-split-tooltip", "Split view")))
         {
             fired.split = true;
@@ -335,7 +336,7 @@ void Toolbar::Impl::view_section(const Input& input, PersistentSettings& setting
         ImGui::SameLine();
         fired.zoom_out |= button("zoom_out_button", gui::IconIndex::ZoomOut, StaticString("toolbar-view-zoom-out-tooltip", "Zoom out"));
         separator();
-        if (toggle("show_view_info", gui::IconIndex::Info, settings.show_view_info,
+        if (toggle("show_view_info", gui::IconIndex::Info, state.preferences.show_view_info,
                    StaticString("toolbar-view-show-info-tooltip", "Show the view info in the overlay")))
         {
             state.changes |= toolbar::Changes::ShowViewInfo;
@@ -354,7 +355,8 @@ void Toolbar::Impl::source_image_section(const Input& input)
             fired.image_visibility = true;
         }
         separator();
-        color_picker(pickers.segmentation, 2, segmentation_picker_texts(), input.project_open, input.grayscale_image || state.grayscale);
+        color_picker(pickers.segmentation, toolbar::PickerDestination::Segmentation, segmentation_picker_texts(), input.project_open,
+                     input.grayscale_image || state.grayscale);
         separator();
         if (toggle("grayscale_image", gui::IconIndex::Grayscale, state.grayscale,
                    StaticString("toolbar-source-image-grayscale-tooltip", "Grayscale")))
@@ -380,7 +382,7 @@ void Toolbar::Impl::source_image_section(const Input& input)
         const bool slider_hovered = ImGui::IsItemHovered();
         // The segmentation preview: while the colour is being picked, or while the pointer rests
         // on the tolerance slider over a visible source image.
-        if (pickers.segmentation.widget_active || (slider_hovered && state.image_view != 0))
+        if (pickers.segmentation.widget_active || (slider_hovered && state.image_view != toolbar::ViewMode::Hidden))
         {
             preview = true;
             state.changes |= toolbar::Changes::SegmentationPreview;
@@ -389,7 +391,7 @@ void Toolbar::Impl::source_image_section(const Input& input)
     ImGui::End();
 }
 
-void Toolbar::Impl::vectorization_section(PersistentSettings& settings)
+void Toolbar::Impl::vectorization_section(const Input& input)
 {
     if (begin_section(2, StaticString("toolbar-curve-fitting-section-title", "Vectorization")))
     {
@@ -413,10 +415,10 @@ void Toolbar::Impl::vectorization_section(PersistentSettings& settings)
             state.changes |= toolbar::Changes::Silhouette;
         }
         ImGui::SameLine();
-        const PathStyleEntry& style = path_style_entry(settings.vectorization_path_style);
+        const PathStyleEntry& style = path_style_entry(state.preferences.path_style);
         if (button("vectorization_path_style", style.icon, style.tooltip))
         {
-            settings.vectorization_path_style = (settings.vectorization_path_style + 1) % 3;
+            state.preferences.path_style = renderer::next_path_style(state.preferences.path_style);
             state.changes |= toolbar::Changes::PathStyle;
         }
         ImGui::SameLine();
@@ -424,7 +426,8 @@ void Toolbar::Impl::vectorization_section(PersistentSettings& settings)
             // The colour selection button: the toggle icon with the tooltip, and over it the
             // fill (left) and stroke (right) colours.
             const StaticString tooltip("toolbar-curve-fitting-color-selection-window", "Open the color selection window");
-            const gui::IconIndex icon = color_selection_open ? gui::IconIndex::ColorSelectionPressed : gui::IconIndex::ColorSelection;
+            const bool open = input.color_selection_open && *input.color_selection_open;
+            const gui::IconIndex icon = open ? gui::IconIndex::ColorSelectionPressed : gui::IconIndex::ColorSelection;
             centre_on_icon(icons.icon_size(icon).y);
             const ImVec2 pos = ImGui::GetCursorScreenPos();
             gui::imgui_transparent_icon(icons, icon, tooltip.c_str());
@@ -433,18 +436,18 @@ void Toolbar::Impl::vectorization_section(PersistentSettings& settings)
             if (ImGui::BiColorButton(tooltip.c_str(), ImGui::to_imgui_color(state.fill_color), ImGui::to_imgui_color(state.stroke_color),
                                      size, ImVec2(size.x / 8.f, size.y / 8.f), 0))
             {
-                color_selection_open = !color_selection_open;
+                if (input.color_selection_open) { *input.color_selection_open = !*input.color_selection_open; }
             }
             boxes.emplace_back("color_selection_button", std::array<float, 4>{pos.x, pos.y, pos.x + size.x, pos.y + size.y});
         }
         separator();
-        if (toggle("show_vectorization_nodes", gui::IconIndex::Nodes, settings.show_vectorization_nodes,
+        if (toggle("show_vectorization_nodes", gui::IconIndex::Nodes, state.preferences.show_vectorization_nodes,
                    StaticString("toolbar-curve-fitting-show-nodes-tooltip", "Show the vectorization nodes")))
         {
             state.changes |= toolbar::Changes::ShowVectorizationNodes;
         }
         ImGui::SameLine();
-        if (toggle("show_vectorization_info", gui::IconIndex::Info, settings.show_vectorization_info,
+        if (toggle("show_vectorization_info", gui::IconIndex::Info, state.preferences.show_vectorization_info,
                    StaticString("toolbar-curve-fitting-show-info-tooltip", "Show the vectorization info in the overlay")))
         {
             state.changes |= toolbar::Changes::ShowVectorizationInfo;
@@ -457,94 +460,6 @@ void Toolbar::Impl::vectorization_section(PersistentSettings& settings)
     ImGui::End();
 }
 
-void Toolbar::Impl::color_selection_window(PersistentSettings& settings)
-{
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-    constexpr ImGuiWindowFlags flags =
-        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
-    const StaticString title("curve-fitting-color-selection-window-title", "Vectorization color selection");
-    const std::string name = std::string(title.c_str()) + "###" + title.id();
-    bool keep_open = true;
-    if (ImGui::Begin(name.c_str(), &keep_open, flags))
-    {
-        const float spacer = 2.f * ImGui::GetFontSize();
-        if (ImGui::BeginTable("settings", 3, ImGuiTableFlags_SizingFixedFit))
-        {
-            ImGui::TableSetupColumn("pre", ImGuiTableColumnFlags_WidthFixed, spacer);
-            ImGui::TableSetupColumn("text", ImGuiTableColumnFlags_WidthStretch);
-            ImGui::TableSetupColumn("post", ImGuiTableColumnFlags_WidthFixed, spacer);
-            const auto row = [] {
-                ImGui::TableNextRow();
-                ImGui::TableSetColumnIndex(1);
-            };
-            constexpr ImGuiColorEditFlags edit_flags =
-                ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoLabel;
-
-            row();
-            ImGui::Checkbox("##curve-fitting-color-selection-fill-color-checkbox", &state.fill_color_follows);
-            ImGui::SameLine();
-            ImGui::TextUnformatted(
-                StaticString("curve-fitting-color-selection-fill-color-flag", "Fill color is the same as the segmentation color").c_str());
-            row();
-            ImGui::BeginDisabled(state.fill_color_follows);
-            if (ImGui::ColorEdit4("##curve-fitting-color-selection-fill-color", state.fill_color.data(), edit_flags))
-            {
-                state.changes |= toolbar::Changes::FillColor;
-            }
-            ImGui::SameLine();
-            ImGui::TextUnformatted(StaticString("curve-fitting-color-selection-fill-color-label", "Fill color").c_str());
-            ImGui::EndDisabled();
-
-            row();
-            ImGui::Checkbox("##curve-fitting-color-selection-path-color-checkbox", &state.stroke_color_follows);
-            ImGui::SameLine();
-            ImGui::TextUnformatted(
-                StaticString("curve-fitting-color-selection-path-color-flag", "Stroke color is the same as the segmentation color")
-                    .c_str());
-            row();
-            ImGui::BeginDisabled(state.stroke_color_follows);
-            if (ImGui::ColorEdit4("##curve-fitting-color-selection-path-color", state.stroke_color.data(), edit_flags))
-            {
-                state.changes |= toolbar::Changes::StrokeColor;
-            }
-            ImGui::SameLine();
-            ImGui::TextUnformatted(StaticString("curve-fitting-color-selection-path-color-label", "Stroke color").c_str());
-            ImGui::EndDisabled();
-
-            row();
-            ImGui::AlignTextToFramePadding();
-            ImGui::TextUnformatted(StaticString("curve-fitting-color-selection-stroke-width-px", "Stroke width:").c_str());
-            ImGui::SameLine();
-            const auto& limits = PersistentSettings::limits().vectorization_stroke_width_px;
-            ImGui::SetNextItemWidth(8.f * ImGui::GetFontSize());
-            if (ImGui::DragFloat("##color_selection_window_vectorization_stroke_width_px", &settings.vectorization_stroke_width_px, 0.1f,
-                                 limits.min, limits.max, "%.3f px", ImGuiSliderFlags_Logarithmic | ImGuiSliderFlags_AlwaysClamp))
-            {
-                state.changes |= toolbar::Changes::StrokeWidth;
-            }
-            ImGui::HelpMarker(
-                StaticString("slider-tooltip-stroke-width-px",
-                             "Stroke width in pixels. Drag left and right to modify, or double-click on the value to edit it.")
-                    .c_str());
-
-            row();
-            if (ImGui::Button(StaticString("curve-fitting-color-selection-ok", "OK").c_str())) { keep_open = false; }
-            ImGui::SameLine();
-            if (ImGui::Button(StaticString("curve-fitting-color-selection-reset-defaults", "Reset to defaults").c_str()))
-            {
-                settings.vectorization_stroke_width_px = limits.def;
-                state.changes |= toolbar::Changes::StrokeWidth;
-                state.stroke_color_follows = true;
-                state.fill_color_follows = true;
-            }
-            ImGui::EndTable();
-        }
-    }
-    ImGui::End();
-    if (!keep_open) { color_selection_open = false; }
-}
-
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Toolbar
 // ---------------------------------------------------------------------------------------------
@@ -554,7 +469,7 @@ Toolbar::~Toolbar() = default;
 Toolbar::Toolbar(Toolbar&&) noexcept = default;
 Toolbar& Toolbar::operator=(Toolbar&&) noexcept = default;
 
-const Toolbar::State& Toolbar::visit(Input& input, PersistentSettings& settings, float& toolbar_height)
+const Toolbar::State& Toolbar::visit(const Input& input, float& toolbar_height)
 {
     Impl& d = *p_impl;
     toolbar_height = d.compute_layouts();
@@ -563,23 +478,19 @@ const Toolbar::State& Toolbar::visit(Input& input, PersistentSettings& settings,
     d.boxes.clear();
     toolbar::begin_frame(d.state, d.pickers, input);
 
-    d.view_section(input, settings);
+    d.view_section(input);
 
     if (input.shortcuts_enabled)
     {
-        using ImGui::IsShortcutPressed;
-        d.fired.split |= IsShortcutPressed(key_shortcut::view_split());
-        d.fired.flip |= IsShortcutPressed(key_shortcut::view_flip());
-        d.fired.zoom_fit |= IsShortcutPressed(key_shortcut::zoom_to_fit_1()) || IsShortcutPressed(key_shortcut::zoom_to_fit_2());
-        d.fired.zoom_in |= IsShortcutPressed(key_shortcut::zoom_in_1()) || IsShortcutPressed(key_shortcut::zoom_in_2())
-                           || IsShortcutPressed(key_shortcut::zoom_in_3()) || IsShortcutPressed(key_shortcut::zoom_in_4());
-        d.fired.zoom_out |= IsShortcutPressed(key_shortcut::zoom_out_1()) || IsShortcutPressed(key_shortcut::zoom_out_2())
-                            || IsShortcutPressed(key_shortcut::zoom_out_3()) || IsShortcutPressed(key_shortcut::zoom_out_4());
+        d.fired.split |= shortcut_pressed(Command::ViewSplit);
+        d.fired.flip |= shortcut_pressed(Command::ViewFlip);
+        d.fired.zoom_fit |= shortcut_pressed(Command::ZoomToFit);
+        d.fired.zoom_in |= shortcut_pressed(Command::ZoomIn);
+        d.fired.zoom_out |= shortcut_pressed(Command::ZoomOut);
     }
 
     d.source_image_section(input);
-    d.vectorization_section(settings);
-    if (d.color_selection_open) { d.color_selection_window(settings); }
+    d.vectorization_section(input);
 
     toolbar::end_frame(d.state, d.pickers, d.fired, d.tolerance_slider, d.precision_slider);
     return d.state;
@@ -590,7 +501,7 @@ const Toolbar::State& Toolbar::state() const noexcept { return p_impl->state; }
 void Toolbar::soft_reset()
 {
     Impl& d = *p_impl;
-    if (d.state.image_view == 0) { d.state.image_view = 2; }
+    if (d.state.image_view == toolbar::ViewMode::Hidden) { d.state.image_view = toolbar::ViewMode::Shown; }
     d.pickers.background.pipette_armed = false;
     d.pickers.segmentation.pipette_armed = false;
 }
@@ -605,6 +516,7 @@ void Toolbar::hard_reset(const PersistentSettings& settings)
     s.fill_color = s.segmentation_color;
     s.checkerboard_background = settings.initial_use_checkerboard_background;
     s.curve_fitting_resolution_ratio = toolbar::resolution_ratio(50);
+    s.preferences = d.state.preferences;  // the preferences outlive the session
     d.state = s;
     d.pickers = {};
     d.pickers.background.color = d.pickers.background.previous = s.background_color;
@@ -613,10 +525,28 @@ void Toolbar::hard_reset(const PersistentSettings& settings)
     d.precision_slider = 50;
 }
 
+void Toolbar::set_upscale(bool upscale) noexcept { p_impl->state.upscale = upscale; }
+
+std::uint32_t Toolbar::take_picked_color(const toolbar::Color& color, bool grayscale_image)
+{
+    return toolbar::take_picked_color(p_impl->state, p_impl->pickers, color, grayscale_image);
+}
+
+std::uint32_t Toolbar::apply_path_color_edits(const toolbar::PathColorEdits& edits)
+{
+    return toolbar::apply_path_color_edits(p_impl->state, edits, PersistentSettings::limits().vectorization_stroke_width_px.def);
+}
+
+std::uint32_t Toolbar::set_stroke_width(float stroke_width_px) { return toolbar::set_stroke_width(p_impl->state, stroke_width_px); }
+
+std::uint32_t Toolbar::set_preferences(const toolbar::Preferences& preferences)
+{
+    return toolbar::set_preferences(p_impl->state, preferences);
+}
+
 const toolbar::Pickers& Toolbar::pickers() const noexcept { return p_impl->pickers; }
 int Toolbar::tolerance_slider() const noexcept { return p_impl->tolerance_slider; }
 int Toolbar::precision_slider() const noexcept { return p_impl->precision_slider; }
-bool Toolbar::color_selection_window_open() const noexcept { return p_impl->color_selection_open; }
 
 std::optional<std::array<float, 4>> Toolbar::control_box(std::string_view id) const
 {

@@ -1,6 +1,7 @@
 #include "ui/update_window.h"
 
 #include "gui/static_string.h"
+#include "gui/widgets.h"
 #include "identity/identity.h"
 #include "ui/text_link.h"
 
@@ -55,22 +56,14 @@ CheckUpdatesWindow::Texts CheckUpdatesWindow::texts(const rest_api::VersionStabl
 bool CheckUpdatesWindow::ui_visit(const Input& input, PersistentSettings& settings)
 {
     bool open = true;
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
     constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
-    if (ImGui::Begin(window_title.c_str(), &open, flags))
+    if (ImGui::BeginDialog(window_title.c_str(), nullptr, &open, flags))
     {
         // A copy taken under the checker's lock: never half an answer.
         const Texts t = texts(input.checker.server_response(), project::get_version_combined());
-        constexpr ImGuiTableFlags table_flags = ImGuiTableFlags_SizingFixedFit;
-        if (ImGui::BeginTable("updates", 3, table_flags))
+        if (ImGui::BeginDialogTable("updates", 2.f * ImGui::GetFontSize(), 2.f * ImGui::GetFontSize()))
         {
-            const float margin = 2.f * ImGui::GetFontSize();
-            ImGui::TableSetupColumn("pre", ImGuiTableColumnFlags_WidthFixed, margin);
-            ImGui::TableSetupColumn("text", ImGuiTableColumnFlags_WidthStretch);
-            ImGui::TableSetupColumn("post", ImGuiTableColumnFlags_WidthFixed, margin);
-            ImGui::TableNextRow();
-            ImGui::TableSetColumnIndex(1);
+            ImGui::DialogRow();
             ImGui::TextUnformatted(t.message.c_str());
             if (!t.link_label.empty())
             {

@@ -143,9 +143,6 @@ int main(int argc, char** argv)
     {
         viewport.upload_image_bundle(ui::Viewport::ImageId::ColorDistance, *distance);
     }
-    viewport.set_viewport_background_color(settings.viewport_background_color);
-    viewport.set_cbps_colors({0.f, 0.f, 0.f, 1.f}, {0.f, 0.f, 0.f, 1.f});
-    viewport.set_path_style(renderer::PathStyle::Filled);
 
     ui::ExtraInfoArray rows = ui::build_extra_info_array(":");
     for (auto& row : rows) { row.enabled = true; }
@@ -158,8 +155,8 @@ int main(int argc, char** argv)
     input.project_open = true;
     input.show_image = true;
     input.show_curves = true;
-    input.image_canvas_flags = 1;
-    input.curves_canvas_flags = 2;
+    input.image_half = renderer::CanvasHalf::Left;
+    input.curves_half = renderer::CanvasHalf::Right;
     input.split_view = true;
     input.show_color_distance = true;
     input.color_tolerance = 0.5f;
@@ -167,9 +164,12 @@ int main(int argc, char** argv)
     input.resolution_bar_thickness = 1.5f;
     input.extra_info = &rows;
     input.show_progress_bar = true;
-    input.vectorization_state = 13;
+    input.vectorization_state = Vectorization::State::VectorizationIsDone;
     input.overlay_color = {1.f, 1.f, 1.f, 1.f};
     input.background_color = settings.viewport_background_color;
+    input.stroke_color = {0.f, 0.f, 0.f, 1.f};
+    input.fill_color = {0.f, 0.f, 0.f, 1.f};
+    input.path_style = renderer::PathStyle::Filled;
 
     // Variants to see where the time goes: "no-stripes", "no-image", "no-curves".
     if (const char* v = std::getenv("VIEWPORT_FRAMES_VARIANT"))
@@ -195,7 +195,7 @@ int main(int argc, char** argv)
         ImGui::NewFrame();
         if (before) { before(); }
         float toolbar_height = 0.f;
-        toolbar.visit(toolbar_input, settings, toolbar_height);
+        toolbar.visit(toolbar_input, toolbar_height);
         input.toolbar_height = toolbar_height;
         input.frame_time_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
         rows[1].value = static_cast<float>(viewport.get_geometry_zoom_factor() * 100.0);

@@ -17,7 +17,7 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using State = Vectorization::State;
-using namespace project;
+using namespace app;
 
 namespace {
 
@@ -115,15 +115,6 @@ TEST(ProjectRules, TransientDisplaysTruncateEachTimeOnItsOwn)
         EXPECT_EQ(show_progress_bar(c.state, c.setting, at(c.now), at(c.change)), c.shown)
             << c.state << " " << c.setting << " " << c.now << " " << c.change;
     }
-}
-
-TEST(ProjectRules, ZoomPercent)
-{
-    const std::pair<double, int> cases[] = {
-        {0.0, 1},     {0.004, 1},   {0.005, 1},      {0.015, 2},      {1.0, 100},
-        {1.834, 183}, {1.835, 184}, {999.99, 99999}, {1000.0, 99999}, {1e12, 99999},
-    };
-    for (const auto& [factor, percent] : cases) { EXPECT_EQ(zoom_percent(factor), percent) << factor; }
 }
 
 TEST(ProjectRules, DroppedPaths)

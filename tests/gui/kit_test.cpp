@@ -1,6 +1,5 @@
 // The GUI kit's logic on a Dear ImGui context without a window or back ends.
 
-#include "gui/background_screen.h"
 #include "gui/cursors.h"
 #include "gui/fonts.h"
 #include "gui/image_atlas.h"
@@ -8,7 +7,7 @@
 #include "gui/style.h"
 #include "gui/url_opener.h"
 #include "gui/widgets.h"
-#include "renderer/embedded_assets.h"
+#include "tests/support/gui/headless_imgui.h"
 #include "tests/support/log_recorder.h"
 
 #include <gtest/gtest.h>
@@ -31,48 +30,30 @@ namespace {
 namespace Severity = stdutils::io::Severity;
 
 /// A library context with the built-in font, drawing into nothing.
-class ImGuiKit : public ::testing::Test
+class ImGuiKit : public test::HeadlessImGui
 {
 protected:
-    void SetUp() override
-    {
-        ImGui::CreateContext();
-        ImGui::GetIO().IniFilename = nullptr;
-        default_font = std::make_unique<gui::FontManager>(1.25f);
-    }
     void TearDown() override
     {
-        ImGui::DestroyContext();
+        HeadlessImGui::TearDown();
         fonts.clear();
-        default_font.reset();
     }
 
     /// One frame of `dt` seconds with `body` inside a window.
-    void frame(const std::function<void()>& body, float dt = 1.f / 60.f)
+    static void frame(const std::function<void()>& body, float dt = 1.f / 60.f)
     {
-        gui::rebuild_font_atlas_if_needed();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(800.f, 600.f);
-        io.DeltaTime = dt;
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos(ImVec2(10.f, 10.f));
-        ImGui::SetNextWindowSize(ImVec2(400.f, 500.f));
-        ImGui::Begin("test");
-        body();
-        ImGui::End();
-        ImGui::EndFrame();
+        HeadlessImGui::frame(
+            ImVec2(800.f, 600.f),
+            [&] {
+                ImGui::SetNextWindowPos(ImVec2(10.f, 10.f));
+                ImGui::SetNextWindowSize(ImVec2(400.f, 500.f));
+                ImGui::Begin("test");
+                body();
+                ImGui::End();
+            },
+            dt);
     }
 
-    void set_keys(int key, bool ctrl, bool shift)
-    {
-        ImGuiIO& io = ImGui::GetIO();
-        for (bool& down : io.KeysDown) { down = false; }
-        if (key >= 0) { io.KeysDown[key] = true; }
-        io.KeyCtrl = ctrl;
-        io.KeyShift = shift;
-    }
-
-    std::unique_ptr<gui::FontManager> default_font;
     std::vector<std::unique_ptr<gui::FontManager>> fonts;
 };
 
@@ -82,43 +63,43 @@ protected:
 // Shortcuts
 // ---------------------------------------------------------------------------------------------
 
-TEST_F(ImGuiKit, ShortcutsChordsNeedExactModifiersPlainKeysIgnoreThem)
+TEST_F(ImGuiKit, ChordsNeedExactModifiersPlainKeysIgnoreThem)
 {
-    using ImGui::IsShortcutPressed;
-    using ImGui::KeyShortcut;
+    using gui::ctrl_chord;
+    using gui::plain_key;
     struct Case
     {
         const char* name;
-        KeyShortcut shortcut;
+        gui::KeyChord chord;
         int key;
         bool ctrl;
         bool shift;
         bool pressed;
     };
     const Case cases[] = {
-        {"open Ctrl+O", ImGui::key_shortcut::open(), GLFW_KEY_O, true, false, true},
-        {"open O", ImGui::key_shortcut::open(), GLFW_KEY_O, false, false, false},
-        {"open Ctrl+Shift+O", ImGui::key_shortcut::open(), GLFW_KEY_O, true, true, false},
-        {"open Ctrl+S", ImGui::key_shortcut::open(), GLFW_KEY_S, true, false, false},
-        {"save Ctrl+S", ImGui::key_shortcut::save(), GLFW_KEY_S, true, false, true},
-        {"export Ctrl+E", ImGui::key_shortcut::export_file(), GLFW_KEY_E, true, false, true},
-        {"quit Ctrl+Q", ImGui::key_shortcut::quit(), GLFW_KEY_Q, true, false, true},
-        {"quit Q", ImGui::key_shortcut::quit(), GLFW_KEY_Q, false, false, false},
-        {"split S", ::key_shortcut::view_split(), GLFW_KEY_S, false, false, true},
-        {"split Ctrl+S", ::key_shortcut::view_split(), GLFW_KEY_S, true, false, true},
-        {"flip Shift+F", ::key_shortcut::view_flip(), GLFW_KEY_F, false, true, true},
-        {"zoom in keypad +", ::key_shortcut::zoom_in_1(), GLFW_KEY_KP_ADD, false, false, true},
-        {"zoom in =", ::key_shortcut::zoom_in_2(), GLFW_KEY_EQUAL, true, false, true},
-        {"zoom in Ctrl+=", ::key_shortcut::zoom_in_3(), GLFW_KEY_EQUAL, true, false, true},
-        {"zoom in Ctrl+= without Ctrl", ::key_shortcut::zoom_in_3(), GLFW_KEY_EQUAL, false, false, false},
-        {"zoom in Page Up", ::key_shortcut::zoom_in_4(), GLFW_KEY_PAGE_UP, false, false, true},
-        {"zoom out keypad -", ::key_shortcut::zoom_out_1(), GLFW_KEY_KP_SUBTRACT, false, false, true},
-        {"zoom out -", ::key_shortcut::zoom_out_2(), GLFW_KEY_MINUS, false, false, true},
-        {"zoom out Ctrl+-", ::key_shortcut::zoom_out_3(), GLFW_KEY_MINUS, true, false, true},
-        {"zoom out Page Down", ::key_shortcut::zoom_out_4(), GLFW_KEY_PAGE_DOWN, false, false, true},
-        {"fit Ctrl+0", ::key_shortcut::zoom_to_fit_1(), GLFW_KEY_0, true, false, true},
-        {"fit Ctrl+Shift+0", ::key_shortcut::zoom_to_fit_1(), GLFW_KEY_0, true, true, false},
-        {"fit 0", ::key_shortcut::zoom_to_fit_2(), GLFW_KEY_0, false, false, true},
+        {"open Ctrl+O", ctrl_chord(GLFW_KEY_O), GLFW_KEY_O, true, false, true},
+        {"open O", ctrl_chord(GLFW_KEY_O), GLFW_KEY_O, false, false, false},
+        {"open Ctrl+Shift+O", ctrl_chord(GLFW_KEY_O), GLFW_KEY_O, true, true, false},
+        {"open Ctrl+S", ctrl_chord(GLFW_KEY_O), GLFW_KEY_S, true, false, false},
+        {"save Ctrl+S", ctrl_chord(GLFW_KEY_S), GLFW_KEY_S, true, false, true},
+        {"export Ctrl+E", ctrl_chord(GLFW_KEY_E), GLFW_KEY_E, true, false, true},
+        {"quit Ctrl+Q", ctrl_chord(GLFW_KEY_Q), GLFW_KEY_Q, true, false, true},
+        {"quit Q", ctrl_chord(GLFW_KEY_Q), GLFW_KEY_Q, false, false, false},
+        {"split S", plain_key(GLFW_KEY_S), GLFW_KEY_S, false, false, true},
+        {"split Ctrl+S", plain_key(GLFW_KEY_S), GLFW_KEY_S, true, false, true},
+        {"flip Shift+F", plain_key(GLFW_KEY_F), GLFW_KEY_F, false, true, true},
+        {"zoom in keypad +", plain_key(GLFW_KEY_KP_ADD), GLFW_KEY_KP_ADD, false, false, true},
+        {"zoom in =", plain_key(GLFW_KEY_EQUAL), GLFW_KEY_EQUAL, true, false, true},
+        {"zoom in Ctrl+=", ctrl_chord(GLFW_KEY_EQUAL), GLFW_KEY_EQUAL, true, false, true},
+        {"zoom in Ctrl+= without Ctrl", ctrl_chord(GLFW_KEY_EQUAL), GLFW_KEY_EQUAL, false, false, false},
+        {"zoom in Page Up", plain_key(GLFW_KEY_PAGE_UP), GLFW_KEY_PAGE_UP, false, false, true},
+        {"zoom out keypad -", plain_key(GLFW_KEY_KP_SUBTRACT), GLFW_KEY_KP_SUBTRACT, false, false, true},
+        {"zoom out -", plain_key(GLFW_KEY_MINUS), GLFW_KEY_MINUS, false, false, true},
+        {"zoom out Ctrl+-", ctrl_chord(GLFW_KEY_MINUS), GLFW_KEY_MINUS, true, false, true},
+        {"zoom out Page Down", plain_key(GLFW_KEY_PAGE_DOWN), GLFW_KEY_PAGE_DOWN, false, false, true},
+        {"fit Ctrl+0", ctrl_chord(GLFW_KEY_0), GLFW_KEY_0, true, false, true},
+        {"fit Ctrl+Shift+0", ctrl_chord(GLFW_KEY_0), GLFW_KEY_0, true, true, false},
+        {"fit 0", plain_key(GLFW_KEY_0), GLFW_KEY_0, false, false, true},
     };
     for (const Case& c : cases)
     {
@@ -126,32 +107,28 @@ TEST_F(ImGuiKit, ShortcutsChordsNeedExactModifiersPlainKeysIgnoreThem)
         frame([] {});
         set_keys(c.key, c.ctrl, c.shift);
         bool pressed = false;
-        frame([&] { pressed = IsShortcutPressed(c.shortcut); });
+        frame([&] { pressed = gui::is_pressed(c.chord); });
         EXPECT_EQ(pressed, c.pressed) << c.name;
     }
-    EXPECT_STREQ(ImGui::key_shortcut::open().label, "Ctrl+O");
-    EXPECT_STREQ(ImGui::key_shortcut::save().label, "Ctrl+S");
-    EXPECT_STREQ(ImGui::key_shortcut::export_file().label, "Ctrl+E");
-    EXPECT_STREQ(ImGui::key_shortcut::quit().label, "Ctrl+Q");
 }
 
 TEST_F(ImGuiKit, HeldPlainKeysRepeatHeldChordsDoNot)
 {
-    const auto count_presses = [&](const ImGui::KeyShortcut& shortcut, int key, bool ctrl) {
+    const auto count_presses = [&](const gui::KeyChord& chord, int key, bool ctrl) {
         set_keys(-1, false, false);
         frame([] {});
         set_keys(key, ctrl, false);
         int presses = 0;
         for (int i = 0; i < 8; ++i)  // 0.8 s held: past the repeat delay
         {
-            frame([&] { presses += ImGui::IsShortcutPressed(shortcut) ? 1 : 0; }, 0.1f);
+            frame([&] { presses += gui::is_pressed(chord) ? 1 : 0; }, 0.1f);
         }
         return presses;
     };
-    EXPECT_GE(count_presses(key_shortcut::zoom_in_4(), GLFW_KEY_PAGE_UP, false), 3);
-    EXPECT_GE(count_presses(key_shortcut::view_flip(), GLFW_KEY_F, true), 3);
-    EXPECT_EQ(count_presses(key_shortcut::zoom_in_3(), GLFW_KEY_EQUAL, true), 1);
-    EXPECT_EQ(count_presses(ImGui::key_shortcut::save(), GLFW_KEY_S, true), 1);
+    EXPECT_GE(count_presses(gui::plain_key(GLFW_KEY_PAGE_UP), GLFW_KEY_PAGE_UP, false), 3);
+    EXPECT_GE(count_presses(gui::plain_key(GLFW_KEY_F), GLFW_KEY_F, true), 3);
+    EXPECT_EQ(count_presses(gui::ctrl_chord(GLFW_KEY_EQUAL), GLFW_KEY_EQUAL, true), 1);
+    EXPECT_EQ(count_presses(gui::ctrl_chord(GLFW_KEY_S), GLFW_KEY_S, true), 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -491,59 +468,4 @@ TEST(IconImages, PressedVariantRings)
     EXPECT_EQ(p.b, 250);
     EXPECT_NEAR(p.a, 100, 1);
     EXPECT_EQ(pressed(21, 21), p);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Start screen
-// ---------------------------------------------------------------------------------------------
-
-TEST(StartScreen, BirdBoxScaledAboutItsCentreAndMoved)
-{
-    const auto& box = renderer::embedded_assets::get(2).bounding_box;
-    const double cx = 0.5 * (box.x_min + box.x_max), cy = 0.5 * (box.y_min + box.y_max);
-    struct Case
-    {
-        std::optional<double> scale, tx, ty;
-        double c, dx, dy;
-    };
-    const Case cases[] = {
-        {std::nullopt, std::nullopt, std::nullopt, 1.0 / 1.12, -270.0, -75.0},
-        {2.0, 10.0, -20.0, 0.5, -10.0, 20.0},
-        {-1.0, std::nullopt, 0.0, 1.0, -270.0, 0.0},
-    };
-    for (const Case& c : cases)
-    {
-        PersistentSettings settings;
-        settings.read_only.background_asset_scale = c.scale;
-        settings.read_only.background_asset_translate_x = c.tx;
-        settings.read_only.background_asset_translate_y = c.ty;
-        renderer::GraphicsHub hub;
-        const auto [id, world] = background_screen::prepare_asset(nullptr, hub, settings);
-        EXPECT_EQ(id, 1u);
-        EXPECT_GT(hub.nb_shapes(id), 0u);
-        EXPECT_NEAR(world.x_min, c.dx + (box.x_min - cx) * c.c + cx, 1e-9);
-        EXPECT_NEAR(world.x_max, c.dx + (box.x_max - cx) * c.c + cx, 1e-9);
-        EXPECT_NEAR(world.y_min, c.dy + (box.y_min - cy) * c.c + cy, 1e-9);
-        EXPECT_NEAR(world.y_max, c.dy + (box.y_max - cy) * c.c + cy, 1e-9);
-    }
-}
-
-TEST(StartScreen, CanvasFitsTheBoxCentredAlongTheSpareAxis)
-{
-    shapes::BoundingBox2d<double> box;
-    box.add(0.0, 0.0).add(100.0, 100.0);
-    const auto wide = background_screen::fit_canvas(200, 100, box);
-    EXPECT_EQ(wide.scale, 1.0);
-    EXPECT_EQ(wide.screen_offset, (shapes::Vect2d<double>(50.0, 0.0)));
-    EXPECT_TRUE(wide.flip_y);
-    const auto tall = background_screen::fit_canvas(100, 300, box);
-    EXPECT_EQ(tall.scale, 1.0);
-    EXPECT_EQ(tall.screen_offset, (shapes::Vect2d<double>(0.0, 100.0)));
-}
-
-TEST(StartScreen, GuidanceTexts)
-{
-    const auto& texts = background_screen::information_texts();
-    EXPECT_EQ(texts[0], "Drag and drop an image file here, or use the Ctrl+O shortcut.");
-    EXPECT_EQ(texts[1], "Supported formats: BMP, JPEG, PNG, TGA and TIFF.");
 }

@@ -7,12 +7,12 @@
 #include "gui/style.h"
 #include "gui/ui_context.h"
 #include "gui/widgets.h"
+#include "tests/support/gui/ui_window.h"
 #include "tests/support/log_recorder.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
-#include <lodepng.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
@@ -33,58 +33,23 @@ namespace {
 
 namespace Severity = stdutils::io::Severity;
 
-class GuiWindow : public ::testing::Test
+class GuiWindow : public test::UiWindow
 {
 protected:
     static void SetUpTestSuite()
     {
-        log = std::make_unique<test::LogRecorder>();
-        gui::GLFWOptions options;
-        options.identifier = "quillery";
-        options.title = "Pelmora window test";
-        options.vsync = false;  // the frames below are timed
-        options.msaa_samples = 4;
-        window = std::make_unique<gui::GLFWWindowContext>(
-            gui::create_glfw_window_load_opengl(1920, 1080, options, window_failed, back_framebuffer, &log->fn));
-        if (!window_failed)
-        {
-            imgui = std::make_unique<gui::DearImGuiContext>(window->window(), imgui_failed,
-                                                            gui::DearImGuiContext::no_ini_file | gui::DearImGuiContext::custom_cursors);
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        imgui.reset();
-        window.reset();
-        log.reset();
-    }
-    void SetUp() override
-    {
-        ASSERT_FALSE(window_failed);
-        ASSERT_FALSE(imgui_failed);
+        Spec spec;
+        spec.title = "Pelmora window test";  // no main font: the library's own and its style
+        open_window(spec);
     }
 
-    /// One frame with `body`, drawn and presented (or left in the back buffer, to be read).
+    /// One frame with `body` and the real keys and pointer, drawn and presented (or left in the
+    /// back buffer, to be read).
     static void frame(const std::function<void()>& body, bool present = true)
     {
-        glfwPollEvents();
-        const auto [w, h] = window->framebuffer_size();
-        glViewport(0, 0, w, h);
-        const auto& bg = gui::style::get_default_main_background_color();
-        glClearColor(bg[0], bg[1], bg[2], bg[3]);
-        glClear(GL_COLOR_BUFFER_BIT);
-        imgui->new_frame();
-        body();
-        imgui->render();
-        if (present) { glfwSwapBuffers(window->window()); }
+        UiWindow::frame(nullptr, body);
+        if (present) { UiWindow::present(); }
     }
-
-    static inline std::unique_ptr<test::LogRecorder> log;
-    static inline std::unique_ptr<gui::GLFWWindowContext> window;
-    static inline std::unique_ptr<gui::DearImGuiContext> imgui;
-    static inline bool window_failed = true;
-    static inline bool imgui_failed = true;
-    static inline unsigned back_framebuffer = 12345;
 };
 
 }  // namespace
@@ -268,19 +233,10 @@ TEST_F(GuiWindow, ScreenshotOfOurFontsStyleAndWidgets)
 
     // Draw once more without presenting and read the back buffer.
     frame(demo, false);
-    const auto [w, h] = window->framebuffer_size();
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 4);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    std::vector<unsigned char> flipped(pixels.size());
-    for (int y = 0; y < h; ++y)
-    {
-        std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y) * w * 4, w * 4,
-                    flipped.begin() + static_cast<std::ptrdiff_t>(h - 1 - y) * w * 4);
-    }
-    glfwSwapBuffers(window->window());
-    const std::string shot = (fs::current_path() / "gui_window_test_widgets.png").string();
-    EXPECT_EQ(lodepng::encode(shot, flipped, static_cast<unsigned>(w), static_cast<unsigned>(h)), 0u);
+    int w = 0, h = 0;
+    const auto flipped = read_back(w, h);
+    present();
+    test::save_png(flipped, w, h, "gui_window_test_widgets.png");
     // The window background of our style at the window's inner left edge.
     const std::size_t i = (static_cast<std::size_t>(300) * w + 45) * 4;
     EXPECT_EQ(flipped[i + 0], 240);
@@ -375,10 +331,10 @@ TEST_F(GuiWindow, KeyTapsShorterThanAFrameAreSeen)
     installed(w, GLFW_KEY_Q, 0, GLFW_RELEASE, GLFW_MOD_CONTROL);
     installed(w, GLFW_KEY_LEFT_CONTROL, 0, GLFW_RELEASE, 0);
     bool quit = false;
-    frame([&] { quit = ImGui::IsShortcutPressed(ImGui::key_shortcut::quit()); });
+    frame([&] { quit = gui::is_pressed(gui::ctrl_chord(GLFW_KEY_Q)); });
     EXPECT_TRUE(quit);
     frame([&] {
-        quit = ImGui::IsShortcutPressed(ImGui::key_shortcut::quit());
+        quit = gui::is_pressed(gui::ctrl_chord(GLFW_KEY_Q));
         EXPECT_FALSE(ImGui::IsKeyDown(GLFW_KEY_Q));
         EXPECT_FALSE(ImGui::GetIO().KeyCtrl);
     });
@@ -389,7 +345,7 @@ TEST_F(GuiWindow, KeyTapsShorterThanAFrameAreSeen)
     installed(w, GLFW_KEY_Q, 0, GLFW_PRESS, GLFW_MOD_CONTROL);
     installed(w, GLFW_KEY_Q, 0, GLFW_RELEASE, GLFW_MOD_CONTROL);
     installed(w, GLFW_KEY_LEFT_CONTROL, 0, GLFW_RELEASE, 0);
-    frame([&] { quit = ImGui::IsShortcutPressed(ImGui::key_shortcut::quit()); });
+    frame([&] { quit = gui::is_pressed(gui::ctrl_chord(GLFW_KEY_Q)); });
     EXPECT_TRUE(quit);
     frame([&] { EXPECT_FALSE(ImGui::GetIO().KeyCtrl); });
     // Ctrl released before Q, all between two frames (as xdotool types it).
@@ -397,7 +353,7 @@ TEST_F(GuiWindow, KeyTapsShorterThanAFrameAreSeen)
     installed(w, GLFW_KEY_Q, 0, GLFW_PRESS, GLFW_MOD_CONTROL);
     installed(w, GLFW_KEY_LEFT_CONTROL, 0, GLFW_RELEASE, GLFW_MOD_CONTROL);
     installed(w, GLFW_KEY_Q, 0, GLFW_RELEASE, 0);
-    frame([&] { quit = ImGui::IsShortcutPressed(ImGui::key_shortcut::quit()); });
+    frame([&] { quit = gui::is_pressed(gui::ctrl_chord(GLFW_KEY_Q)); });
     EXPECT_TRUE(quit);
     frame([&] { EXPECT_FALSE(ImGui::IsKeyDown(GLFW_KEY_Q)); });
     // Ctrl down since an earlier frame, Q pressed, then Ctrl released before the next frame.
@@ -405,7 +361,7 @@ TEST_F(GuiWindow, KeyTapsShorterThanAFrameAreSeen)
     frame([] {});
     installed(w, GLFW_KEY_Q, 0, GLFW_PRESS, GLFW_MOD_CONTROL);
     installed(w, GLFW_KEY_LEFT_CONTROL, 0, GLFW_RELEASE, GLFW_MOD_CONTROL);
-    frame([&] { quit = ImGui::IsShortcutPressed(ImGui::key_shortcut::quit()); });
+    frame([&] { quit = gui::is_pressed(gui::ctrl_chord(GLFW_KEY_Q)); });
     EXPECT_TRUE(quit);
     installed(w, GLFW_KEY_Q, 0, GLFW_RELEASE, 0);
     frame([] {});

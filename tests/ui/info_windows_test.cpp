@@ -7,8 +7,8 @@
 #include "ui/urls.h"
 
 #include "desktop/url.h"
-#include "gui/fonts.h"
 #include "identity/identity.h"
+#include "tests/support/gui/headless_imgui.h"
 #include "tests/support/http_server.h"
 #include "tests/support/log_recorder.h"
 #include "tests/support/standin.h"
@@ -47,31 +47,10 @@ struct ResourcesFolder
 };
 
 /// A library context with the built-in font, drawing into nothing.
-class InfoWindows : public ::testing::Test
+class InfoWindows : public test::HeadlessImGui
 {
 protected:
-    void SetUp() override
-    {
-        ImGui::CreateContext();
-        ImGui::GetIO().IniFilename = nullptr;
-        default_font = std::make_unique<gui::FontManager>(1.25f);
-    }
-    void TearDown() override
-    {
-        default_font.reset();
-        ImGui::DestroyContext();
-    }
-    void frame(const std::function<void()>& body)
-    {
-        gui::rebuild_font_atlas_if_needed();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(1920.f, 1080.f);
-        io.DeltaTime = 1.f / 60.f;
-        ImGui::NewFrame();
-        body();
-        ImGui::EndFrame();
-    }
-    std::unique_ptr<gui::FontManager> default_font;
+    static void frame(const std::function<void()>& body) { HeadlessImGui::frame(ImVec2(1920.f, 1080.f), body); }
 };
 
 }  // namespace

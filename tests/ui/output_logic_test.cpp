@@ -74,7 +74,8 @@ TEST(OutputLogic, PreviewLayoutFitsTheImageInAFifthOfTheViewport)
 TEST(OutputLogic, SaveRequestFollowsThePreviewToggles)
 {
     float stroke_width = 2.5f;
-    PreviewSettings p = make_preview_settings(1, false, false, {1, 0, 0, 1}, {0, 0, 1, 1}, {0, 1, 0, 1}, &stroke_width, 0.2f);
+    PreviewSettings p =
+        make_preview_settings(renderer::PathStyle::FilledWithOutline, false, false, {1, 0, 0, 1}, {0, 0, 1, 1}, {0, 1, 0, 1}, 0.2f);
     const SVGFileSettings file{true, 4, 2};
     const SourceCoordinates coords{300, 200, 10, 20, 0.5};
     struct Case
@@ -124,7 +125,8 @@ TEST(OutputLogic, PreviewSettingsFromPathStyleAndBackgroundPolicy)
     };
     for (const auto& c : cases)
     {
-        const PreviewSettings p = make_preview_settings(c.style, c.force, c.checkerboard, {}, {}, {}, nullptr, 0.3f);
+        const PreviewSettings p =
+            make_preview_settings(static_cast<renderer::PathStyle>(c.style), c.force, c.checkerboard, {}, {}, {}, 0.3f);
         EXPECT_EQ(p.show_outline, c.outline);
         EXPECT_EQ(p.show_fill, c.fill);
         EXPECT_EQ(p.background_hidden, c.hidden);

@@ -137,26 +137,3 @@ TEST(ViewGeometry, RulerFromItsCornerAndOnlyWhenItFits)
     EXPECT_FALSE(ui::ruler_layout(area, 2.0, 391.0, style)) << "too long to draw";
     EXPECT_FALSE(ui::ruler_layout(area, 2.0, 0.0, style));
 }
-
-TEST(ViewGeometry, InformationRows)
-{
-    ui::ExtraInfoArray rows = ui::build_extra_info_array(":");
-    const char* labels[] = {"Image size:", "Zoom:", "Resolution length:", "Contour groups:", "Contours:", "Nodes:"};
-    for (std::size_t i = 0; i < rows.size(); ++i)
-    {
-        EXPECT_FALSE(rows[i].enabled);
-        EXPECT_EQ(rows[i].label, labels[i]);
-    }
-    rows[1].value = 250.f;
-    EXPECT_EQ(to_string(rows[1]), "250%");
-    rows[2].value = 12.345f;
-    EXPECT_EQ(to_string(rows[2]), "12.3 px");
-    rows[0].value = std::string("640 x 480");
-    EXPECT_EQ(to_string(rows[0]), "640 x 480");
-    rows[5].value = 1234;
-    EXPECT_EQ(to_string(rows[5]), "1234");
-    ui::ExtraInfo flag;
-    flag.value = true;
-    flag.unit = "!";
-    EXPECT_EQ(to_string(flag), "true!");
-}

@@ -5,9 +5,9 @@
 #include "renderer/graphics_hub.h"
 #include "renderer/shape_renderer.h"
 #include "settings/persistent_settings.h"
+#include "tests/support/gui/ui_window.h"
 #include "ui/toolbar.h"
 #include "ui/viewport.h"
-#include "ui_test_window.h"
 
 #include <imgui_internal.h>
 
@@ -15,7 +15,10 @@
 
 namespace {
 
-using namespace ui_test;
+using test::centre;
+using test::FrameInput;
+using test::pointer;
+using ui::toolbar::ZoomCommand;
 
 constexpr float toolbar_band = 100.f;
 
@@ -43,9 +46,15 @@ shapes::CubicBezierPath<shapes::Vect2d<double>> rectangle_path(double x0, double
     return path;
 }
 
-class ViewportWindow : public UiWindow
+class ViewportWindow : public test::UiWindow
 {
 protected:
+    static void SetUpTestSuite()
+    {
+        Spec spec;
+        spec.fonts_folder = PELMORA_FONTS_DIR;
+        open_window(spec);
+    }
     void SetUp() override
     {
         UiWindow::SetUp();
@@ -59,9 +68,6 @@ protected:
         settings.msaa_samples = 4;
         viewport = std::make_unique<ui::Viewport>(settings, background.get(), log->fn);
         ASSERT_TRUE(viewport->initialized());
-        viewport->set_viewport_background_color(bg);
-        viewport->set_cbps_colors({0.f, 0.f, 0.f, 1.f}, {0.f, 1.f, 0.f, 1.f});
-        viewport->set_path_style(renderer::PathStyle::Filled);
 
         bitmap::Image<bitmap::ColorPixel> image(200, 100);
         for (unsigned y = 0; y < 100; ++y)
@@ -84,6 +90,9 @@ protected:
         input.show_image = true;
         input.show_curves = true;
         input.background_color = bg;
+        input.stroke_color = {0.f, 0.f, 0.f, 1.f};
+        input.fill_color = {0.f, 1.f, 0.f, 1.f};
+        input.path_style = renderer::PathStyle::Filled;
     }
     void TearDown() override
     {
@@ -96,7 +105,7 @@ protected:
     void visit(const FrameInput& in)
     {
         frame(
-            in, [&] { viewport->visit(input, hub); },
+            in, [&] { output = viewport->visit(input, hub); },
             [&] {
                 background->update_framebuffer_size(1920, 1080);
                 rendered = viewport->render();
@@ -115,6 +124,7 @@ protected:
     renderer::GraphicsHub hub;
     unsigned asset = 0;
     ui::Viewport::Input input;
+    ui::Viewport::Output output;
     bool rendered = false;
 };
 
@@ -122,8 +132,8 @@ protected:
 
 TEST_F(ViewportWindow, ImageAndTracedResultInSplitViewWithOverlays)
 {
-    input.image_canvas_flags = 1;
-    input.curves_canvas_flags = 2;
+    input.image_half = renderer::CanvasHalf::Left;
+    input.curves_half = renderer::CanvasHalf::Right;
     input.split_view = true;
     input.resolution_length = 50.0;
     input.resolution_bar_thickness = 1.5f;
@@ -135,7 +145,7 @@ TEST_F(ViewportWindow, ImageAndTracedResultInSplitViewWithOverlays)
     rows[1].value = 250.f;
     input.extra_info = &rows;
     input.show_progress_bar = true;
-    input.vectorization_state = 8;
+    input.vectorization_state = Vectorization::State::PointCloud;
     visit({});
     visit({});
     EXPECT_TRUE(rendered);
@@ -144,7 +154,7 @@ TEST_F(ViewportWindow, ImageAndTracedResultInSplitViewWithOverlays)
 
     int w = 0, h = 0;
     const auto pixels = read_back(w, h);
-    std::cout << "Screenshot: " << save_png(pixels, w, h, "ui_viewport_split.png") << "\n";
+    std::cout << "Screenshot: " << test::save_png(pixels, w, h, "ui_viewport_split.png") << "\n";
     const auto px = [&](int x, int y) {
         const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 4;
         return std::array<int, 3>{pixels[i], pixels[i + 1], pixels[i + 2]};
@@ -154,7 +164,7 @@ TEST_F(ViewportWindow, ImageAndTracedResultInSplitViewWithOverlays)
     EXPECT_EQ(px(1160, cy), (std::array<int, 3>{0, 255, 0})) << "the traced fill in the right half";
     EXPECT_EQ(px(1880, cy), (std::array<int, 3>{51, 51, 64})) << "background beyond the image";
     EXPECT_EQ(px(960, cy), (std::array<int, 3>{51, 51, 64})) << "the split line in the background colour";
-    glfwSwapBuffers(window->window());
+    present();
 
     // The overlays: the information table in the bottom-right corner, the progress bar a third
     // of the area wide and 30 high in the bottom-left corner, both 15 units inside.
@@ -257,13 +267,16 @@ TEST_F(ViewportWindow, RightDragPansAndPipetteReportsWorldPoints)
     EXPECT_NEAR(user_view().y_min, before.y_min - 40.0 / scale, 1e-9);
 
     std::vector<shapes::Vect2d<double>> picked;
-    viewport->set_color_picker_callback([&](const shapes::Vect2d<double>& p) { picked.push_back(p); });
-    input.color_picker_active = 1;
+    const auto visit_and_pick = [&](const FrameInput& in) {
+        visit(in);
+        if (output.picked_point) { picked.push_back(*output.picked_point); }
+    };
+    input.color_picker_active = true;
     const ui::view::Box no_zoom = user_view();
-    visit(pointer(ImVec2(960.f, 590.f)));
+    visit_and_pick(pointer(ImVec2(960.f, 590.f)));
     const auto expected = world(960.f, 590.f);
-    visit(pointer(ImVec2(960.f, 590.f), true));
-    visit(pointer(ImVec2(960.f, 590.f)));
+    visit_and_pick(pointer(ImVec2(960.f, 590.f), true));
+    visit_and_pick(pointer(ImVec2(960.f, 590.f)));
     ASSERT_EQ(picked.size(), 1u);
     EXPECT_NEAR(picked[0].x, expected.x, 1e-9);
     EXPECT_NEAR(picked[0].y, expected.y, 1e-9);
@@ -274,18 +287,18 @@ TEST_F(ViewportWindow, ZoomCommandsAndTheStartScreen)
 {
     visit({});
     const ui::view::Box fitted = user_view();
-    input.zoom_command = 3;
+    input.zoom_command = ZoomCommand::ZoomIn;
     visit({});
     EXPECT_NEAR(user_view().height(), fitted.height() * 2.0 / 3.0, 1e-9);
     EXPECT_NEAR(user_view().center().x, fitted.center().x, 1e-9) << "around the view's centre when not hovered";
-    input.zoom_command = 1;
+    input.zoom_command = ZoomCommand::ActualSize;
     visit({});
     EXPECT_NEAR(viewport->get_geometry_zoom_factor(), 1.0, 1e-9);
-    input.zoom_command = 2;
+    input.zoom_command = ZoomCommand::Fit;
     visit({});
     EXPECT_NEAR(user_view().x_min, fitted.x_min, 1e-9);
     EXPECT_NEAR(user_view().y_max, fitted.y_max, 1e-9);
-    input.zoom_command = 0;
+    input.zoom_command = ZoomCommand::None;
 
     // Without a geometry: the start screen's texts, and nothing rendered.
     viewport->close_geometry();
@@ -338,7 +351,7 @@ TEST_F(ViewportWindow, LayersFollowTheInput)
     input.show_curves = false;
     visit({});
     EXPECT_EQ(centre_pixel(), (std::array<int, 3>{51, 51, 64}));
-    glfwSwapBuffers(window->window());
+    present();
 }
 
 TEST_F(ViewportWindow, ToolbarStaysClickableOverTheViewportWindow)
@@ -355,7 +368,7 @@ TEST_F(ViewportWindow, ToolbarStaysClickableOverTheViewportWindow)
             in,
             [&] {
                 float height = 0.f;
-                const ui::Toolbar::State& s = toolbar.visit(toolbar_input, settings, height);
+                const ui::Toolbar::State& s = toolbar.visit(toolbar_input, height);
                 input.toolbar_height = height;
                 input.zoom_command = s.zoom_command;
                 viewport->visit(input, hub);
@@ -373,6 +386,6 @@ TEST_F(ViewportWindow, ToolbarStaysClickableOverTheViewportWindow)
     both(pointer(p));
     both(pointer(p, true));
     both(pointer(p));
-    EXPECT_EQ(toolbar.state().zoom_command, 3);
+    EXPECT_EQ(toolbar.state().zoom_command, ZoomCommand::ZoomIn);
     EXPECT_NEAR(user_view().height(), fitted.height() * 2.0 / 3.0, 1e-9);
 }

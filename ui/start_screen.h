@@ -16,7 +16,7 @@
 #include <string>
 #include <utility>
 
-namespace background_screen {
+namespace ui::start_screen {
 
 /// The "background" renderer on `framebuffer`: cleared to the background colour, with the
 /// standard draw command. Null when it could not be initialised.
@@ -45,4 +45,4 @@ const std::array<std::string, 2>& information_texts();
 /// size step 2, in `text_color`.
 void draw_information_overlay(const shapes::BoundingBox2d<float>& screen_box, const std::array<float, 4>& text_color);
 
-}  // namespace background_screen
+}  // namespace ui::start_screen

@@ -1,19 +1,19 @@
-#include "gui/background_screen.h"
+#include "ui/start_screen.h"
 
 #include "bitmap/io/file_format.h"
 #include "bitmap/io/image_loader.h"
-#include "gui/key_shortcut.h"
 #include "gui/style.h"
 #include "gui/widgets.h"
 #include "localize/static_string.h"
 #include "renderer/embedded_assets.h"
 #include "stdutils/color.h"
+#include "ui/shortcuts.h"
 
 #include <imgui.h>
 
 #include <algorithm>
 
-namespace background_screen {
+namespace ui::start_screen {
 
 namespace {
 
@@ -37,7 +37,7 @@ const std::array<std::string, 2>& information_texts()
     static const std::array<std::string, 2> texts = {
         localize::replace_placeholders(localize::StaticString("viewport-general-info-overlay-txt-1",
                                                               "Drag and drop an image file here, or use the __OPEN_FILE__ shortcut."),
-                                       {{"__OPEN_FILE__", ImGui::key_shortcut::open().label}}),
+                                       {{"__OPEN_FILE__", shortcut_label(Command::Open)}}),
         localize::replace_placeholders(
             localize::StaticString("viewport-general-info-overlay-txt-2", "Supported formats: __BITMAP_FORMATS__."),
             {{"__BITMAP_FORMATS__", join_formats()}}),
@@ -90,17 +90,9 @@ std::pair<unsigned, shapes::BoundingBox2d<double>> prepare_asset(renderer::Shape
 
 renderer::Canvas<double> fit_canvas(int width, int height, const shapes::BoundingBox2d<double>& world_box)
 {
-    renderer::Canvas<double> canvas;
-    canvas.screen_origin = {0.0, 0.0};
-    canvas.screen_size = {static_cast<double>(width), static_cast<double>(height)};
-    canvas.flip_y = true;
-    canvas.view = world_box;
-    const double bw = world_box.x_max - world_box.x_min, bh = world_box.y_max - world_box.y_min;
-    const double zx = width / bw, zy = height / bh;
-    canvas.scale = std::min(zx, zy);
-    canvas.screen_offset = zx <= zy ? shapes::Vect2d<double>(0.0, (height - bh * canvas.scale) / 2.0)
-                                    : shapes::Vect2d<double>((width - bw * canvas.scale) / 2.0, 0.0);
-    return canvas;
+    shapes::BoundingBox2d<double> screen;
+    screen.add(0.0, 0.0).add(static_cast<double>(width), static_cast<double>(height));
+    return renderer::Canvas<double>::reframe_in_screen_space(world_box, screen, true);
 }
 
 void render(renderer::ShapeRenderer* shape_renderer, const std::array<float, 4>& background_color, int width, int height,
@@ -143,4 +135,4 @@ void draw_information_overlay(const shapes::BoundingBox2d<float>& screen_box, co
     ImGui::PopFontSize();
 }
 
-}  // namespace background_screen
+}  // namespace ui::start_screen
