@@ -10,7 +10,6 @@
 #include "stdutils/io.h"
 #include "ui/start_screen.h"
 
-#include <epoxy/gl.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <imgui.h>
@@ -383,18 +382,10 @@ bool ProjectActions::color_selection_window(std::uint32_t& changes)
 bool ProjectActions::part_two(FrameLoopState& state)
 {
     const auto [width, height] = o.window.framebuffer_size();
-    const unsigned back_framebuffer = o.ui.background->back_framebuffer_id();
     if (!o.session.is_open())
     {
         // Without a project, the start screen's faint bird on the background colour.
-        const auto& bg = toolbar_state().background_color;
-        glBindFramebuffer(GL_FRAMEBUFFER, back_framebuffer);
-        glViewport(0, 0, width, height);
-        glClearColor(bg[0], bg[1], bg[2], 1.f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        ui::start_screen::render(o.ui.background.get(), bg, width, height, o.ui.start_screen_box);
-        glBindFramebuffer(GL_FRAMEBUFFER, back_framebuffer);
-        glViewport(0, 0, width, height);
+        ui::start_screen::render(o.ui.background.get(), toolbar_state().background_color, width, height, o.ui.start_screen_box);
     }
     o.ui.background->update_framebuffer_size(width, height);
     if (!o.ui.viewport->render())

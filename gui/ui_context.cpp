@@ -6,6 +6,8 @@
 #include "gui/widgets.h"
 #include "stdutils/io.h"
 
+#include <epoxy/gl.h>
+
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
@@ -198,7 +200,12 @@ void DearImGuiContext::render() const
 {
     if (!g_impl || !ImGui::GetCurrentContext()) { return; }
     ImGui::Render();
+    // The back end sets up and restores its own state, but not multisampling: its triangles are
+    // drawn without it (their edges are smoothed by the font atlas's texels).
+    const bool multisample = glIsEnabled(GL_MULTISAMPLE);
+    glDisable(GL_MULTISAMPLE);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (multisample) { glEnable(GL_MULTISAMPLE); }
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include "renderer/gl_background.h"
 #include "renderer/gl_math.h"
 #include "renderer/gl_programs.h"
+#include "renderer/gl_state.h"
 
 #include <epoxy/gl.h>
 
@@ -204,7 +205,6 @@ struct Draw2D::Impl
                            "renderer::" + name_of(id) + " MSAA samples clamped to max value (" + std::to_string(max_samples) + ")");
                 }
             }
-            gl::set_common_pipeline_state();
             create_vertex_arrays();
         }
         initialized = compiled && all_ok;
@@ -214,7 +214,6 @@ struct Draw2D::Impl
             log_if(log, Severity::ERR,
                    "renderer::" + name_of(id) + " failed to initialize. Last successful init step: " + std::to_string(step));
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, back_fb);
     }
 
     /// Clears the fill's box of the mask, toggles the fill's triangles into it and composites
@@ -262,7 +261,6 @@ struct Draw2D::Impl
         glBindTexture(GL_TEXTURE_2D, mask_tex);
         glUniform1i(static_cast<GLint>(loc_fill.tex), 0);
         glDrawArrays(GL_TRIANGLE_STRIP, static_cast<GLint>(call.quad_first_vertex), 4);
-        glBindTexture(GL_TEXTURE_2D, 0);
     }
 
     void upload_if_changed()
@@ -292,6 +290,7 @@ Draw2D::Draw2D(const Settings& settings, const stdutils::io::LogFn* log) : p_imp
     d.log = log;
     d.back_fb = settings.back_framebuffer_id;
     d.render_fb = settings.render_framebuffer_id;
+    const gl::StateGuard guard;
     d.construct_owner(settings);
 }
 
@@ -322,6 +321,7 @@ Draw2D::Draw2D(const Settings&, const Draw2D& source) : p_impl(std::make_unique<
     d.mask_ms_tex = s.mask_ms_tex;
     if (s.initialized)
     {
+        const gl::StateGuard guard;
         d.create_vertex_arrays();
         d.initialized = true;
     }
@@ -360,6 +360,7 @@ bool Draw2D::update_framebuffer_size(int width, int height)
     d.width = width;
     d.height = height;
     if (d.mask_tex == 0) { return false; }
+    const gl::StateGuard guard;
     bool complete = true;
     glBindTexture(GL_TEXTURE_2D, d.mask_tex);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
@@ -386,17 +387,15 @@ bool Draw2D::update_framebuffer_size(int width, int height)
     glBindFramebuffer(GL_FRAMEBUFFER, d.mask_fb);
     glClearColor(0.f, 0.f, 0.f, 0.f);
     glClear(GL_COLOR_BUFFER_BIT);
-    glBindFramebuffer(GL_FRAMEBUFFER, d.back_fb);
     return complete;
 }
 
 void Draw2D::clear_framebuffer(const std::array<float, 4>& color)
 {
-    const Impl& d = *p_impl;
-    glBindFramebuffer(GL_FRAMEBUFFER, d.render_fb);
+    const gl::StateGuard guard;
+    glBindFramebuffer(GL_FRAMEBUFFER, p_impl->render_fb);
     glClearColor(color[0], color[1], color[2], color[3]);
     glClear(GL_COLOR_BUFFER_BIT);
-    glBindFramebuffer(GL_FRAMEBUFFER, d.back_fb);
 }
 
 void Draw2D::set_viewport_background_color(const std::array<float, 4>& color) noexcept { p_impl->bg_color = color; }
@@ -409,6 +408,7 @@ void Draw2D::render(const Canvas<float>& full_canvas, CanvasHalf half)
 {
     Impl& d = *p_impl;
     if (d.width <= 0 || d.height <= 0 || !d.initialized) { return; }
+    const gl::StateGuard guard;
     const Canvas<float> canvas = full_canvas.part(half);
     d.proj = gl_orth_proj_mat(canvas.visible_world_box(), canvas.flip_y, 1.f, -1.f);
     gl::set_viewport(canvas, d.height);
@@ -461,18 +461,15 @@ void Draw2D::render(const Canvas<float>& full_canvas, CanvasHalf half)
         glUniform1f(pt_size, call.size);
         glDrawElements(mode, count, GL_UNSIGNED_INT, offset);
     }
-    glDisable(GL_MULTISAMPLE);
-    glBindFramebuffer(GL_FRAMEBUFFER, d.back_fb);
-    glUseProgram(0);
-    glBindVertexArray(0);
 }
 
 void Draw2D::render_viewport_background(const Canvas<float>& canvas, BackgroundOptions option)
 {
     Impl& d = *p_impl;
     if (d.width <= 0 || d.height <= 0 || !d.initialized) { return; }
+    const gl::StateGuard guard;
     const gl::BackgroundPipeline pipeline{d.prog_uniform, d.prog_checker, d.loc_uniform, d.loc_checker, d.vaos[0], d.vaos[1], d.buffers[0]};
-    gl::draw_viewport_background(pipeline, {d.bg_color, d.bg_alt_color, d.bg_side_log2}, canvas, d.height, d.render_fb, d.back_fb, option);
+    gl::draw_viewport_background(pipeline, {d.bg_color, d.bg_alt_color, d.bg_side_log2}, canvas, d.height, d.render_fb, option);
 }
 
 bitmap::Image<bitmap::BWPixel> Draw2D::dump_framebuffer_evenodd_fill() const
@@ -480,11 +477,10 @@ bitmap::Image<bitmap::BWPixel> Draw2D::dump_framebuffer_evenodd_fill() const
     const Impl& d = *p_impl;
     if (d.width <= 0 || d.height <= 0 || d.mask_fb == 0) { return {}; }
     bitmap::Image<bitmap::BWPixel> image(static_cast<std::uint32_t>(d.width), static_cast<std::uint32_t>(d.height));
+    const gl::StateGuard guard;
     glBindFramebuffer(GL_FRAMEBUFFER, d.mask_fb);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, d.width, d.height, GL_RED, GL_UNSIGNED_BYTE, image.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glBindFramebuffer(GL_FRAMEBUFFER, d.back_fb);
     return image;
 }
 
@@ -493,9 +489,10 @@ bitmap::Image<bitmap::ColorPixel> Draw2D::dump_framebuffer_render() const
     const Impl& d = *p_impl;
     if (d.width <= 0 || d.height <= 0) { return {}; }
     bitmap::Image<bitmap::ColorPixel> image(static_cast<std::uint32_t>(d.width), static_cast<std::uint32_t>(d.height));
+    const gl::StateGuard guard;
     glBindFramebuffer(GL_FRAMEBUFFER, d.render_fb);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, d.width, d.height, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, d.back_fb);
     return image;
 }
 

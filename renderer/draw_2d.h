@@ -10,8 +10,9 @@
 //
 // Resources: an owner creates the programs, the mask textures and framebuffers; objects built
 // from a source share them (and never delete them). The owner must be created first, resized
-// first, and outlive the objects sharing with it. Every operation binds the back framebuffer
-// before returning. Main thread only, with the OpenGL context current.
+// first, and outlive the objects sharing with it. Every operation sets up the render state it
+// needs and leaves OpenGL as it found it (renderer/gl_state.h). Main thread only, with the
+// OpenGL context current.
 
 #include "bitmap/image.h"
 #include "renderer/canvas.h"
@@ -29,7 +30,7 @@ class Draw2D
 public:
     struct Settings
     {
-        unsigned back_framebuffer_id = 0;    ///< bound again after every operation
+        unsigned back_framebuffer_id = 0;    ///< the caller's framebuffer (the window's back buffer)
         unsigned render_framebuffer_id = 0;  ///< target of backgrounds and shapes
         int msaa_samples = 0;                ///< samples of the even-odd mask; 0 = none
     };

@@ -3,6 +3,7 @@
 #include "renderer/gl_background.h"
 #include "renderer/gl_math.h"
 #include "renderer/gl_programs.h"
+#include "renderer/gl_state.h"
 
 #include <epoxy/gl.h>
 
@@ -193,9 +194,7 @@ struct DrawImages::Impl
                 ok[k] = gl_get_uniform_location(p, "time_frac", &l.time_frac, log) && ok[k];
             }
         }
-        gl::set_common_pipeline_state();
         create_vertex_arrays();
-        glBindFramebuffer(GL_FRAMEBUFFER, back_fb);
         // Steps: uniform background (1), checkerboard (2), texture (3), component (4), threshold (5).
         int step = 0;
         for (bool s : {uniform_ok, checker_ok, ok[0], ok[1], ok[2]})
@@ -236,6 +235,7 @@ DrawImages::DrawImages(const Settings& settings, const stdutils::io::LogFn* log)
     d.log = log;
     d.back_fb = settings.back_framebuffer_id;
     d.render_fb = settings.render_framebuffer_id;
+    const gl::StateGuard guard;
     d.construct_owner();
 }
 
@@ -257,6 +257,7 @@ DrawImages::DrawImages(const Settings&, const DrawImages& source) : p_impl(std::
     d.render_fb = s.render_fb;
     if (s.initialized)
     {
+        const gl::StateGuard guard;
         d.create_vertex_arrays();
         d.initialized = true;
     }
@@ -285,10 +286,10 @@ bool DrawImages::update_framebuffer_size(int width, int height)
 
 void DrawImages::clear_framebuffer(const std::array<float, 4>& color)
 {
+    const gl::StateGuard guard;
     glBindFramebuffer(GL_FRAMEBUFFER, p_impl->render_fb);
     glClearColor(color[0], color[1], color[2], color[3]);
     glClear(GL_COLOR_BUFFER_BIT);
-    glBindFramebuffer(GL_FRAMEBUFFER, p_impl->back_fb);
 }
 
 void DrawImages::set_viewport_background_color(const std::array<float, 4>& color) noexcept { p_impl->bg_color = color; }
@@ -328,6 +329,7 @@ unsigned DrawImages::upload(unsigned image_id, const bitmap::Image<bitmap::Color
     if (static_cast<float>(image.width()) * scale == 0.f) { throw std::runtime_error("Image with width == 0"); }
     slot.vertices = Impl::quad(image.width(), image.height(), origin, scale, 1.f);
     slot.kind = 1;
+    const gl::StateGuard guard;
     define_color_texture(slot.texture, image);
     return image_id;
 }
@@ -344,6 +346,7 @@ unsigned DrawImages::upload(unsigned image_id, const bitmap::Component& componen
     const float u_max = static_cast<float>(component.width()) / static_cast<float>(component.stride());
     slot.vertices = Impl::quad(component.width(), component.height(), origin, scale, u_max);
     slot.kind = 2;
+    const gl::StateGuard guard;
     define_component_texture(slot.texture, component);
     return image_id;
 }
@@ -373,14 +376,13 @@ void DrawImages::render(unsigned image_id, const Canvas<float>& full_canvas, Can
     Impl& d = *p_impl;
     if (image_id >= d.images.size()) { throw std::out_of_range("image id out of range"); }
     const auto& slot = d.images[image_id];
-    if (d.width <= 0 || d.height <= 0 || slot.texture == 0 || !d.initialized) { return; }
+    if (d.width <= 0 || d.height <= 0 || slot.texture == 0 || !d.initialized || slot.kind == 0) { return; }
     const Canvas<float> canvas = full_canvas.part(half);
     d.proj = gl_orth_proj_mat(canvas.visible_world_box(), canvas.flip_y, 1.f, -1.f);
+    const gl::StateGuard guard;
     gl::set_viewport(canvas, d.height);
-    if (slot.kind == 0) { return; }
     glBindBuffer(GL_ARRAY_BUFFER, d.buffers[1]);
     glBufferData(GL_ARRAY_BUFFER, sizeof(slot.vertices), slot.vertices.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
 
     const int effective = slot.kind == 2 ? static_cast<int>(filter) : 0;
     int prog_index = 0;
@@ -418,18 +420,15 @@ void DrawImages::render(unsigned image_id, const Canvas<float>& full_canvas, Can
         glUniform1f(static_cast<GLint>(loc.time_frac), effective == 5 ? params->time_frac : 0.f);
     }
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glBindFramebuffer(GL_FRAMEBUFFER, d.back_fb);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glUseProgram(0);
-    glBindVertexArray(0);
 }
 
 void DrawImages::render_viewport_background(const Canvas<float>& canvas, BackgroundOptions option)
 {
     Impl& d = *p_impl;
     if (d.width <= 0 || d.height <= 0 || !d.initialized) { return; }
+    const gl::StateGuard guard;
     const gl::BackgroundPipeline pipeline{d.prog_uniform, d.prog_checker, d.loc_uniform, d.loc_checker, d.vaos[0], d.vaos[1], d.buffers[0]};
-    gl::draw_viewport_background(pipeline, {d.bg_color, d.bg_alt_color, d.bg_side_log2}, canvas, d.height, d.render_fb, d.back_fb, option);
+    gl::draw_viewport_background(pipeline, {d.bg_color, d.bg_alt_color, d.bg_side_log2}, canvas, d.height, d.render_fb, option);
 }
 
 std::ostream& DrawImages::stream_out(std::ostream& out) const { return out << name_of(p_impl->id); }
@@ -439,6 +438,7 @@ unsigned upload_texture(const bitmap::Image<bitmap::ColorPixel>& image)
 {
     unsigned texture = 0;
     glGenTextures(1, &texture);
+    const gl::StateGuard guard;
     if (texture != 0) { define_color_texture(texture, image); }
     return texture;
 }
@@ -447,6 +447,7 @@ unsigned upload_texture(const bitmap::Component& component)
 {
     unsigned texture = 0;
     glGenTextures(1, &texture);
+    const gl::StateGuard guard;
     if (texture != 0) { define_component_texture(texture, component); }
     return texture;
 }

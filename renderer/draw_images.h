@@ -8,7 +8,8 @@
 // centred on world (s (ox + i), s (oy + j)).
 //
 // Programs are owned by one object; objects built from a source share them (never images).
-// Every operation binds the back framebuffer before returning. Main thread only.
+// Every operation sets up the render state it needs and leaves OpenGL as it found it
+// (renderer/gl_state.h). Main thread only.
 
 #include "bitmap/component.h"
 #include "bitmap/image.h"
@@ -50,8 +51,8 @@ class DrawImages
 public:
     struct Settings
     {
-        unsigned back_framebuffer_id = 0;
-        unsigned render_framebuffer_id = 0;
+        unsigned back_framebuffer_id = 0;    ///< the caller's framebuffer (the window's back buffer)
+        unsigned render_framebuffer_id = 0;  ///< target of backgrounds and images
     };
 
     /// Places an image at the world origin.

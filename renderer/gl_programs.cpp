@@ -157,20 +157,6 @@ bool setup_checkerboard_background_program(unsigned& program, LocationsBackgroun
     return ok;
 }
 
-void set_common_pipeline_state()
-{
-    glEnable(GL_BLEND);
-    glBlendEquation(GL_FUNC_ADD);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glDisable(GL_MULTISAMPLE);
-    glDisable(GL_LINE_SMOOTH);
-    glDisable(GL_POLYGON_SMOOTH);
-    glEnable(GL_PROGRAM_POINT_SIZE);
-}
-
 namespace shaders {
 
 // Vertex shaders. Positions are world coordinates (z = 0) mapped by the orthographic projection.

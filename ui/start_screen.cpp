@@ -99,7 +99,7 @@ void render(renderer::ShapeRenderer* shape_renderer, const std::array<float, 4>&
             const shapes::BoundingBox2d<double>& world_box)
 {
     if (!shape_renderer || width <= 0 || height <= 0) { return; }
-    shape_renderer->background_uniform_color(background_color);
+    shape_renderer->background_uniform_color({background_color[0], background_color[1], background_color[2], 1.f});
     if (const auto [command, version] = shape_renderer->draw_commands_get(0); command)
     {
         // Barely different from the background: a faint silhouette.

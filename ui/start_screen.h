@@ -33,7 +33,8 @@ std::pair<unsigned, shapes::BoundingBox2d<double>> prepare_asset(renderer::Shape
 /// axis with room to spare.
 renderer::Canvas<double> fit_canvas(int width, int height, const shapes::BoundingBox2d<double>& world_box);
 
-/// Clears to `background_color` and draws the bird in a colour barely different from it.
+/// Clears the renderer's framebuffer to `background_color` (opaque) and draws the bird in a
+/// colour barely different from it.
 void render(renderer::ShapeRenderer* shape_renderer, const std::array<float, 4>& background_color, int width, int height,
             const shapes::BoundingBox2d<double>& world_box);
 

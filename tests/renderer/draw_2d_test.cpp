@@ -2,6 +2,7 @@
 #include "gl_test_context.h"
 #include "render_test_utils.h"
 #include "renderer/draw_2d.h"
+#include "tests/support/log_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -219,7 +220,7 @@ TEST(Draw2D, BackgroundsAndNothingBeforeTheFirstSize)
 
 TEST(Draw2D, MsaaRequestAboveTheMaximumIsClampedWithOneWarning)
 {
-    renderer_test::Log log;
+    test::LogRecorder log;
     Draw2D draw({0, 0, 64}, &log.fn);
     EXPECT_TRUE(draw.initialized());
     EXPECT_EQ(draw.framebuffer_msaa_samples(), 4);  // llvmpipe's maximum

@@ -1,10 +1,11 @@
 #include "gl_test_context.h"
 
+#include "tests/support/png_file.h"
+
 #include <epoxy/gl.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
-#include <lodepng.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -100,7 +101,7 @@ std::filesystem::path save_png(const bitmap::Image<bitmap::ColorPixel>& image, c
         std::memcpy(bytes.data() + static_cast<std::size_t>(y) * w * 4, image.row(src), static_cast<std::size_t>(w) * 4);
     }
     const auto path = std::filesystem::current_path() / (name + ".png");
-    lodepng::encode(path.string(), bytes, w, h);
+    test::write_png(path, bytes, w, h);
     return path;
 }
 

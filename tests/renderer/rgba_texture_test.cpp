@@ -3,6 +3,7 @@
 #include "render_test_utils.h"
 #include "renderer/draw_2d.h"
 #include "renderer/rgba_texture.h"
+#include "tests/support/log_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ TEST(RGBATexture, SettingsAreNormalised)
     EXPECT_EQ(two.dump().width(), 100u);
     EXPECT_FALSE(RGBATexture().initialized());
 
-    renderer_test::Log log;
+    test::LogRecorder log;
     RGBATexture clamped({8, 8, 16, 1, 0}, &log.fn);
     EXPECT_EQ(clamped.msaa_samples(), 4u);
     ASSERT_EQ(log.lines.size(), 1u);

@@ -7,6 +7,7 @@
 #include "renderer/graphics_hub.h"
 #include "renderer/render_to_texture.h"
 #include "renderer/shape_renderer.h"
+#include "tests/support/log_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ Canvas<double> pixel_canvas_d(int w, int h, bool flip_y = true)
 
 TEST(Draw2DShapes, NonPositiveResolutionIsForcedToOneWithOneError)
 {
-    renderer_test::Log log;
+    test::LogRecorder log;
     Draw2DShapes<double> shapes({0, 0, 0, 0.0}, &log.fn);
     EXPECT_TRUE(shapes.initialized());
     ASSERT_EQ(log.lines.size(), 1u);
@@ -285,7 +286,7 @@ TEST(RenderToTexture, FirstRowShowsTheSmallestWorldYAndTheBoxIsCentred)
 
 TEST(RenderToTexture, FailuresAreLoggedAndGiveEmptyImages)
 {
-    renderer_test::Log log;
+    test::LogRecorder log;
     renderer::RenderToTexture bad(0, 10, 0, {0, 1, 0.75}, {1.f, 1.f, 1.f, 1.f}, &log.fn);
     EXPECT_FALSE(bad.initialized());
     EXPECT_EQ(log.lines.back().second, "Render to texture: Failed to initialize the texture");

@@ -75,12 +75,7 @@ void UiWindow::frame(const FrameInput* input, const std::function<void()>& body,
     const auto& bg = gui::style::get_default_main_background_color();
     glClearColor(bg[0], bg[1], bg[2], bg[3]);
     glClear(GL_COLOR_BUFFER_BIT);
-    if (gl)
-    {
-        gl();
-        glBindFramebuffer(GL_FRAMEBUFFER, back_framebuffer);
-        glViewport(0, 0, w, h);
-    }
+    if (gl) { gl(); }
     imgui->render();
 }
 
