@@ -4,6 +4,7 @@
 #include "stdutils/string.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
 
 namespace stdutils::io::ini {
@@ -12,16 +13,21 @@ namespace stdutils::io::ini {
 // Setting
 // ---------------------------------------------------------------------------------------------
 
-Setting::Setting(std::string_view n, Type t) : name(n), type(t)
+namespace {
+std::string_view placeholder_text(Setting::Type type)
 {
-    switch (t)
+    switch (type)
     {
-    case Type::Bool: text = "false"; break;
-    case Type::Int64: text = "0"; break;
-    case Type::Double: text = "0.0"; break;
-    case Type::String: break;
+    case Setting::Type::Bool: return "false";
+    case Setting::Type::Int64: return "0";
+    case Setting::Type::Double: return "0.0";
+    case Setting::Type::String: break;
     }
+    return {};
 }
+}  // namespace
+
+Setting::Setting(std::string_view n, Type t) : name(n), type(t), text(placeholder_text(t)) {}
 
 Setting::Setting(std::string_view n, std::string_view t) : name(n), type(Type::String), text(t) {}
 
@@ -243,7 +249,11 @@ Setting make_hinted_setting(std::string_view name, std::string_view value, const
     case Setting::Type::Double:
         try
         {
-            return Setting(name, std::stod(std::string(value)), value);
+            // "nan" and "inf" convert too, but no setting has a use for them: a value that is
+            // not a finite number is not read, like one that is not a number.
+            const double number = std::stod(std::string(value));
+            if (!std::isfinite(number)) { return conversion_failed("Double:", " not a finite number"); }
+            return Setting(name, number, value);
         }
         catch (const std::logic_error& e)
         {
