@@ -40,6 +40,13 @@ if(PELMORA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+if(PELMORA_FUZZ)
+  # Everything the fuzz targets link is instrumented too: libFuzzer's coverage then follows the
+  # code under test (not only the target's own file), and the sanitizers watch it. Undefined
+  # behaviour stops the run, so that the fuzzer keeps the input.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
 if(PELMORA_TSAN)
   add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
   add_link_options(-fsanitize=thread)

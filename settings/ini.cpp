@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <unordered_map>
 
 namespace stdutils::io::ini {
 
@@ -274,7 +275,11 @@ Settings parse_from_stream(std::istream& in, const Settings& hints, const LogFn&
     Settings result;
     try
     {
-        Settings::Section* current = &result.unnamed_section();
+        // Where each section and setting is in the document: the document's own lookups walk
+        // its vectors, which would make a file of many names read in quadratic time.
+        std::unordered_map<std::string, std::size_t> section_at{{std::string(), 0}};
+        std::vector<std::unordered_map<std::string, std::size_t>> setting_at(1);
+        std::size_t current = 0;
         const Settings::Section* hint_section = &hints.unnamed_section();
         SkipLineStream lines(in);
         lines.skip_empty_lines().skip_blank_lines().skip_comment_prefixes({"#", ";"});
@@ -288,7 +293,13 @@ Settings parse_from_stream(std::istream& in, const Settings& hints, const LogFn&
                 const std::string_view name = std::string_view(line).substr(1, close - 1);
                 if (string::is_valid_id(name))
                 {
-                    current = &result.find_or_create_section(name);
+                    const auto [at, added] = section_at.try_emplace(std::string(name), result.sections.size());
+                    if (added)
+                    {
+                        result.sections.push_back(Settings::Section{std::string(name), {}});
+                        setting_at.emplace_back();
+                    }
+                    current = at->second;
                     hint_section = hints.find_section(name);
                 }
                 else
@@ -296,7 +307,7 @@ Settings parse_from_stream(std::istream& in, const Settings& hints, const LogFn&
                     log_if(log, Severity::WARN,
                            std::string(parser_prefix) + "Section beginning on line " + n
                                + " has an invalid name and defaulted to the unnammed section");
-                    current = &result.unnamed_section();
+                    current = 0;
                     hint_section = &hints.unnamed_section();
                 }
                 continue;
@@ -314,8 +325,12 @@ Settings parse_from_stream(std::istream& in, const Settings& hints, const LogFn&
                        std::string(parser_prefix) + "Line " + n + " was ignored due to an invalid setting name");
                 continue;
             }
-            current->add_or_replace_setting(
-                make_hinted_setting(name, std::string_view(line).substr(eq + 1), hint_section, log));
+            // A repeated name keeps its first place and takes the later value.
+            Setting setting = make_hinted_setting(name, std::string_view(line).substr(eq + 1), hint_section, log);
+            std::vector<Setting>& settings = result.sections[current].settings;
+            const auto [at, added] = setting_at[current].try_emplace(setting.name, settings.size());
+            if (added) { settings.push_back(std::move(setting)); }
+            else { settings[at->second] = std::move(setting); }
         }
     }
     catch (const std::exception& e)

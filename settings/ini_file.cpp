@@ -102,6 +102,7 @@ std::string dear_imgui_window_entries(std::string_view text, const LogFn& log)
     constexpr std::string_view window_header = "[Window][";
     std::string kept;
     bool in_window_entry = false;
+    std::size_t windows = 0, windows_left_out = 0;
     std::size_t line_nb = 0;  // lines end at line feeds, as an editor counts them
     std::size_t begin = 0;
     while (begin < text.size())
@@ -125,8 +126,11 @@ std::string dear_imgui_window_entries(std::string_view text, const LogFn& log)
                 const std::size_t type_end = inner.find(']');
                 const bool library_entry =
                     type_end != std::string_view::npos && inner.find('[', type_end + 1) != std::string_view::npos;
-                in_window_entry = library_entry && line.substr(0, window_header.size()) == window_header;
-                if (library_entry && !in_window_entry)
+                const bool window_entry = library_entry && line.substr(0, window_header.size()) == window_header;
+                in_window_entry = window_entry && windows < max_dear_imgui_windows;
+                windows += window_entry ? 1 : 0;
+                windows_left_out += window_entry && !in_window_entry ? 1 : 0;
+                if (library_entry && !window_entry)
                 {
                     stdutils::io::log_if(log, Severity::WARN,
                                          "Settings file: line " + std::to_string(line_nb) + ": the user interface's entry "
@@ -139,6 +143,13 @@ std::string dear_imgui_window_entries(std::string_view text, const LogFn& log)
                 kept.push_back('\n');
             }
         }
+    }
+    if (windows_left_out > 0)
+    {
+        stdutils::io::log_if(log, Severity::WARN,
+                             "Settings file: " + std::to_string(windows_left_out)
+                                 + " window entries of the user interface are not read (the first "
+                                 + std::to_string(max_dear_imgui_windows) + " are)");
     }
     return kept;
 }

@@ -6,6 +6,7 @@
 #include "settings/ini.h"
 #include "settings/main_window.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -58,8 +59,11 @@ IniFile::Settings split_sections(const stdutils::io::ini::Settings& document, co
 /// negative or huge column count makes it allocate a wrong size and crash, so those and every
 /// other entry of the library are left out (each logged as a WARNING naming its line), and so
 /// are the program's own sections. Lines end at a line feed or a carriage return, as the
-/// library reads them.
+/// library reads them. The library looks its windows up one by one, so only the first
+/// max_dear_imgui_windows window entries are kept (the program has a few dozen windows); one
+/// WARNING counts the others.
 std::string dear_imgui_window_entries(std::string_view file_text, const LogFn& log);
+inline constexpr std::size_t max_dear_imgui_windows = 256;
 
 /// Width and height clamped to 10..65535 (defaults 1280 x 720), maximised (default true),
 /// msaa_samples clamped to 0..16 (default 4).

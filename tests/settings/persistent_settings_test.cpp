@@ -304,7 +304,7 @@ TEST(DearImGuiEntries, OnlyWindowEntriesReachTheLibrary)
         std::string kept;
         std::vector<std::string> warnings;
     };
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"# Pelmora\n[gui]\nwindow_width=800\n\n# Dear ImGui\n\n[Window][Debug##Default]\nPos=60,60\nSize=400,400\n"
          "Collapsed=0\n\n[Window][Save SVG]\nPos=1,2\n",
          "[Window][Debug##Default]\nPos=60,60\nSize=400,400\nCollapsed=0\n[Window][Save SVG]\nPos=1,2\n",
@@ -326,6 +326,15 @@ TEST(DearImGuiEntries, OnlyWindowEntriesReachTheLibrary)
         {"[Window]\0[a]\nPos=1\0\n"s, "",
          {"Settings file: line 1: the user interface's entry [Window]\0[a] is not read (only window entries are)"s}},
     };
+    // The first max_dear_imgui_windows window entries, and one warning for the others.
+    std::string many, first;
+    for (std::size_t i = 0; i < ini::max_dear_imgui_windows + 3; ++i)
+    {
+        const std::string entry = "[Window][w" + std::to_string(i) + "]\nPos=1,1\n";
+        many += entry;
+        if (i < ini::max_dear_imgui_windows) { first += entry; }
+    }
+    cases.push_back({many, first, {"Settings file: 3 window entries of the user interface are not read (the first 256 are)"}});
     for (const Case& c : cases)
     {
         test::LogRecorder rec;
