@@ -160,18 +160,18 @@ int run_application(const StartupContext& context)
     renderer::GraphicsHub graphics_hub;
     const unsigned asset_id = graphics_hub.add_geometric_asset();
 
-    // 17. The resource texts and the About window's font (the font needs the user-interface
+    // 16. The resource texts and the About window's font (the font needs the user-interface
     // context and must exist before the first frame); a missing file is shown once.
     const ui::Resources resources(context.folders.resources_folder, log);
     ui::alert_if_resources_missing(resources, &log);
 
-    // 18. The automatic update check.
+    // 17. The automatic update check.
     if (persistent_settings.check_for_updates_at_startup) { update_checker.send_server_request(CheckUpdates::Origin::Startup); }
 
-    // 19. The start screen's drawing: the bird, in the start-screen renderer and the hub.
+    // 18. The start screen's drawing: the bird, in the start-screen renderer and the hub.
     ui_objects.start_screen_box = ui::start_screen::prepare_asset(ui_objects.background.get(), graphics_hub, persistent_settings).second;
 
-    // 16. The wheel and the trackpad go through the viewport.
+    // 19. The wheel and the trackpad go through the viewport.
     window.set_scroll_event_callback([&](shapes::Vect2d<float> offsets) { ui_objects.viewport->signal_scroll_event(offsets); });
     window.set_zoom_event_callback([&](float factor) { ui_objects.viewport->signal_zoom_event(factor); });
     // A dropped file becomes the pending open path; folders and missing paths are ignored.
@@ -190,11 +190,11 @@ int run_application(const StartupContext& context)
         }
     } forget_window_callbacks{window};
 
-    // 21. Whether the native dialogs can be shown: logged, nothing depends on it. Asking zenity
+    // 20. Whether the native dialogs can be shown: logged, nothing depends on it. Asking zenity
     // takes a few hundred milliseconds, so it runs beside the start-up (joined at the end).
     const auto dialog_backend_check = std::async(std::launch::async, [&log] { return desktop::check_backend(&log); });
 
-    // 23. The preview renderer, sharing the start-screen renderer's GPU resources.
+    // 21. The preview renderer, sharing the start-screen renderer's GPU resources.
     auto preview_renderer = std::make_unique<renderer::ShapeRenderer>(
         back_framebuffer_id, renderer::ShapeRenderer::RenderingSettings{std::max(window_properties.msaa_samples, 0), 1.5},
         ui::PreviewWindow::default_draw_options(), &log, "preview", ui_objects.background.get());
@@ -214,7 +214,7 @@ int run_application(const StartupContext& context)
     gui::get_icon_atlas(log);
     gui::get_app_img_atlas(log);
 
-    // 24. The project session, and the frame loop with the project actions and their windows.
+    // 23. The project session, and the frame loop with the project actions and their windows.
     ProjectSession session(vectorization, graphics_hub, asset_id, log, std::chrono::steady_clock::now() - context.logger.time_server());
     ProjectActions actions(ProjectObjects{log, window, ui_objects, session, persistent_settings, pending_open_path,
                                           WindowObjects{&resources, &urls, &update_checker, preview_renderer.get()}});

@@ -85,9 +85,8 @@ public:
 
     std::ostream& stream_out(std::ostream& out) const;
 
-    struct Impl;
-
 private:
+    struct Impl;
     std::unique_ptr<Impl> p_impl;
 };
 

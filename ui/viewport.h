@@ -105,9 +105,8 @@ public:
     bool render();
     renderer::ShapeRenderer& renderer();
 
-    struct Impl;
-
 private:
+    struct Impl;
     std::unique_ptr<Impl> p_impl;
 };
 
