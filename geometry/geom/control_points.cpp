@@ -80,6 +80,23 @@ shapes::Vect2d<F> curve_tangent_at(const std::vector<shapes::Vect2d<F>>& vertice
 }
 
 template <typename F, typename I>
+shapes::Vect2d<F> open_curve_tangent_at(const std::vector<shapes::Vect2d<F>>& vertices, const graphs::EdgePath<I>& path, I i, unsigned window)
+{
+    const I m = path_vertex_count(path);
+    if (m < 2) { return {F(1), F(0)}; }
+    const unsigned h = std::clamp<unsigned>(std::min<unsigned>(window, static_cast<unsigned>(m / 4)), 1, max_tangent_half_window);
+    shapes::Vect2d<F> sum(F(0), F(0));
+    for (unsigned j = 1; j <= h; j++) {
+        const I fwd = static_cast<I>(std::min<std::uint64_t>(std::uint64_t(i) + j, m - 1));
+        const I bwd = i >= j ? static_cast<I>(i - j) : I(0);
+        sum += (vertices[path_vertex(path, fwd)] - vertices[path_vertex(path, bwd)]) * static_cast<F>(j);
+    }
+    const F len = std::hypot(sum.x, sum.y);
+    if (!(len > F(0)) || !std::isfinite(len)) { return {F(1), F(0)}; }
+    return sum / len;
+}
+
+template <typename F, typename I>
 ControlPoint<F, I> mid_control_point(const std::vector<shapes::Vect2d<F>>& vertices, const graphs::EdgePath<I>& path,
                                      const ControlPoint<F, I>& a, const ControlPoint<F, I>& b, unsigned window)
 {
@@ -435,6 +452,60 @@ typename ControlPointGenerator<F, I>::Placement ControlPointGenerator<F, I>::pla
     return placement;
 }
 
+template <typename F, typename I>
+typename ControlPointGenerator<F, I>::Placement ControlPointGenerator<F, I>::place_open(const MeshCrustAndDomains<F, I>& mcd, std::size_t path,
+                                                                                         F min_weight, int min_cp_spacing,
+                                                                                         unsigned tangent_half_window,
+                                                                                         bool keep_circle_tangents) const
+{
+    const auto& curve = m_paths.elements[path].path;
+    const auto& vertices = m_mesh.vertices;
+    const I n = path_vertex_count(curve);
+    Placement placement;
+    if (n < 2) { return placement; }
+    const auto end_point = [&](I i) {
+        ControlPoint<F, I> cp;
+        cp.index = graphs::PathIndex<I, int>(n, false, i);
+        cp.position = vertices[path_vertex(curve, i)];
+        cp.tangent_in = cp.tangent_out = open_curve_tangent_at(vertices, curve, i, tangent_half_window);
+        cp.kind = 0;
+        return cp;
+    };
+    // The ends are fixed; the heaviest candidates first, each kept when it stays min_cp_spacing
+    // positions away from the points already chosen on both sides.
+    std::map<I, ControlPoint<F, I>> chosen;
+    chosen.emplace(I(0), end_point(0));
+    chosen.emplace(n - 1, end_point(n - 1));
+    const long spacing = min_cp_spacing;
+    for (const CP& c : candidates(mcd, path, min_weight, tangent_half_window, keep_circle_tangents)) {
+        const I at = c.index.get();
+        const auto next = chosen.upper_bound(at);
+        if (next == chosen.begin() || next == chosen.end()) { continue; }
+        const auto prev = std::prev(next);
+        if (long(at) - long(prev->first) < spacing || long(next->first) - long(at) < spacing) { continue; }
+        // Orient the circle tangent as in place(): the curve's own tangent when it turns
+        // against the circle on one side only.
+        const shapes::Vect2d<F> p = vertices[path_vertex(curve, at)];
+        const bool a = std::signbit(dot(p - vertices[path_vertex(curve, at - 1)], c.tangent));
+        const bool b = std::signbit(dot(vertices[path_vertex(curve, at + 1)] - p, c.tangent));
+        shapes::Vect2d<F> t = c.tangent;
+        if (a != b) {
+            t = open_curve_tangent_at(vertices, curve, at, 4);
+            placement.nb_replaced_tangents++;
+        } else if (a) {
+            t = -c.tangent;
+        }
+        ControlPoint<F, I> cp;
+        cp.index = c.index;
+        cp.position = p;
+        cp.tangent_in = cp.tangent_out = t;
+        cp.kind = 1;
+        chosen.emplace_hint(next, at, cp);
+    }
+    for (auto& [index, cp] : chosen) { placement.control_points.push_back(cp); }
+    return placement;
+}
+
 template class ControlPointGenerator<double, unsigned>;
 template std::vector<ControlPointGenerator<double, unsigned>::CP> select_candidates<double, unsigned>(const std::vector<ControlPointGenerator<double, unsigned>::CP>&,
                                                                                                      int);
@@ -442,6 +513,8 @@ template std::vector<ControlPointGenerator<double, unsigned>::CP> select_candida
 }  // namespace details
 
 template bool is_valid(const ControlPoint<double, unsigned>&) noexcept;
+template shapes::Vect2d<double> open_curve_tangent_at(const std::vector<shapes::Vect2d<double>>&, const graphs::EdgePath<unsigned>&, unsigned,
+                                                      unsigned);
 template shapes::Vect2d<double> curve_tangent_at(const std::vector<shapes::Vect2d<double>>&, const graphs::EdgePath<unsigned>&,
                                                  const graphs::PathIndex<unsigned, int>&, bool, unsigned);
 template ControlPoint<double, unsigned> mid_control_point(const std::vector<shapes::Vect2d<double>>&, const graphs::EdgePath<unsigned>&,
