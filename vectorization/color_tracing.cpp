@@ -216,7 +216,7 @@ struct ColorTracing::Impl
     Palette given_palette;
     Quantizer quantizer = Quantizer::OklabKMeans;
     bool upscale = false;
-    std::size_t speckle = 8;
+    std::size_t speckle = 16;
     double resolution_ratio = 1.0;
     bool enable_corners = false;
     std::uint64_t max_image_pixels = 0;

@@ -84,7 +84,12 @@ shapes::Vect2d<F> open_curve_tangent_at(const std::vector<shapes::Vect2d<F>>& ve
 {
     const I m = path_vertex_count(path);
     if (m < 2) { return {F(1), F(0)}; }
-    const unsigned h = std::clamp<unsigned>(std::min<unsigned>(window, static_cast<unsigned>(m / 4)), 1, max_tangent_half_window);
+    // Inside the path the window is that of curve_tangent_at; near an end, where the sum turns
+    // one-sided, it may reach further along the path (the samples are noisy at the scale of
+    // their spacing, and an end's direction is the start of a whole section).
+    const bool near_end = i < window || m - 1 - i < window;
+    const unsigned h = std::clamp<unsigned>(near_end ? std::min<unsigned>(window, m - 1) : std::min<unsigned>(window, static_cast<unsigned>(m / 4)), 1,
+                                            max_tangent_half_window);
     shapes::Vect2d<F> sum(F(0), F(0));
     for (unsigned j = 1; j <= h; j++) {
         const I fwd = static_cast<I>(std::min<std::uint64_t>(std::uint64_t(i) + j, m - 1));
@@ -362,7 +367,10 @@ std::vector<typename ControlPointGenerator<F, I>::CP> ControlPointGenerator<F, I
                 std::vector<CP> core_points;  // F_d
                 extract_control_points_on_path(d.nodes, found->second, path, d.area, core_points);
                 if (!keep_circle_tangents) {
-                    for (auto& cp : core_points) { cp.tangent = curve_tangent_at(m_mesh.vertices, curve.path, cp.index, curve.path.closed, tangent_half_window); }
+                    for (auto& cp : core_points) {
+                        cp.tangent = curve.path.closed ? curve_tangent_at(m_mesh.vertices, curve.path, cp.index, true, tangent_half_window)
+                                                       : open_curve_tangent_at(m_mesh.vertices, curve.path, cp.index.get(), tangent_half_window);
+                    }
                 }
                 merge_by_weight(fallback, core_points);
             }

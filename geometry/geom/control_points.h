@@ -81,7 +81,8 @@ ControlPoint<F, I> mid_control_point(const std::vector<shapes::Vect2d<F>>& verti
 
 /// Unit tangent of an open path at position i: sum over j = 1..h of j (P[i + j] - P[i - j]) with
 /// the positions clamped to the path's ends (one-sided at an end), normalised; h = min(window,
-/// m / 4) within 1 .. 10 (m: the vertex count). (1, 0) when that sum is null or not finite.
+/// m / 4), or min(window, m - 1) within `window` positions of an end, kept within 1 .. 10 (m: the
+/// vertex count). (1, 0) when that sum is null or not finite.
 template <typename F, typename I>
 shapes::Vect2d<F> open_curve_tangent_at(const std::vector<shapes::Vect2d<F>>& vertices, const graphs::EdgePath<I>& path, I i, unsigned window);
 

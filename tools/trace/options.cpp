@@ -167,7 +167,7 @@ cxxopts::Options make_parser()
     parser.add_options("Colours")
         ("colors", "Trace every colour: at most N colours, 2..256", text(), "N")
         ("palette", "Trace every colour with these colours", text(), "RRGGBB,...")
-        ("speckle", "Areas below this many pixels (as traced) join a neighbour", text()->default_value("8"), "PX")
+        ("speckle", "Areas below this many pixels (as traced) join a neighbour", text()->default_value("16"), "PX")
         ("layering", "stacked (each colour under those above it) or cutout", text()->default_value("stacked"), "MODE")
         ("quantizer", "Palette maker: kmeans (k-means in Oklab) or liq (libimagequant)", text()->default_value("kmeans"), "Q");
     parser.add_options("SVG")

@@ -38,7 +38,7 @@ struct Options
     // Colour mode: every colour at once (with --colors or --palette)
     int colors = 0;                               ///< --colors N (2..256); 0 without
     std::vector<stdutils::RGBAColor> palette;     ///< --palette: the colours, as given
-    int speckle = 8;                              ///< areas below this many pixels join a neighbour
+    int speckle = 16;                             ///< areas below this many pixels join a neighbour
     bool cutout = false;                          ///< --layering cutout (else stacked)
     bool kmeans = true;                           ///< --quantizer kmeans (else libimagequant)
     bool color_mode() const noexcept { return colors > 0 || !palette.empty(); }
