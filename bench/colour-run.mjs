@@ -1,6 +1,8 @@
 // Runs a peer tracer in its colour mode on raw RGBA pixels and writes its SVG:
 //   node bench/colour-run.mjs vtracer|imagetracer PEERS_DIR IN.rgba WIDTH HEIGHT OUT.svg [COLOURS]
-// vtracer-wasm: the vtracer command line's defaults for colour images (stacked layers).
+// vtracer-wasm: the vtracer command line's defaults for colour images (stacked layers). This
+// build reads colorPrecision as the precision lost, in bits (8 - the command line's
+// color_precision of 6): found by trying values, 6 merges every colour into one.
 // imagetracerjs: its default options, with COLOURS colours (default 16) and deterministic
 // palette sampling.
 import { readFileSync, writeFileSync } from 'fs';
@@ -16,7 +18,7 @@ if (tool === 'vtracer') {
   const { initSync, to_svg } = await import(join(dir, 'vtracer.js'));
   initSync({ module: readFileSync(join(dir, 'vtracer.wasm')) });
   svg = to_svg(pixels, w, h, {
-    binary: false, mode: 'spline', hierarchical: 'stacked', filterSpeckle: 4, colorPrecision: 6,
+    binary: false, mode: 'spline', hierarchical: 'stacked', filterSpeckle: 4, colorPrecision: 2,
     layerDifference: 16, cornerThreshold: 60, lengthThreshold: 4, maxIterations: 10,
     spliceThreshold: 45, pathPrecision: 8,
   });

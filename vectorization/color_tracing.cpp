@@ -214,7 +214,7 @@ struct ColorTracing::Impl
     // The user's parameters
     int max_colors = 16;
     Palette given_palette;
-    Quantizer quantizer = Quantizer::OklabKMeans;
+    Quantizer quantizer = Quantizer::LibImageQuant;
     bool upscale = false;
     std::size_t speckle = 16;
     double resolution_ratio = 1.0;

@@ -120,6 +120,7 @@ public:
     void set_max_colors(int max_colors);
     /// The colours to use as they are; an empty palette lets the quantiser choose.
     void set_palette(const Palette& palette);
+    /// LibImageQuant by default.
     void set_quantizer(Quantizer quantizer);
     void set_upscale(bool upscale);
     /// Areas below this many pixels (at the traced resolution) join a neighbour.

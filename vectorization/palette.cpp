@@ -107,16 +107,26 @@ struct LiqDelete
 /// and a transparent entry it may add is left out).
 Palette quantize_libimagequant(const bitmap::Image<bitmap::ColorPixel>& image, int max_colors)
 {
-    const std::size_t n = static_cast<std::size_t>(image.width()) * image.height();
-    std::vector<bitmap::ColorPixel> rgba(image.begin(), image.end());
-    for (std::size_t i = 0; i < n; i++) { rgba[i] = opaque(rgba[i]) ? bitmap::ColorPixel{rgba[i].r, rgba[i].g, rgba[i].b, 255} : bitmap::ColorPixel{0, 0, 0, 0}; }
+    // Large images are quantised from a regular subsample of about half a million pixels (every
+    // s-th pixel of every s-th row): the palette hardly changes and the time drops with the area.
+    const std::uint64_t n = static_cast<std::uint64_t>(image.width()) * image.height();
+    const std::uint32_t step = std::max<std::uint32_t>(1, static_cast<std::uint32_t>(std::ceil(std::sqrt(static_cast<double>(n) / double(1u << 19)))));
+    const std::uint32_t w = (image.width() + step - 1) / step, h = (image.height() + step - 1) / step;
+    std::vector<bitmap::ColorPixel> rgba(static_cast<std::size_t>(w) * h);
+    for (std::uint32_t y = 0; y < h; y++) {
+        const bitmap::ColorPixel* row = image.row(y * step);
+        for (std::uint32_t x = 0; x < w; x++) {
+            const bitmap::ColorPixel& p = row[x * step];
+            rgba[static_cast<std::size_t>(y) * w + x] = opaque(p) ? bitmap::ColorPixel{p.r, p.g, p.b, 255} : bitmap::ColorPixel{0, 0, 0, 0};
+        }
+    }
     const std::unique_ptr<liq_attr, LiqDelete> attr(liq_attr_create());
     if (!attr) { return {}; }
     // One more entry than asked for: the transparent one, when there are transparent pixels.
     const bool any_transparent = std::any_of(rgba.begin(), rgba.end(), [](const bitmap::ColorPixel& p) { return p.a == 0; });
     liq_set_max_colors(attr.get(), std::min(256, max_colors + (any_transparent ? 1 : 0)));
     const std::unique_ptr<liq_image, LiqDelete> img(
-        liq_image_create_rgba(attr.get(), rgba.data(), static_cast<int>(image.width()), static_cast<int>(image.height()), 0));
+        liq_image_create_rgba(attr.get(), rgba.data(), static_cast<int>(w), static_cast<int>(h), 0));
     if (!img) { return {}; }
     liq_result* raw = nullptr;
     if (liq_image_quantize(img.get(), attr.get(), &raw) != LIQ_OK || !raw) { return {}; }

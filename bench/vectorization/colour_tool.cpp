@@ -9,6 +9,10 @@
 //       colour fields with noise, 1600 x 1200).
 //   pelmora-colour-tool rgba IMAGE.png OUT.rgba
 //       The raw RGBA pixels that the peers read.
+//   pelmora-colour-tool quantize IMAGE.png N
+//       Both quantisers on the image: for each, the milliseconds it takes (best of 3), the size of
+//       its palette and the CIE76 colour difference between the opaque pixels and their nearest
+//       palette colour (mean and 95th percentile).
 //   pelmora-colour-tool measure IMAGE.png SVG
 //       Renders SVG at the image's size with rsvg-convert, over white and over transparency,
 //       and prints "SEGMENTS BYTES DE_MEAN DE_P95 SEAM GAP": path segments, file size, the CIE76
@@ -22,6 +26,7 @@
 #include <lodepng.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -379,6 +384,37 @@ int measure(const fs::path& image, const fs::path& svg)
     return 0;
 }
 
+int quantize(const fs::path& image, int n)
+{
+    std::vector<unsigned char> px;
+    unsigned w = 0, h = 0;
+    if (lodepng::decode(px, w, h, image.string(), LCT_RGBA, 8) != 0) { return 1; }
+    bitmap::Image<bitmap::ColorPixel> img(w, h);
+    for (std::size_t i = 0; i < std::size_t(w) * h; i++) { img.data()[i] = {px[4 * i], px[4 * i + 1], px[4 * i + 2], px[4 * i + 3]}; }
+    for (const auto q : {vectorization::Quantizer::LibImageQuant, vectorization::Quantizer::OklabKMeans}) {
+        double best_ms = 1e30;
+        vectorization::Palette palette;
+        for (int run = 0; run < 3; run++) {
+            const auto t0 = std::chrono::steady_clock::now();
+            palette = vectorization::quantize(img, n, q);
+            best_ms = std::min(best_ms, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+        vectorization::PaletteMatcher match(palette);
+        std::vector<float> de;
+        for (const auto& p : img) {
+            if (p.a < 128 || palette.empty()) { continue; }
+            const auto& c = palette[match(p.r, p.g, p.b)];
+            de.push_back(vectorization::delta_e76(vectorization::srgb_to_cielab(p.r, p.g, p.b), vectorization::srgb_to_cielab(c.r, c.g, c.b)));
+        }
+        double sum = 0;
+        for (const float d : de) { sum += d; }
+        std::nth_element(de.begin(), de.begin() + static_cast<std::ptrdiff_t>(de.size() * 95 / 100), de.end());
+        std::printf("%s %.1f %zu %.3f %.3f\n", q == vectorization::Quantizer::LibImageQuant ? "liq" : "kmeans", best_ms, palette.size(),
+                    de.empty() ? 0.0 : sum / double(de.size()), de.empty() ? 0.0 : double(de[de.size() * 95 / 100]));
+    }
+    return 0;
+}
+
 int rgba(const fs::path& image, const fs::path& out)
 {
     std::vector<unsigned char> px;
@@ -397,7 +433,8 @@ int main(int argc, char** argv)
     const std::string cmd = argc > 1 ? argv[1] : "";
     if (argc == 3 && cmd == "images") { return images(argv[2]); }
     if (argc == 4 && cmd == "rgba") { return rgba(argv[2], argv[3]); }
+    if (argc == 4 && cmd == "quantize") { return quantize(argv[2], std::atoi(argv[3])); }
     if (argc == 4 && cmd == "measure") { return measure(argv[2], argv[3]); }
-    std::cerr << "usage: pelmora-colour-tool images DIR | rgba IMAGE.png OUT.rgba | measure IMAGE.png SVG\n";
+    std::cerr << "usage: pelmora-colour-tool images DIR | rgba IMAGE.png OUT.rgba | quantize IMAGE.png N | measure IMAGE.png SVG\n";
     return 2;
 }

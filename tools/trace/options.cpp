@@ -169,7 +169,7 @@ cxxopts::Options make_parser()
         ("palette", "Trace every colour with these colours", text(), "RRGGBB,...")
         ("speckle", "Areas below this many pixels (as traced) join a neighbour", text()->default_value("16"), "PX")
         ("layering", "stacked (each colour under those above it) or cutout", text()->default_value("stacked"), "MODE")
-        ("quantizer", "Palette maker: kmeans (k-means in Oklab) or liq (libimagequant)", text()->default_value("kmeans"), "Q");
+        ("quantizer", "Palette maker: liq (libimagequant) or kmeans (k-means in Oklab)", text()->default_value("liq"), "Q");
     parser.add_options("SVG")
         ("fill", "Fill colour, or none (default: the segmentation colour)", text(), "RRGGBB|none")
         ("stroke", "Stroke colour, or none", text()->default_value("none"), "RRGGBB|none")
@@ -230,8 +230,8 @@ Options options_from(const cxxopts::ParseResult& r)
     if (layering == "cutout") { o.cutout = true; }
     else if (layering != "stacked") { throw UsageError{"--layering: expected stacked or cutout, got \"" + layering + "\""}; }
     const std::string quantizer = str("quantizer");
-    if (quantizer == "liq") { o.kmeans = false; }
-    else if (quantizer != "kmeans") { throw UsageError{"--quantizer: expected kmeans or liq, got \"" + quantizer + "\""}; }
+    if (quantizer == "kmeans") { o.kmeans = true; }
+    else if (quantizer != "liq") { throw UsageError{"--quantizer: expected liq or kmeans, got \"" + quantizer + "\""}; }
     if (r.count("colors") && r.count("palette")) { throw UsageError{"--colors and --palette exclude each other"}; }
     if (o.color_mode()) {
         // The options of a single colour's region have no meaning when every colour is traced.

@@ -40,7 +40,7 @@ struct Options
     std::vector<stdutils::RGBAColor> palette;     ///< --palette: the colours, as given
     int speckle = 16;                             ///< areas below this many pixels join a neighbour
     bool cutout = false;                          ///< --layering cutout (else stacked)
-    bool kmeans = true;                           ///< --quantizer kmeans (else libimagequant)
+    bool kmeans = false;                          ///< --quantizer kmeans (else libimagequant)
     bool color_mode() const noexcept { return colors > 0 || !palette.empty(); }
 
     // Output
