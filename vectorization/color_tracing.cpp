@@ -217,6 +217,7 @@ struct ColorTracing::Impl
     Quantizer quantizer = Quantizer::LibImageQuant;
     bool upscale = false;
     std::size_t speckle = 16;
+    double min_width = 2.0;
     double resolution_ratio = 1.0;
     bool enable_corners = false;
     std::uint64_t max_image_pixels = 0;
@@ -344,9 +345,10 @@ bool ColorTracing::do_next_stage()
         case State::Palette: {
             const bool upscale = impl.upscale;
             const std::size_t speckle = impl.speckle;
+            const double min_width = impl.min_width;
             start(State::LabelsPending, &StageTimes::labels_ms, [=](Impl::Context& c) {
                 LabelImage labels = label_pixels(c.source, c.palette, upscale, progress);
-                const std::size_t merged = merge_speckles(labels, speckle, progress);
+                const std::size_t merged = merge_speckles(labels, speckle, min_width, progress);
                 c.labels = std::move(labels);
                 c.speckles_merged = merged;
             });
@@ -454,6 +456,12 @@ void ColorTracing::set_speckle(std::size_t min_area)
 {
     if (min_area != p_impl->speckle) { p_impl->rewind_to(State::Palette); }
     p_impl->speckle = min_area;
+}
+
+void ColorTracing::set_min_width(double min_width)
+{
+    if (min_width != p_impl->min_width) { p_impl->rewind_to(State::Palette); }
+    p_impl->min_width = min_width;
 }
 
 void ColorTracing::set_resolution_ratio(double ratio)

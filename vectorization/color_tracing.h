@@ -125,6 +125,9 @@ public:
     void set_upscale(bool upscale);
     /// Areas below this many pixels (at the traced resolution) join a neighbour.
     void set_speckle(std::size_t min_area);
+    /// Areas thinner than this many pixels on average (at the traced resolution; 2 by default,
+    /// 0: none) join a neighbour, such as the strips of blended colours along anti-aliased edges.
+    void set_min_width(double min_width);
     /// As Vectorization: the resolution length is clamp(0.004 x diagonal x ratio, 1, 100).
     void set_resolution_ratio(double ratio);
     void set_enable_corners(bool enable);

@@ -397,11 +397,11 @@ LabelImage label_pixels(const bitmap::ImageBundle<double, bitmap::Image<bitmap::
     return out;
 }
 
-std::size_t merge_speckles(LabelImage& img, std::size_t min_area, stdutils::StageProgress* progress)
+std::size_t merge_speckles(LabelImage& img, std::size_t min_area, double min_width, stdutils::StageProgress* progress)
 {
     const std::uint32_t W = img.width, H = img.height;
     const std::size_t n = static_cast<std::size_t>(W) * H;
-    if (n == 0 || min_area <= 1) { return 0; }
+    if (n == 0 || (min_area <= 1 && !(min_width > 0))) { return 0; }
     // 4-connected areas of one label: a flood fill per area, the pixels of each area kept
     // together (area k holds pixels[start[k] .. start[k + 1])).
     constexpr std::uint32_t none = std::numeric_limits<std::uint32_t>::max();
@@ -450,9 +450,31 @@ std::size_t merge_speckles(LabelImage& img, std::size_t min_area, stdutils::Stag
         }
         return a;
     };
+    // Thin areas too: a mean width 2 x area / border (the border counted in pixel sides
+    // against other areas) below min_width, such as the strips of blended colours that
+    // anti-aliasing leaves along an edge.
+    std::vector<std::size_t> border_of(nb_areas, 0);
+    if (min_width > 0) {
+        for (std::uint32_t y = 0; y < H; y++) {
+            for (std::uint32_t x = 0; x < W; x++) {
+                const std::size_t p = std::size_t(y) * W + x;
+                if (x + 1 < W && area_of[p] != area_of[p + 1]) {
+                    border_of[area_of[p]]++;
+                    border_of[area_of[p + 1]]++;
+                }
+                if (y + 1 < H && area_of[p] != area_of[p + W]) {
+                    border_of[area_of[p]]++;
+                    border_of[area_of[p + W]]++;
+                }
+            }
+        }
+    }
+    const auto too_small = [&](std::uint32_t k) {
+        return size[k] < min_area || 2.0 * static_cast<double>(size[k]) < min_width * static_cast<double>(border_of[k]);
+    };
     std::vector<std::uint32_t> small;
     for (std::uint32_t k = 0; k < nb_areas; k++) {
-        if (size[k] < min_area) { small.push_back(k); }
+        if (too_small(k)) { small.push_back(k); }
     }
     std::stable_sort(small.begin(), small.end(), [&size](std::uint32_t a, std::uint32_t b) { return size[a] < size[b]; });
     std::vector<std::vector<std::uint32_t>> members(nb_areas);
@@ -464,7 +486,9 @@ std::size_t merge_speckles(LabelImage& img, std::size_t min_area, stdutils::Stag
             stdutils::report_fraction(progress, static_cast<float>(s) / static_cast<float>(small.size()));
         }
         const std::uint32_t k = small[s];
-        if (find(k) != k || size[k] >= min_area) { continue; }
+        if (find(k) != k || size[k] >= min_area) {
+            if (find(k) != k || !(2.0 * static_cast<double>(size[k]) < min_width * static_cast<double>(border_of[k]))) { continue; }
+        }
         border.clear();
         const auto scan = [&](std::uint32_t area) {
             for (std::size_t q = start[area]; q < start[area + 1]; q++) {

@@ -86,10 +86,12 @@ struct LabelImage
 LabelImage label_pixels(const bitmap::ImageBundle<double, bitmap::Image<bitmap::ColorPixel>>& image, const Palette& palette, bool upscale,
                         stdutils::StageProgress* progress = nullptr);
 
-/// Merges every 4-connected area of one label smaller than `min_area` pixels into the neighbour
-/// it shares the longest border with (ties: the larger neighbour, then the lower label), the
-/// smallest areas first; an area that grows to `min_area` stays. Returns the number of areas
-/// merged. Transparent areas take part like the colours.
-std::size_t merge_speckles(LabelImage& labels, std::size_t min_area, stdutils::StageProgress* progress = nullptr);
+/// Merges every 4-connected area of one label smaller than `min_area` pixels, or thinner than
+/// `min_width` pixels on average (2 x area / border, the border counted in pixel sides against
+/// other areas; 0: no such test), into the neighbour it shares the longest border with (ties: the
+/// larger neighbour, then the lower label), the smallest areas first; an area that grows out of
+/// both conditions stays. Returns the number of areas merged. Transparent areas take part like
+/// the colours.
+std::size_t merge_speckles(LabelImage& labels, std::size_t min_area, double min_width = 0.0, stdutils::StageProgress* progress = nullptr);
 
 }  // namespace vectorization

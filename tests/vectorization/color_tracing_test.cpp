@@ -178,6 +178,15 @@ TEST(ColorPalette, LabelsAndSpeckles)
         EXPECT_EQ(labels.at(5, 5), c.at_blue) << c.min_area;
         EXPECT_EQ(labels.at(11, 0), vectorization::transparent_label);
     }
+    // A line one pixel wide goes with min_width 2, a three-pixel bar stays; neither is a speck.
+    const Bundle lines = picture(12, 12, [](double x, double y) { return y >= 2 && y < 10 && (x == 3 || (x >= 7 && x < 10)) ? blue : red; });
+    for (const double min_width : {0.0, 2.0}) {
+        auto labels = vectorization::label_pixels(lines, palette, false);
+        EXPECT_EQ(vectorization::merge_speckles(labels, 4, min_width), min_width > 0 ? 1u : 0u);
+        EXPECT_EQ(labels.at(3, 5), min_width > 0 ? 0 : 2);
+        EXPECT_EQ(labels.at(7, 5), 2);
+    }
+
     const auto up = vectorization::label_pixels(b, palette, true);
     EXPECT_EQ(up.width, 24u);
     EXPECT_EQ(up.coordinates.scale, 0.5);
@@ -320,6 +329,7 @@ TEST(ColorTracing, SettersRewindToTheirStageOnly)
         {[](ColorTracing& c) { c.set_resolution_ratio(8); }, State::PlanarMap},
         {[](ColorTracing& c) { c.set_enable_corners(true); }, State::PlanarMap},
         {[](ColorTracing& c) { c.set_speckle(3); }, State::Palette},
+        {[](ColorTracing& c) { c.set_min_width(0); }, State::Palette},
         {[](ColorTracing& c) { c.set_upscale(true); }, State::Palette},
         {[](ColorTracing& c) { c.set_max_colors(4); }, State::SourceImage},
         {[](ColorTracing& c) { c.set_palette({{255, 0, 0}, {0, 0, 255}}); }, State::SourceImage},

@@ -168,6 +168,7 @@ cxxopts::Options make_parser()
         ("colors", "Trace every colour: at most N colours, 2..256", text(), "N")
         ("palette", "Trace every colour with these colours", text(), "RRGGBB,...")
         ("speckle", "Areas below this many pixels (as traced) join a neighbour", text()->default_value("16"), "PX")
+        ("min-width", "Areas thinner than this on average (as traced) join a neighbour; 0: none", text()->default_value("2"), "PX")
         ("layering", "stacked (each colour under those above it) or cutout", text()->default_value("stacked"), "MODE")
         ("quantizer", "Palette maker: liq (libimagequant) or kmeans (k-means in Oklab)", text()->default_value("liq"), "Q");
     parser.add_options("SVG")
@@ -226,6 +227,7 @@ Options options_from(const cxxopts::ParseResult& r)
     if (r.count("colors")) { o.colors = parse_number<int>("colors", str("colors"), 2, 256); }
     if (r.count("palette")) { o.palette = parse_palette(str("palette")); }
     o.speckle = parse_number<int>("speckle", str("speckle"), 0, 1000000);
+    o.min_width = parse_number<float>("min-width", str("min-width"), 0.f, 100.f);
     const std::string layering = str("layering");
     if (layering == "cutout") { o.cutout = true; }
     else if (layering != "stacked") { throw UsageError{"--layering: expected stacked or cutout, got \"" + layering + "\""}; }
@@ -241,7 +243,7 @@ Options options_from(const cxxopts::ParseResult& r)
             }
         }
     } else {
-        for (const char* colour_only : {"speckle", "layering", "quantizer"}) {
+        for (const char* colour_only : {"speckle", "min-width", "layering", "quantizer"}) {
             if (r.count(colour_only)) { throw UsageError{std::string("--") + colour_only + " needs --colors or --palette"}; }
         }
     }

@@ -203,6 +203,7 @@ TraceResult trace_color_file(vectorization::ColorTracing& tracing, const std::st
             tracing.set_quantizer(o.kmeans ? vectorization::Quantizer::OklabKMeans : vectorization::Quantizer::LibImageQuant);
             tracing.set_upscale(upscale);
             tracing.set_speckle(static_cast<std::size_t>(o.speckle));
+            tracing.set_min_width(o.min_width);
             tracing.set_resolution_ratio(vectorization::resolution_ratio_for_precision(o.precision));
             tracing.set_enable_corners(o.corners);
             while (!tracing.do_next_stage()) { tracing.wait_for_worker(); }
@@ -225,7 +226,7 @@ TraceResult trace_color_file(vectorization::ColorTracing& tracing, const std::st
                     std::ostringstream image, colours, fitting, curves;
                     image << "name: " << std::filesystem::path(input).filename().string() << "; format:"
                           << bitmap::io::format_to_str(source->source_info.format) << "; size:" << w << "x" << h;
-                    colours << "colours:" << counts.colors << "; layering:" << (o.cutout ? "cutout" : "stacked") << "; speckle:" << o.speckle
+                    colours << "colours:" << counts.colors << "; layering:" << (o.cutout ? "cutout" : "stacked") << "; speckle:" << o.speckle << "; min-width:" << o.min_width
                             << "; src: " << (upscale ? "Upscaled2x" : "Original");
                     fitting << "length:" << tracing.resolution_length() << "; corners:" << o.corners;
                     curves << "regions:" << counts.regions << "; arcs:" << counts.arcs << "; junctions:" << counts.junctions

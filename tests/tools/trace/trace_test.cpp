@@ -247,6 +247,7 @@ TEST_F(TraceCli, UsageErrorsExitWithTwo)
         {"--colors", "4", "--layering", "above", a},
         {"--colors", "4", "--quantizer", "octree", a},
         {"--colors", "4", "--speckle", "-1", a},
+        {"--colors", "4", "--min-width", "x", a},
         {"--layering", "cutout", a},
         {"--palette", "", a},
     };
