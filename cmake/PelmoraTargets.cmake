@@ -135,6 +135,21 @@ function(pelmora_add_executable name)
   target_link_libraries(${name} PRIVATE ${ARG_DEPS})
 endfunction()
 
+# install(DIRECTORY) of a folder's contents, refused at configure time unless the folder is a
+# folder of this build or source tree: an empty or unset variable would otherwise install "/",
+# the whole root filesystem.
+function(pelmora_install_directory dir destination)
+  cmake_path(ABSOLUTE_PATH dir NORMALIZE OUTPUT_VARIABLE abs)
+  cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${abs}" NORMALIZE in_build)
+  cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${abs}" NORMALIZE in_source)
+  if("${dir}" STREQUAL "" OR "${abs}" STREQUAL "/" OR NOT (in_build OR in_source)
+     OR "${abs}" STREQUAL "${PROJECT_BINARY_DIR}" OR "${abs}" STREQUAL "${PROJECT_SOURCE_DIR}")
+    message(FATAL_ERROR "Refusing to install the folder \"${dir}\" into ${destination}: "
+                        "not a folder inside the build or source tree")
+  endif()
+  install(DIRECTORY "${abs}/" DESTINATION ${destination})
+endfunction()
+
 function(pelmora_add_test name)
   cmake_parse_arguments(ARG "GL;SERIAL" "" "SOURCES;DEPS" ${ARGN})
   if(ARG_GL AND PELMORA_HEADLESS_ONLY)

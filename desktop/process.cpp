@@ -1,6 +1,7 @@
 #include "desktop/process.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
@@ -83,6 +84,30 @@ void log_start_failure(const stdutils::io::LogFn* log, const std::string& progra
 }
 
 }  // namespace
+
+std::filesystem::path find_program(std::string_view name)
+{
+    if (name.empty() || name.find('/') != std::string_view::npos) { return {}; }
+    const char* env = std::getenv("PATH");
+    const std::string_view path_list = env ? env : "";
+    std::string_view::size_type start = 0;
+    while (start <= path_list.size())
+    {
+        const auto colon = path_list.find(':', start);
+        const auto end = colon == std::string_view::npos ? path_list.size() : colon;
+        // An empty entry stands for the current folder.
+        const std::string_view folder = path_list.substr(start, end - start);
+        const std::filesystem::path candidate = std::filesystem::path(folder.empty() ? "." : folder) / name;
+        std::error_code ec;
+        if (std::filesystem::is_regular_file(candidate, ec) && ::access(candidate.c_str(), X_OK) == 0)
+        {
+            return candidate;
+        }
+        if (colon == std::string_view::npos) { break; }
+        start = colon + 1;
+    }
+    return {};
+}
 
 ProcessResult run_program(const std::vector<std::string>& args, const stdutils::io::LogFn* log)
 {

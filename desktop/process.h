@@ -7,7 +7,9 @@
 
 #include "stdutils/log_fn.h"
 
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 #include <vector>
 
@@ -20,6 +22,10 @@ struct ProcessResult
     int exit_code = -1;           ///< its exit status; -1 when not started or ended by a signal
     std::string standard_output;  ///< everything it wrote on its standard output
 };
+
+/// The executable file `name` would start as: the first folder of the PATH holding an
+/// executable regular file of that name, joined with it; empty when there is none.
+std::filesystem::path find_program(std::string_view name);
 
 /// Runs `args[0]` with the arguments `args`, waits for it to end and captures its standard
 /// output; its standard error stays the caller's. A program that cannot be started logs ERROR

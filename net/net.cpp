@@ -74,7 +74,9 @@ RestResponse rest_get(bool https, std::string_view host, std::string_view path, 
     if (verbosity >= 4) { log_if(log, Severity::TRACE, response.url); }
 
     std::stringstream received;
+    char error_text[CURL_ERROR_SIZE] = {};
     CURL* h = handle.get();
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
     curl_easy_setopt(h, CURLOPT_URL, response.url.c_str());
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &request_callback_write_to_stringstream);
     curl_easy_setopt(h, CURLOPT_WRITEDATA, static_cast<void*>(&received));
@@ -96,9 +98,13 @@ RestResponse rest_get(bool https, std::string_view host, std::string_view path, 
         response.body = received.str();
         response.success = true;
     }
-    else if (verbosity >= 2 && code != CURLE_ABORTED_BY_CALLBACK)
+    else
     {
-        log_if(log, Severity::WARN, "curl_easy_perform failed (" + std::to_string(static_cast<int>(code)) + ")");
+        // The error buffer holds the details ("Could not resolve host: example.org"); the
+        // generic text of the code stands in when libcurl left it empty.
+        response.error = "curl_easy_perform failed (" + std::to_string(static_cast<int>(code)) + "): "
+                         + (error_text[0] != '\0' ? std::string(error_text) : std::string(curl_easy_strerror(code)));
+        if (verbosity >= 2 && code != CURLE_ABORTED_BY_CALLBACK) { log_if(log, Severity::WARN, response.error); }
     }
     return response;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // HTTP GET of a small REST resource through libcurl.
 //
-// Failures never throw: they give a response whose `success` is false and are logged (a failed
-// transfer as WARNING with libcurl's result code, a failed initialisation as ERROR).
+// Failures never throw: they give a response whose `success` is false and whose `error` holds
+// libcurl's own text; a failed transfer is logged as WARNING when asked, a failed initialisation
+// always as ERROR.
 
 #include "stdutils/log_fn.h"
 
@@ -18,6 +19,7 @@ struct RestResponse
     bool success = false;  ///< the transfer completed
     std::string url;       ///< the URL of the request
     std::string body;      ///< everything received (empty when the transfer failed)
+    std::string error;     ///< when it failed: "curl_easy_perform failed (<code>): <libcurl's text>"
 };
 
 /// Largest body accepted, in bytes: a longer reply stops the transfer, which then counts as
@@ -31,7 +33,8 @@ bool init(const stdutils::io::LogFn& log);
 
 /// GET "http://" (or "https://") + host + path. `timeout_s` bounds both the connection and
 /// the whole transfer; no redirect is followed. With `dry_run` only the URL is built.
-/// Verbosity: 2 or more logs failed transfers (WARNING), 4 or more also logs the URL (TRACE).
+/// Verbosity: 2 or more logs a failed transfer (WARNING, the text of `error`), 4 or more also
+/// logs the URL (TRACE).
 /// `cancel`, when given, stops the transfer soon after it becomes true (libcurl looks at it at
 /// least once a second); a cancelled transfer fails without a log line.
 RestResponse rest_get(bool https, std::string_view host, std::string_view path, const stdutils::io::LogFn& log,

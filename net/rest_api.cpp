@@ -50,9 +50,15 @@ VersionStable::ServerResponse VersionStable::query_rest_server(std::string_view 
     net::RestResponse reply;
     for (int attempt = 0; attempt < (dry_run ? 1 : max_attempts); ++attempt)
     {
-        reply = net::rest_get(false, host, path, log, timeout_s, 2, dry_run, cancel);
+        // Quiet attempts: a failed check is logged once below, not once per attempt.
+        reply = net::rest_get(false, host, path, log, timeout_s, 0, dry_run, cancel);
         if (reply.success && !reply.body.empty()) { break; }
         if (cancel && cancel->load()) { break; }
+    }
+    const bool cancelled = cancel && cancel->load();
+    if (!dry_run && !cancelled && !reply.success)
+    {
+        stdutils::io::log_if(log, stdutils::io::Severity::WARN, "Update check failed: " + reply.error);
     }
     response.success = reply.success && !reply.body.empty();
     response.url = std::move(reply.url);

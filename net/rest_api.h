@@ -43,7 +43,9 @@ struct VersionStable
     /// Asks `host` (a host name, optionally with ":port") for the latest stable version over
     /// plain HTTP, with up to max_attempts attempts back to back. A dry run only builds the URL
     /// (version DryRun). Blocks for up to max_attempts x timeout_s seconds: call it on a worker.
-    /// `cancel`, when given and set, ends the attempts early (version NoReply).
+    /// `cancel`, when given and set, ends the attempts early (version NoReply). A check whose
+    /// attempts all failed logs one WARNING "Update check failed: " + libcurl's error of the
+    /// last attempt (RestResponse::error); a cancelled one logs nothing.
     static ServerResponse query_rest_server(std::string_view host, const stdutils::io::LogFn& log, bool dry_run,
                                             const std::atomic<bool>* cancel = nullptr);
 

@@ -67,8 +67,13 @@ TEST(net_VersionStable, QueriesTheServerAndScansItsReply)
         EXPECT_EQ(r.url, "http://" + server.host() + "/rest/quillery/stable");
         EXPECT_EQ(r.body, c.success ? c.body : "");
         EXPECT_EQ(server.requests(), std::vector<std::string>(c.attempts, request_line));
-        // An oversized reply stops the transfer from the write callback (CURLE_WRITE_ERROR 23).
-        if (c.body.size() > net::max_body_size) { EXPECT_EQ(rec.count(Severity::WARN, "curl_easy_perform failed (23)"), 4u); }
+        // An oversized reply stops the transfer from the write callback (CURLE_WRITE_ERROR 23):
+        // one line for the check, with libcurl's own text, not one per attempt.
+        if (c.body.size() > net::max_body_size)
+        {
+            EXPECT_EQ(rec.count(Severity::WARN, "Update check failed: curl_easy_perform failed (23): "), 1u);
+            EXPECT_EQ(rec.snapshot().size(), 1u);
+        }
     }
 }
 
@@ -81,8 +86,8 @@ TEST(net_VersionStable, NoServerMeansFourAttemptsThenNoReply)
         const char* curl_code;
     };
     // Refused (7: could not connect) and closed without a reply (52: empty reply).
-    const Case cases[] = {{"closed port", test::HttpServer::Behaviour::Reply, "(7)"},
-                          {"connection closed at once", test::HttpServer::Behaviour::Close, "(52)"}};
+    const Case cases[] = {{"closed port", test::HttpServer::Behaviour::Reply, "(7): "},
+                          {"connection closed at once", test::HttpServer::Behaviour::Close, "(52): "}};
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -102,7 +107,8 @@ TEST(net_VersionStable, NoServerMeansFourAttemptsThenNoReply)
         const auto r = VersionStable::query_rest_server(host, rec.fn, false);
         EXPECT_EQ(r.version, -3);
         EXPECT_FALSE(r.success);
-        EXPECT_EQ(rec.count(Severity::WARN, std::string("curl_easy_perform failed ") + c.curl_code), 4u);
+        EXPECT_EQ(rec.count(Severity::WARN, std::string("Update check failed: curl_easy_perform failed ") + c.curl_code), 1u);
+        EXPECT_EQ(rec.snapshot().size(), 1u);
         if (server) { EXPECT_EQ(server->requests().size(), 4u); }
     }
 }
@@ -162,6 +168,10 @@ TEST(net_RestGet, LogsTheUrlAtTraceVerbosityAndFailuresFromVerbosityTwo)
         EXPECT_EQ(r.body, c.reachable ? "ok" : "");
         EXPECT_EQ(rec.count(Severity::TRACE, "http://" + host + "/x"), c.traces);
         EXPECT_EQ(rec.count(Severity::WARN, "curl_easy_perform failed ("), c.warnings);
+        // A failure carries libcurl's own words after its code, logged or not.
+        const std::string code7 = "curl_easy_perform failed (7): ";
+        if (c.reachable) { EXPECT_EQ(r.error, ""); }
+        else { EXPECT_TRUE(r.error.starts_with(code7) && r.error.size() > code7.size() + 5) << r.error; }
     }
     EXPECT_EQ(net::rest_get(true, "example.org", "/p", {}, 2, 2, true).url, "https://example.org/p");
 }
