@@ -23,6 +23,8 @@
 
 #include "vectorization/palette.h"
 
+#include "svg_segments.h"
+
 #include <lodepng.h>
 
 #include <algorithm>
@@ -302,43 +304,6 @@ int images(const fs::path& dir)
     return ok ? 0 : 1;
 }
 
-/// Path segments of every d attribute: curves and lines, implicit repetitions included.
-std::size_t count_segments(const std::string& svg)
-{
-    std::size_t total = 0;
-    for (std::size_t pos = svg.find(" d=\""); pos != std::string::npos; pos = svg.find(" d=\"", pos + 1)) {
-        const std::size_t end = svg.find('"', pos + 4);
-        const std::string d = svg.substr(pos + 4, end - pos - 4);
-        char cmd = 0;
-        std::size_t numbers = 0;
-        const auto flush = [&] {
-            const char c = char(std::toupper(static_cast<unsigned char>(cmd)));
-            const std::size_t per = c == 'C' ? 6 : (c == 'S' || c == 'Q') ? 4 : (c == 'L' || c == 'T') ? 2 : (c == 'H' || c == 'V') ? 1 : c == 'A' ? 7 : 0;
-            if (per) { total += numbers / per; }
-            if (c == 'M' && numbers > 2) { total += (numbers - 2) / 2; }
-            numbers = 0;
-        };
-        for (std::size_t i = 0; i < d.size();) {
-            const char ch = d[i];
-            if (std::isalpha(static_cast<unsigned char>(ch)) && ch != 'e' && ch != 'E') {
-                flush();
-                cmd = ch;
-                i++;
-            } else if (std::isdigit(static_cast<unsigned char>(ch)) || ch == '-' || ch == '+' || ch == '.') {
-                char* stop = nullptr;
-                std::strtod(d.c_str() + i, &stop);
-                const std::size_t len = std::size_t(stop - (d.c_str() + i));
-                i += len ? len : 1;
-                numbers++;
-            } else {
-                i++;
-            }
-        }
-        flush();
-    }
-    return total;
-}
-
 bool render(const fs::path& svg, unsigned w, unsigned h, bool white, std::vector<unsigned char>& out)
 {
     const fs::path png = fs::path(svg.string() + (white ? ".white.png" : ".clear.png"));
@@ -379,7 +344,7 @@ int measure(const fs::path& image, const fs::path& svg)
     std::ifstream f(svg, std::ios::binary);
     std::stringstream text;
     text << f.rdbuf();
-    std::printf("%zu %zu %.3f %.3f %.6f %.6f\n", count_segments(text.str()), text.str().size(), sum / double(de.size()), p95,
+    std::printf("%zu %zu %.3f %.3f %.6f %.6f\n", bench::count_segments(text.str()), text.str().size(), sum / double(de.size()), p95,
                 opaque ? double(seams) / double(opaque) : 0.0, opaque ? double(gaps) / double(opaque) : 0.0);
     return 0;
 }

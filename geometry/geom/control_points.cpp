@@ -36,6 +36,17 @@ void merge_by_weight(std::vector<CP>& a, const std::vector<CP>& b)
 
 constexpr unsigned max_tangent_half_window = 10;
 
+/// How a circle tangent t0 at p sits on the curve through p_before, p, p_after: 1 along the
+/// curve, -1 against it on both sides, 0 when the curve turns against it on one side only (the
+/// circle then says nothing reliable). A product whose sign bit is set counts as negative.
+template <typename F>
+int circle_tangent_side(const shapes::Vect2d<F>& p_before, const shapes::Vect2d<F>& p, const shapes::Vect2d<F>& p_after, const shapes::Vect2d<F>& t0)
+{
+    const bool a = std::signbit(dot(p - p_before, t0));
+    const bool b = std::signbit(dot(p_after - p, t0));
+    return a != b ? 0 : (a ? -1 : 1);
+}
+
 }  // namespace
 
 // =============================================================================================
@@ -427,16 +438,11 @@ typename ControlPointGenerator<F, I>::Placement ControlPointGenerator<F, I>::pla
         --before;
         ++after;
         const shapes::Vect2d<F> p = vertices[path_vertex(curve, c.index.get())];
-        const shapes::Vect2d<F> p_before = vertices[path_vertex(curve, before.get())];
-        const shapes::Vect2d<F> p_after = vertices[path_vertex(curve, after.get())];
-        const bool a = std::signbit(dot(p - p_before, c.tangent));
-        const bool b = std::signbit(dot(p_after - p, c.tangent));
-        shapes::Vect2d<F> t = c.tangent;
-        if (a != b) {
+        const int side = circle_tangent_side(vertices[path_vertex(curve, before.get())], p, vertices[path_vertex(curve, after.get())], c.tangent);
+        shapes::Vect2d<F> t = side < 0 ? -c.tangent : c.tangent;
+        if (side == 0) {
             t = curve_tangent_at(vertices, curve, c.index, curve.closed, 4);
             placement.nb_replaced_tangents++;
-        } else if (a) {
-            t = -c.tangent;
         }
         ControlPoint<F, I> cp;
         cp.index = c.index;
@@ -494,14 +500,11 @@ typename ControlPointGenerator<F, I>::Placement ControlPointGenerator<F, I>::pla
         // Orient the circle tangent as in place(): the curve's own tangent when it turns
         // against the circle on one side only.
         const shapes::Vect2d<F> p = vertices[path_vertex(curve, at)];
-        const bool a = std::signbit(dot(p - vertices[path_vertex(curve, at - 1)], c.tangent));
-        const bool b = std::signbit(dot(vertices[path_vertex(curve, at + 1)] - p, c.tangent));
-        shapes::Vect2d<F> t = c.tangent;
-        if (a != b) {
+        const int side = circle_tangent_side(vertices[path_vertex(curve, at - 1)], p, vertices[path_vertex(curve, at + 1)], c.tangent);
+        shapes::Vect2d<F> t = side < 0 ? -c.tangent : c.tangent;
+        if (side == 0) {
             t = open_curve_tangent_at(vertices, curve, at, 4);
             placement.nb_replaced_tangents++;
-        } else if (a) {
-            t = -c.tangent;
         }
         ControlPoint<F, I> cp;
         cp.index = c.index;

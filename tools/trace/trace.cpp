@@ -67,6 +67,35 @@ void append_ms(std::ostringstream& out, const char* name, double ms, bool first 
     out << buf;
 }
 
+
+/// Runs `body(result, stats, start)` for one input: the statistics line starts with the file
+/// name, and a failure (returned, or an exception as an internal error) ends it with the error
+/// and the total time.
+template <typename Body>
+TraceResult traced(const std::string& input, const Body& body)
+{
+    TraceResult result;
+    const auto start = Clock::now();
+    std::ostringstream stats;
+    stats << "{\"file\":\"" << json_escape(input) << "\"";
+    try {
+        body(result, stats, start);
+    } catch (const std::exception& e) {
+        result.ok = false;
+        result.svg.clear();
+        result.error = std::string("internal error: ") + e.what();
+        stats.str("");
+        stats << "{\"file\":\"" << json_escape(input) << "\"";
+    }
+    if (!result.ok) {
+        stats << ",\"ok\":false,\"error\":\"" << json_escape(result.error) << "\"";
+        append_ms(stats, "total_ms", ms_since(start));
+        stats << "}";
+    }
+    result.stats_json = stats.str();
+    return result;
+}
+
 }  // namespace
 
 std::string json_escape(std::string_view text)
@@ -109,11 +138,7 @@ std::string json_escape(std::string_view text)
 
 TraceResult trace_file(Vectorization& v, const std::string& input, const Options& o)
 {
-    TraceResult result;
-    const auto start = Clock::now();
-    std::ostringstream stats;
-    stats << "{\"file\":\"" << json_escape(input) << "\"";
-    try {
+    return traced(input, [&](TraceResult& result, std::ostringstream& stats, Clock::time_point start) {
         // The pipeline holds a dozen float planes of the image at once: refuse sizes that would
         // exhaust the memory rather than be killed halfway.
         v.set_max_image_pixels(max_pixels);
@@ -164,30 +189,13 @@ TraceResult trace_file(Vectorization& v, const std::string& input, const Options
                 stats << "}}";
             }
         }
-    } catch (const std::exception& e) {
-        result.ok = false;
-        result.svg.clear();
-        result.error = std::string("internal error: ") + e.what();
-        stats.str("");
-        stats << "{\"file\":\"" << json_escape(input) << "\"";
-    }
-    if (!result.ok) {
-        stats << ",\"ok\":false,\"error\":\"" << json_escape(result.error) << "\"";
-        append_ms(stats, "total_ms", ms_since(start));
-        stats << "}";
-    }
-    result.stats_json = stats.str();
-    return result;
+    });
 }
 
 TraceResult trace_color_file(vectorization::ColorTracing& tracing, const std::string& input, const Options& o)
 {
     using vectorization::ColorTracing;
-    TraceResult result;
-    const auto start = Clock::now();
-    std::ostringstream stats;
-    stats << "{\"file\":\"" << json_escape(input) << "\"";
-    try {
+    return traced(input, [&](TraceResult& result, std::ostringstream& stats, Clock::time_point start) {
         tracing.set_max_image_pixels(max_pixels);
         const InputFile file(input);
         const ColorTracing::ColorImageBundle* source = file.error().empty() ? tracing.load_file(file.path()) : nullptr;
@@ -263,20 +271,7 @@ TraceResult trace_color_file(vectorization::ColorTracing& tracing, const std::st
                 stats << "}}";
             }
         }
-    } catch (const std::exception& e) {
-        result.ok = false;
-        result.svg.clear();
-        result.error = std::string("internal error: ") + e.what();
-        stats.str("");
-        stats << "{\"file\":\"" << json_escape(input) << "\"";
-    }
-    if (!result.ok) {
-        stats << ",\"ok\":false,\"error\":\"" << json_escape(result.error) << "\"";
-        append_ms(stats, "total_ms", ms_since(start));
-        stats << "}";
-    }
-    result.stats_json = stats.str();
-    return result;
+    });
 }
 
 }  // namespace trace
