@@ -20,7 +20,7 @@ struct Folders
 {
     std::filesystem::path executable_path;
     std::filesystem::path executable_folder;
-    std::filesystem::path resources_folder;  // the executable folder's parent / "Resources"
+    std::filesystem::path resources_folder;  // the executable folder's parent / "Resources", else the installed one
     std::filesystem::path fonts_folder;      // resources folder / "fonts"
     std::filesystem::path app_data_folder;   // per-user data / maker / application name
 };

@@ -67,7 +67,8 @@ int start(int argc, const char* const* argv, logger::Logger& logger, const LogFn
             return exit_failure;
         }
     }
-    folders.resources_folder = folders.executable_folder.parent_path() / "Resources";
+    folders.resources_folder =
+        platform::find_resources_folder(folders.executable_folder, project::get_installed_resources_folder());
     folders.fonts_folder = folders.resources_folder / "fonts";
 
     // The command line: the informational options end the run before anything is written.

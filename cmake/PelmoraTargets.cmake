@@ -16,6 +16,16 @@
 #       A libFuzzer target. With PELMORA_FUZZ (clang) a fuzzing program in build/fuzz; otherwise
 #       a test that replays the saved corpus (seed files and former crashes) through it.
 #
+# Installation:
+#   pelmora_install_directory(<dir> <destination> [EXCLUDE <name>...])
+#       install(DIRECTORY) of a folder of the build or source tree, refusing any other.
+#   pelmora_gzip(<file> <out_var>)
+#       Makes <file>.gz at build time (gzip -9n: the smallest, with neither name nor time in
+#       the header, as Debian wants documentation) and sets <out_var> to its path.
+#   pelmora_install_man_page(<page>)
+#       Installs the manual page <page> (named <name>.<section>) compressed into
+#       <mandir>/man<section>.
+#
 # Layers (see docs/ARCHITECTURE.md):
 #   pelmora_add_folders(<core|gui|program> <folder>...)
 #       add_subdirectory() of each folder that has a CMakeLists.txt, its targets recorded as
@@ -28,6 +38,13 @@ set(PELMORA_WARNINGS -Wall -Wextra)
 
 if(PELMORA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(PELMORA_FUZZ)
+  # Everything the fuzz targets link is instrumented too: libFuzzer's coverage then follows the
+  # code under test (not only the target's own file), and the sanitizers watch it. Undefined
+  # behaviour stops the run, so that the fuzzer keeps the input.
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
 if(PELMORA_TSAN)
@@ -139,6 +156,7 @@ endfunction()
 # folder of this build or source tree: an empty or unset variable would otherwise install "/",
 # the whole root filesystem.
 function(pelmora_install_directory dir destination)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
   cmake_path(ABSOLUTE_PATH dir NORMALIZE OUTPUT_VARIABLE abs)
   cmake_path(IS_PREFIX PROJECT_BINARY_DIR "${abs}" NORMALIZE in_build)
   cmake_path(IS_PREFIX PROJECT_SOURCE_DIR "${abs}" NORMALIZE in_source)
@@ -147,7 +165,31 @@ function(pelmora_install_directory dir destination)
     message(FATAL_ERROR "Refusing to install the folder \"${dir}\" into ${destination}: "
                         "not a folder inside the build or source tree")
   endif()
-  install(DIRECTORY "${abs}/" DESTINATION ${destination})
+  set(excluded)
+  foreach(name IN LISTS ARG_EXCLUDE)
+    list(APPEND excluded PATTERN "${name}" EXCLUDE)
+  endforeach()
+  install(DIRECTORY "${abs}/" DESTINATION ${destination} ${excluded})
+endfunction()
+
+function(pelmora_gzip file out_var)
+  find_program(GZIP_EXECUTABLE gzip REQUIRED)
+  cmake_path(GET file FILENAME name)
+  add_custom_command(OUTPUT "${file}.gz"
+    COMMAND ${GZIP_EXECUTABLE} -9nkf "${file}"
+    DEPENDS "${file}"
+    COMMENT "Compressing ${name}"
+    VERBATIM)
+  string(MAKE_C_IDENTIFIER "gzip_${name}" target)
+  add_custom_target(${target} ALL DEPENDS "${file}.gz")
+  set(${out_var} "${file}.gz" PARENT_SCOPE)
+endfunction()
+
+function(pelmora_install_man_page page)
+  cmake_path(GET page EXTENSION LAST_ONLY section)
+  string(SUBSTRING "${section}" 1 -1 section)
+  pelmora_gzip("${page}" compressed)
+  install(FILES "${compressed}" DESTINATION ${CMAKE_INSTALL_MANDIR}/man${section})
 endfunction()
 
 function(pelmora_add_test name)

@@ -4,6 +4,7 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <mutex>
 #include <sstream>
 
@@ -105,6 +106,19 @@ GLFWWindowContext::GLFWWindowContext(int width, int height, const GLFWOptions& o
         glfwWindowHintString(GLFW_X11_CLASS_NAME, m_title.c_str());
         if (options.identifier) { glfwWindowHintString(GLFW_X11_INSTANCE_NAME, options.identifier); }
 
+        // A size restored from the settings file can be larger than any screen (a damaged file
+        // may say 65535 x 65535, a back buffer that software OpenGL cannot even allocate): the
+        // window starts no larger than the primary monitor's work area.
+        if (GLFWmonitor* monitor = glfwGetPrimaryMonitor())
+        {
+            int x = 0, y = 0, work_width = 0, work_height = 0;
+            glfwGetMonitorWorkarea(monitor, &x, &y, &work_width, &work_height);
+            if (work_width > 0 && work_height > 0)
+            {
+                width = std::min(width, work_width);
+                height = std::min(height, work_height);
+            }
+        }
         m_window = glfwCreateWindow(width, height, m_title.c_str(), nullptr, nullptr);
         if (!m_window)
         {

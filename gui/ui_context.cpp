@@ -4,6 +4,7 @@
 #include "gui/fonts.h"
 #include "gui/glfw_window_context.h"
 #include "gui/widgets.h"
+#include "settings/ini_file.h"
 #include "stdutils/io.h"
 
 #include <imgui.h>
@@ -268,7 +269,8 @@ void DearImGuiContext::load_ini_settings_from_file(const std::filesystem::path& 
     {
         std::error_code ec;
         if (!std::filesystem::exists(ini, ec)) { return; }
-        const std::string text = stdutils::io::dump_txt_file_to_memory(ini, log);
+        // Only the window entries: the library trusts the rest of its entries blindly.
+        const std::string text = ini::dear_imgui_window_entries(stdutils::io::dump_txt_file_to_memory(ini, log), log);
         ImGui::LoadIniSettingsFromMemory(text.data(), text.size());
     }
     catch (const std::exception& e)

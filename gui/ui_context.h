@@ -69,8 +69,8 @@ public:
     /// Pauses the calling thread (the frame loop while the window shows nothing).
     void sleep(int milliseconds) const;
 
-    /// Hands the library's own entries of the file to it; nothing when the path is empty or names
-    /// nothing.
+    /// Hands the library's window entries of the file to it (ini::dear_imgui_window_entries);
+    /// nothing when the path is empty or names nothing.
     void load_ini_settings_from_file(const std::filesystem::path& ini, const stdutils::io::LogFn& log) const;
     /// Appends "\n# Dear ImGui\n\n" and the library's entries to the file.
     void append_ini_settings_to_file(const std::filesystem::path& ini, const stdutils::io::LogFn& log) const;

@@ -19,8 +19,10 @@ unsigned int get_version_combined() noexcept
 {
     return PELMORA_VERSION_MAJOR * 1000000u + PELMORA_VERSION_MINOR * 10000u + PELMORA_VERSION_PATCH * 100u;
 }
-std::string_view get_vendor() noexcept { return "Pelmora Labs"; }
-std::string_view get_remote_host() noexcept { return "www.pelmora.app"; }
+std::string_view get_vendor() noexcept { return PELMORA_VENDOR; }
+std::string_view get_remote_host() noexcept { return PELMORA_WEB_HOST; }
+
+std::string_view get_installed_resources_folder() noexcept { return PELMORA_INSTALLED_RESOURCES_FROM_BINDIR; }
 
 std::string_view get_compilation_target_platform() noexcept
 {

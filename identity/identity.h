@@ -30,5 +30,8 @@ std::string_view get_vendor() noexcept;
 std::string_view get_remote_host() noexcept;
 /// The build target: "linux-x86_64", "linux-arm64".
 std::string_view get_compilation_target_platform() noexcept;
+/// The installed resources folder relative to the installed programs' folder:
+/// "../share/pelmora/Resources" for /usr/bin/pelmora and /usr/share/pelmora/Resources.
+std::string_view get_installed_resources_folder() noexcept;
 
 }  // namespace project

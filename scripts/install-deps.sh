@@ -30,6 +30,10 @@ packages=(
   xvfb xauth libgl1-mesa-dri xdotool imagemagick
   # the man page of pelmora-trace, generated from its --help
   help2man
+  # the Debian package: hardening flags and library dependencies (dpkg-buildflags,
+  # dpkg-shlibdeps), ELF type detection for CPack, and the package's checks (lintian,
+  # hardening-check from devscripts, appstreamcli, desktop-file-validate)
+  dpkg-dev file lintian devscripts appstream desktop-file-utils
 )
 
 missing=()

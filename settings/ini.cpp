@@ -4,7 +4,9 @@
 #include "stdutils/string.h"
 
 #include <algorithm>
+#include <cmath>
 #include <exception>
+#include <unordered_map>
 
 namespace stdutils::io::ini {
 
@@ -12,16 +14,21 @@ namespace stdutils::io::ini {
 // Setting
 // ---------------------------------------------------------------------------------------------
 
-Setting::Setting(std::string_view n, Type t) : name(n), type(t)
+namespace {
+std::string_view placeholder_text(Setting::Type type)
 {
-    switch (t)
+    switch (type)
     {
-    case Type::Bool: text = "false"; break;
-    case Type::Int64: text = "0"; break;
-    case Type::Double: text = "0.0"; break;
-    case Type::String: break;
+    case Setting::Type::Bool: return "false";
+    case Setting::Type::Int64: return "0";
+    case Setting::Type::Double: return "0.0";
+    case Setting::Type::String: break;
     }
+    return {};
 }
+}  // namespace
+
+Setting::Setting(std::string_view n, Type t) : name(n), type(t), text(placeholder_text(t)) {}
 
 Setting::Setting(std::string_view n, std::string_view t) : name(n), type(Type::String), text(t) {}
 
@@ -243,7 +250,11 @@ Setting make_hinted_setting(std::string_view name, std::string_view value, const
     case Setting::Type::Double:
         try
         {
-            return Setting(name, std::stod(std::string(value)), value);
+            // "nan" and "inf" convert too, but no setting has a use for them: a value that is
+            // not a finite number is not read, like one that is not a number.
+            const double number = std::stod(std::string(value));
+            if (!std::isfinite(number)) { return conversion_failed("Double:", " not a finite number"); }
+            return Setting(name, number, value);
         }
         catch (const std::logic_error& e)
         {
@@ -264,7 +275,11 @@ Settings parse_from_stream(std::istream& in, const Settings& hints, const LogFn&
     Settings result;
     try
     {
-        Settings::Section* current = &result.unnamed_section();
+        // Where each section and setting is in the document: the document's own lookups walk
+        // its vectors, which would make a file of many names read in quadratic time.
+        std::unordered_map<std::string, std::size_t> section_at{{std::string(), 0}};
+        std::vector<std::unordered_map<std::string, std::size_t>> setting_at(1);
+        std::size_t current = 0;
         const Settings::Section* hint_section = &hints.unnamed_section();
         SkipLineStream lines(in);
         lines.skip_empty_lines().skip_blank_lines().skip_comment_prefixes({"#", ";"});
@@ -278,7 +293,13 @@ Settings parse_from_stream(std::istream& in, const Settings& hints, const LogFn&
                 const std::string_view name = std::string_view(line).substr(1, close - 1);
                 if (string::is_valid_id(name))
                 {
-                    current = &result.find_or_create_section(name);
+                    const auto [at, added] = section_at.try_emplace(std::string(name), result.sections.size());
+                    if (added)
+                    {
+                        result.sections.push_back(Settings::Section{std::string(name), {}});
+                        setting_at.emplace_back();
+                    }
+                    current = at->second;
                     hint_section = hints.find_section(name);
                 }
                 else
@@ -286,7 +307,7 @@ Settings parse_from_stream(std::istream& in, const Settings& hints, const LogFn&
                     log_if(log, Severity::WARN,
                            std::string(parser_prefix) + "Section beginning on line " + n
                                + " has an invalid name and defaulted to the unnammed section");
-                    current = &result.unnamed_section();
+                    current = 0;
                     hint_section = &hints.unnamed_section();
                 }
                 continue;
@@ -304,8 +325,12 @@ Settings parse_from_stream(std::istream& in, const Settings& hints, const LogFn&
                        std::string(parser_prefix) + "Line " + n + " was ignored due to an invalid setting name");
                 continue;
             }
-            current->add_or_replace_setting(
-                make_hinted_setting(name, std::string_view(line).substr(eq + 1), hint_section, log));
+            // A repeated name keeps its first place and takes the later value.
+            Setting setting = make_hinted_setting(name, std::string_view(line).substr(eq + 1), hint_section, log);
+            std::vector<Setting>& settings = result.sections[current].settings;
+            const auto [at, added] = setting_at[current].try_emplace(setting.name, settings.size());
+            if (added) { settings.push_back(std::move(setting)); }
+            else { settings[at->second] = std::move(setting); }
         }
     }
     catch (const std::exception& e)

@@ -127,8 +127,8 @@ struct Settings
 // ---------------------------------------------------------------------------------------------
 
 /// Parses the stream. A setting takes the type of the same-named setting of the matching
-/// section of `hints` (String when there is none); a value that does not convert is kept as a
-/// String with a warning. Never throws.
+/// section of `hints` (String when there is none); a value that does not convert (a Double must
+/// be a finite number) is kept as a String with a warning. Never throws.
 Settings parse_from_stream(std::istream& in, const Settings& hints, const LogFn& log);
 /// As above on a file opened in text mode; a file that cannot be opened gives an empty document.
 Settings parse_from_file(const std::filesystem::path& path, const Settings& hints, const LogFn& log);

@@ -5,6 +5,8 @@
 #include "stdutils/io.h"
 
 #include <algorithm>
+#include <iomanip>
+#include <sstream>
 
 namespace ini {
 
@@ -51,15 +53,9 @@ stdutils::io::ini::Settings section_type_hints()
 
 IniFile::Settings IniFile::parse_file_and_split_sections(const LogFn& log) const
 {
-    Settings result;
     std::error_code ec;
-    if (!std::filesystem::exists(m_path, ec)) { return result; }
-    const auto document = stdutils::io::ini::parse_from_file(m_path, section_type_hints(), log);
-    for (Section* section : {&result.gui, &result.rendering, &result.settings, &result.net})
-    {
-        if (const Section* found = document.find_section(section->name)) { *section = *found; }
-    }
-    return result;
+    if (!std::filesystem::exists(m_path, ec)) { return Settings(); }
+    return split_sections(stdutils::io::ini::parse_from_file(m_path, section_type_hints(), log), log);
 }
 
 bool IniFile::save_ini_settings(const Settings& settings, const LogFn& log, std::string_view header) const
@@ -75,6 +71,87 @@ bool IniFile::save_ini_settings(const Settings& settings, const LogFn& log, std:
                          std::string(exists ? "Overwrite" : "Create") + " INI file: "
                              + stdutils::io::details::quoted(m_path));
     return stdutils::io::ini::save_as_file(m_path, document, log, header);
+}
+
+IniFile::Settings split_sections(const stdutils::io::ini::Settings& document, const LogFn& log)
+{
+    IniFile::Settings result;
+    const stdutils::io::ini::Settings hints = section_type_hints();
+    for (Section* section : {&result.gui, &result.rendering, &result.settings, &result.net})
+    {
+        const Section* found = document.find_section(section->name);
+        if (found == nullptr) { continue; }
+        *section = *found;
+        // The parser kept a value that does not convert as a String: say which key it was.
+        const Section* hint_section = hints.find_section(section->name);
+        for (const Setting& setting : section->settings)
+        {
+            const Setting* hint = hint_section ? hint_section->get_setting(setting.name) : nullptr;
+            if (hint == nullptr || hint->type == setting.type) { continue; }
+            std::ostringstream message;
+            message << "Settings file: [" << section->name << "] " << setting.name << "=" << std::quoted(setting.text)
+                    << " cannot be read as " << hint->type << "; the default is used";
+            stdutils::io::log_if(log, Severity::WARN, message.str());
+        }
+    }
+    return result;
+}
+
+std::string dear_imgui_window_entries(std::string_view text, const LogFn& log)
+{
+    constexpr std::string_view window_header = "[Window][";
+    std::string kept;
+    bool in_window_entry = false;
+    std::size_t windows = 0, windows_left_out = 0;
+    std::size_t line_nb = 0;  // lines end at line feeds, as an editor counts them
+    std::size_t begin = 0;
+    while (begin < text.size())
+    {
+        const std::size_t end = std::min(text.find('\n', begin), text.size());
+        const std::string_view physical_line = text.substr(begin, end - begin);
+        begin = end + 1;
+        ++line_nb;
+        // The library also ends a line at a carriage return.
+        for (std::size_t from = 0; from < physical_line.size();)
+        {
+            const std::size_t to = std::min(physical_line.find('\r', from), physical_line.size());
+            const std::string_view line = physical_line.substr(from, to - from);
+            from = to + 1;
+            if (line.empty()) { continue; }
+            if (line.front() == '[' && line.back() == ']')
+            {
+                // "[Type][Name]" as the library recognises it: a ']' before the last character,
+                // then a '['. Anything else in brackets is one of the program's own sections.
+                const std::string_view inner = line.substr(1, line.size() - 2);
+                const std::size_t type_end = inner.find(']');
+                const bool library_entry =
+                    type_end != std::string_view::npos && inner.find('[', type_end + 1) != std::string_view::npos;
+                const bool window_entry = library_entry && line.substr(0, window_header.size()) == window_header;
+                in_window_entry = window_entry && windows < max_dear_imgui_windows;
+                windows += window_entry ? 1 : 0;
+                windows_left_out += window_entry && !in_window_entry ? 1 : 0;
+                if (library_entry && !window_entry)
+                {
+                    stdutils::io::log_if(log, Severity::WARN,
+                                         "Settings file: line " + std::to_string(line_nb) + ": the user interface's entry "
+                                             + std::string(line.substr(0, 80)) + " is not read (only window entries are)");
+                }
+            }
+            if (in_window_entry)
+            {
+                kept.append(line);
+                kept.push_back('\n');
+            }
+        }
+    }
+    if (windows_left_out > 0)
+    {
+        stdutils::io::log_if(log, Severity::WARN,
+                             "Settings file: " + std::to_string(windows_left_out)
+                                 + " window entries of the user interface are not read (the first "
+                                 + std::to_string(max_dear_imgui_windows) + " are)");
+    }
+    return kept;
 }
 
 main_window::Properties window_properties_from_ini_file_settings(const IniFile::Settings& settings)

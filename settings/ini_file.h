@@ -6,7 +6,9 @@
 #include "settings/ini.h"
 #include "settings/main_window.h"
 
+#include <cstddef>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace ini {
@@ -31,8 +33,8 @@ public:
     explicit IniFile(const std::filesystem::path& folder);
     const std::filesystem::path& path() const noexcept { return m_path; }
 
-    /// Parses the file with the sections' type hints; a missing file gives four empty sections
-    /// without a message. Other sections of the file are ignored.
+    /// Parses the file with the sections' type hints and splits it (split_sections); a missing
+    /// file gives four empty sections without a message.
     Settings parse_file_and_split_sections(const LogFn& log) const;
     /// Writes the non-empty sections among gui, rendering, settings and net (in this order)
     /// after the line "# <header>", replacing the file only once written. Logs "Create" or
@@ -45,6 +47,23 @@ private:
 
 /// The type hints of the whole file, as the parser takes them.
 stdutils::io::ini::Settings section_type_hints();
+
+/// The four sections of a document parsed with section_type_hints() (empty when absent); other
+/// sections are ignored. Each hinted key whose value could not be read as its type is logged
+/// (WARNING "Settings file: [section] key=\"value\" cannot be read as <type>; the default is
+/// used"): the readers keep its default, and the file keeps the value as it was.
+IniFile::Settings split_sections(const stdutils::io::ini::Settings& document, const LogFn& log);
+
+/// The part of the settings file that Dear ImGui may read: its window entries ("[Window][name]"
+/// and the lines below), nothing else. The library trusts its own entries: a table entry with a
+/// negative or huge column count makes it allocate a wrong size and crash, so those and every
+/// other entry of the library are left out (each logged as a WARNING naming its line), and so
+/// are the program's own sections. Lines end at a line feed or a carriage return, as the
+/// library reads them. The library looks its windows up one by one, so only the first
+/// max_dear_imgui_windows window entries are kept (the program has a few dozen windows); one
+/// WARNING counts the others.
+std::string dear_imgui_window_entries(std::string_view file_text, const LogFn& log);
+inline constexpr std::size_t max_dear_imgui_windows = 256;
 
 /// Width and height clamped to 10..65535 (defaults 1280 x 720), maximised (default true),
 /// msaa_samples clamped to 0..16 (default 4).

@@ -234,6 +234,17 @@ std::string get_local_app_data_path()
     return {};
 }
 
+std::filesystem::path find_resources_folder(const std::filesystem::path& executable_folder,
+                                            std::string_view installed_relative)
+{
+    namespace fs = std::filesystem;
+    const fs::path beside = executable_folder.parent_path() / "Resources";
+    std::error_code ec;
+    if (fs::is_directory(beside, ec) || installed_relative.empty()) { return beside; }
+    const fs::path installed = (executable_folder / installed_relative).lexically_normal();
+    return fs::is_directory(installed, ec) ? installed : beside;
+}
+
 }  // namespace platform
 
 }  // namespace stdutils

@@ -3,6 +3,7 @@
 // platform description written to the log and by --version, and the two folders the program
 // asks the operating system for (its own executable and the per-user data folder).
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -100,6 +101,15 @@ std::string get_executable_path(std::error_code& ec);
 /// The per-user data folder: $XDG_DATA_HOME when set and absolute, else $HOME/.local/share;
 /// empty when neither can be named. The folder may not exist yet; nothing is created here.
 std::string get_local_app_data_path();
+
+/// The folder of the files the program reads at run time (fonts, licence texts): the
+/// executable folder's parent joined with "Resources" when that is a folder (the build tree:
+/// build/bin beside build/Resources), else `executable_folder` joined with `installed_relative`
+/// and normalised when that is one (the installed layout: /usr/bin with
+/// "../share/pelmora/Resources"). When neither exists, the first, which the messages about
+/// missing files then name.
+std::filesystem::path find_resources_folder(const std::filesystem::path& executable_folder,
+                                            std::string_view installed_relative);
 
 }  // namespace platform
 

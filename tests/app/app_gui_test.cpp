@@ -413,6 +413,85 @@ TEST_F(PelmoraGui, MissingLicensesFileIsAlertedAndTheProgramGoesOn)
     EXPECT_TRUE(std::regex_search(log, std::regex("\nINFO,[0-9]+,Native dialogs: zenity \n"))) << log;
 }
 
+// The installed layout (FHS): the program in <prefix>/bin finds its fonts and texts in
+// <prefix>/share/pelmora/Resources when there is no <prefix>/Resources.
+TEST_F(PelmoraGui, InstalledProgramFindsItsResourcesInTheSharedDataFolder)
+{
+    const fs::path prefix = tmp / "usr";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "share/pelmora");
+    fs::copy_file(PELMORA_EXE, prefix / "bin/pelmora");
+    fs::copy(fs::path(PELMORA_EXE).parent_path().parent_path() / "Resources", prefix / "share/pelmora/Resources",
+             fs::copy_options::recursive);
+    std::ofstream(ini()) << "[settings]\ncheck_for_updates_at_startup=false\nenable_trace_log=true\n";
+    start((prefix / "bin/pelmora").string());
+    const Window window = wait_for_first_frame();
+    ASSERT_NE(window, 0ul) << log_text();
+    send_close_request(display, window);
+    EXPECT_EQ(wait_for_exit(), std::optional<int>(0));
+    const std::string log = log_text();
+    for (const char* missing : {"Could not read resource", "Font directory", "Fallback on the default ImGui font",
+                                "Resources folder: "})
+    {
+        EXPECT_EQ(log.find(missing), std::string::npos) << missing << "\n" << log;
+    }
+    EXPECT_EQ(zenity_calls().find("Resource files are missing"), std::string::npos) << zenity_calls();
+}
+
+// A damaged settings file never stops the start: the values that cannot be read keep their
+// defaults and the log names them; of the user interface's own block only the window entries
+// are read (a table entry with a negative column count used to crash the program at start-up).
+TEST_F(PelmoraGui, DamagedSettingsFileStillStartsAndTheLogNamesWhatWasNotRead)
+{
+    std::ofstream(ini(), std::ios::binary)
+        << "# Pelmora\n\n[gui]\nwindow_width=wide\nwindow_height=600\nwindow_maximized=false\n\n[settings]\n"
+           "check_for_updates_at_startup=false\nenable_trace_log=on\ncontrol_points_size=nan\n"
+           "\x01\xff\xfe binary junk\n[b\xc3\xa9]\n\n# Dear ImGui\n\n[Window][Debug##Default]\nPos=60,60\n"
+           "[Table][0x12345678,-5]\nColumn 0 Width=10\n[gui]\r[Table][0x9ABCDEF0,2000000000]\n";
+    start();
+    const Window window = wait_for_first_frame();
+    ASSERT_NE(window, 0ul) << "no first frame; stderr: " << read_all(tmp / "stderr") << "\nlog:\n" << log_text();
+    send_close_request(display, window);
+    EXPECT_EQ(wait_for_exit(), std::optional<int>(0)) << log_text();
+    const std::string log = log_text();
+    for (const char* line : {
+             "WARNING,[0-9]+,Settings file: \\[gui\\] window_width=\"wide\" cannot be read as Int64; the default is used\n",
+             "WARNING,[0-9]+,Settings file: \\[settings\\] enable_trace_log=\"on\" cannot be read as Bool; the default "
+             "is used\n",
+             "WARNING,[0-9]+,Settings file: \\[settings\\] control_points_size=\"nan\" cannot be read as Double; the "
+             "default is used\n",
+             "WARNING,[0-9]+,Settings file: line 19: the user interface's entry \\[Table\\]\\[0x12345678,-5\\] is not "
+             "read \\(only window entries are\\)\n",
+             "WARNING,[0-9]+,Settings file: line 21: the user interface's entry \\[Table\\]\\[0x9ABCDEF0,2000000000\\] "
+             "is not read \\(only window entries are\\)\n"})
+    {
+        EXPECT_TRUE(std::regex_search(log, std::regex(line))) << line << "\n" << log;
+    }
+    // The readable values around them are read, and the rewrite keeps what the user wrote.
+    const std::string settings = read_all(ini());
+    EXPECT_NE(settings.find("\nwindow_height=600\n"), std::string::npos) << settings;
+    EXPECT_NE(settings.find("\nenable_trace_log=on\n"), std::string::npos) << settings;
+}
+
+// A window size from the file larger than the screen (65535 x 65535 crashed software OpenGL
+// inside the window's creation) starts within the screen, 1920 x 1080 here.
+TEST_F(PelmoraGui, WindowLargerThanTheScreenStartsWithinIt)
+{
+    std::ofstream(ini()) << "[gui]\nwindow_width=65535\nwindow_height=65535\nwindow_maximized=false\n"
+                            "[settings]\ncheck_for_updates_at_startup=false\n";
+    start();
+    const Window window = wait_for_first_frame();
+    ASSERT_NE(window, 0ul) << "no first frame; stderr: " << read_all(tmp / "stderr") << "\nlog:\n" << log_text();
+    XWindowAttributes attributes{};
+    ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
+    EXPECT_LE(attributes.width, 1920);
+    EXPECT_LE(attributes.height, 1080);
+    send_close_request(display, window);
+    EXPECT_EQ(wait_for_exit(), std::optional<int>(0)) << log_text();
+    EXPECT_NE(read_all(ini()).find("\nwindow_width=" + std::to_string(attributes.width) + "\n"), std::string::npos)
+        << read_all(ini());
+}
+
 TEST_F(PelmoraGui, CtrlQQuitsAndSaves)
 {
     std::ofstream(ini()) << "[settings]\ncheck_for_updates_at_startup=false\n";

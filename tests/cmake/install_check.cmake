@@ -1,28 +1,15 @@
 # Installs a finished build into a fresh prefix and checks what came out: exactly the expected
-# files, and programs that run from there.
-#   cmake -DBUILD_DIR=... -DPREFIX=... -DHEADLESS=ON|OFF -DIMAGE=<small image> -P install_check.cmake
-foreach(var BUILD_DIR PREFIX IMAGE)
+# files, the resources where the installed program looks for them, and programs that run from
+# there.
+#   cmake -DBUILD_DIR=... -DPREFIX=... -DHEADLESS=ON|OFF -DIMAGE=<small image>
+#         -DAPPSTREAM_ID=... -DRESOURCES_FROM_BINDIR=... -P install_check.cmake
+foreach(var BUILD_DIR PREFIX IMAGE APPSTREAM_ID RESOURCES_FROM_BINDIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "install_check.cmake needs -D${var}=...")
   endif()
 endforeach()
-
-set(expected
-  bin/pelmora
-  bin/pelmora-trace
-  share/man/man1/pelmora-trace.1)
-if(NOT HEADLESS)
-  list(APPEND expected
-    Resources/eula.txt
-    Resources/fonts/Lato-Semibold.ttf
-    Resources/fonts/Oxanium-Medium.ttf
-    Resources/licenses.txt
-    share/applications/pelmora.desktop)
-  foreach(size 32 48 64 128 256)
-    list(APPEND expected share/icons/hicolor/${size}x${size}/apps/pelmora.png)
-  endforeach()
-endif()
-list(SORT expected)
+include(${CMAKE_CURRENT_LIST_DIR}/installed_files.cmake)
+pelmora_installed_files(expected "${HEADLESS}" ${APPSTREAM_ID})
 
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PREFIX}"
@@ -30,23 +17,23 @@ execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${PR
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed (${status}):\n${out}")
 endif()
-
-file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${PREFIX}" "${PREFIX}/*")
-list(SORT installed)
-if(NOT installed STREQUAL expected)
-  set(extra ${installed})
-  list(REMOVE_ITEM extra ${expected})
-  set(missing ${expected})
-  list(REMOVE_ITEM missing ${installed})
-  message(FATAL_ERROR "Installed files differ from the expected list.\n"
-                      "  not expected: ${extra}\n  missing: ${missing}")
-endif()
+pelmora_compare_file_list("${PREFIX}" "${expected}" "Installed files")
 
 if(NOT HEADLESS)
   file(READ "${PREFIX}/share/applications/pelmora.desktop" entry)
   if(NOT entry MATCHES "\nExec=${PREFIX}/bin/pelmora %f\n")
     message(FATAL_ERROR "The desktop entry does not start the installed program:\n${entry}")
   endif()
+  # The folder the program computes from its own (identity's relative path) holds the resources,
+  # and the fonts are there to read (Lato through its link to the system's file).
+  cmake_path(APPEND PREFIX bin ${RESOURCES_FROM_BINDIR} OUTPUT_VARIABLE resources)
+  cmake_path(NORMAL_PATH resources)
+  foreach(file eula.txt licenses.txt fonts/Lato-Semibold.ttf fonts/Oxanium-Medium.ttf)
+    file(SIZE "${resources}/${file}" size)  # follows links; fails on a missing or broken one
+    if(size EQUAL 0)
+      message(FATAL_ERROR "The installed program cannot read ${resources}/${file}")
+    endif()
+  endforeach()
 endif()
 
 execute_process(COMMAND "${PREFIX}/bin/pelmora" --version
@@ -61,5 +48,5 @@ if(NOT status EQUAL 0 OR NOT out MATCHES "<svg[^>]*>.*<path ")
   message(FATAL_ERROR "Installed pelmora-trace: exit ${status}, stderr \"${err}\"")
 endif()
 file(REMOVE_RECURSE "${PREFIX}")
-list(LENGTH installed count)
+list(LENGTH expected count)
 message(STATUS "Installed the ${count} expected files; both programs run from the prefix")

@@ -205,6 +205,9 @@ TEST(IniParser, HintConversions)
         {"99999999999999999999", Type::Int64, Type::String, 0, 0, true},  // out of range
         {"2.5e3x", Type::Double, Type::Double, 0, 2500, false},
         {"x2.5", Type::Double, Type::String, 0, 0, true},
+        {"nan", Type::Double, Type::String, 0, 0, true},  // converts, but is not a finite number
+        {"-inf", Type::Double, Type::String, 0, 0, true},
+        {"1e999", Type::Double, Type::String, 0, 0, true},  // out of range
         {"1", Type::Bool, Type::Bool, 1, 0, false},
         {"False", Type::Bool, Type::Bool, 0, 0, false},
         {"TRUE", Type::Bool, Type::String, 0, 0, true},

@@ -14,12 +14,14 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 namespace Severity = stdutils::io::Severity;
+using namespace std::string_literals;
 using Color = PersistentSettings::Color;
 
 Color rgb(int r, int g, int b) { return {r / 255.f, g / 255.f, b / 255.f, 1.f}; }
@@ -88,7 +90,7 @@ TEST_F(SettingsFile, ValuesAreClampedAndFollowTheirRules)
          [](const PersistentSettings& p) {
              EXPECT_FLOAT_EQ(p.vectorization_stroke_width_px, 0.01f);
              EXPECT_FLOAT_EQ(p.control_points_size, 20.f);
-             EXPECT_FLOAT_EQ(p.resolution_bar_thickness, 1.f);
+             EXPECT_FLOAT_EQ(p.resolution_bar_thickness, 1.5f);  // not a number: the default
          }},
         {"viewport_background_color_r=10\nviewport_background_color_g=20\n", [](const PersistentSettings& p) {
              EXPECT_EQ(p.viewport_background_color, persistent_settings::default_main_background_color);
@@ -249,6 +251,97 @@ TEST_F(SettingsFile, RewriteKeepsReadOnlyAndUnknownKeysDropsObsoleteOnesAndReads
     ini::Section rendering;
     ini::update_mutable_rendering_properties_if_present(properties, rendering);
     EXPECT_TRUE(rendering.settings.empty());
+}
+
+// A damaged file (a user's typo, a sync tool's leftovers, bytes that are not text) never stops
+// the start: every value that cannot be read keeps its default, and the log names it.
+TEST_F(SettingsFile, UnreadableValuesKeepTheirDefaultsAndTheLogNamesThem)
+{
+    const std::string text = "[gui]\nwindow_width=wide\nwindow_maximized=yes\n"
+                             "[rendering]\nmsaa_samples=\x01\xff\n"
+                             "[settings]\nenable_trace_log=on\nui_extra_scaling=inf\n"
+                             "control_points_size=nan\ncheckerboard_theme=dark\nshow_view_info=false\n"
+                             "\0\0\x7f garbage without an equals sign\n[\xc3\xa9t\xc3\xa9]\nx=1\n"s;
+    auto sections = parse(text);
+    const std::vector<std::string> named = {
+        "Settings file: [gui] window_width=\"wide\" cannot be read as Int64; the default is used",
+        "Settings file: [gui] window_maximized=\"yes\" cannot be read as Bool; the default is used",
+        "Settings file: [rendering] msaa_samples=\"\x01\xff\" cannot be read as Int64; the default is used",
+        "Settings file: [settings] enable_trace_log=\"on\" cannot be read as Bool; the default is used",
+        "Settings file: [settings] ui_extra_scaling=\"inf\" cannot be read as Double; the default is used",
+        "Settings file: [settings] control_points_size=\"nan\" cannot be read as Double; the default is used",
+        "Settings file: [settings] checkerboard_theme=\"dark\" cannot be read as Int64; the default is used",
+    };
+    for (const std::string& line : named) { EXPECT_TRUE(log.has(Severity::WARN, line)) << line << log.dump(); }
+    EXPECT_EQ(log.count(Severity::WARN, "Settings file: "), named.size()) << log.dump();
+    EXPECT_EQ(log.count(Severity::EXCPT, ""), 0u) << log.dump();
+
+    const main_window::Properties window = ini::window_properties_from_ini_file_settings(sections);
+    EXPECT_EQ(window.width, 1280);
+    EXPECT_TRUE(window.maximized);
+    EXPECT_EQ(window.msaa_samples, 4);
+    PersistentSettings p = PersistentSettings::from_ini_section(sections.settings);
+    EXPECT_FALSE(p.read_only.enable_trace_log);
+    EXPECT_FLOAT_EQ(p.ui_extra_scaling, 1.f);
+    EXPECT_FLOAT_EQ(p.control_points_size, 4.f);
+    EXPECT_EQ(p.checkerboard_theme, 0);
+    EXPECT_FALSE(p.show_view_info) << "the readable values around them are read";
+
+    // The rewrite keeps a read-only value as the user wrote it, so that it can be corrected.
+    p.update_ini_section(sections.settings);
+    ASSERT_TRUE(ini::IniFile(folder).save_ini_settings(sections, log.fn, "Pelmora"));
+    EXPECT_NE(read_all(ini::IniFile(folder).path()).find("\nenable_trace_log=on\n"), std::string::npos);
+}
+
+// Only the library's window entries reach it: a table entry with a negative or huge column count
+// crashes Dear ImGui 1.86 (a wrong allocation size), and nothing of the program's own sections
+// is the library's business.
+TEST(DearImGuiEntries, OnlyWindowEntriesReachTheLibrary)
+{
+    struct Case
+    {
+        std::string text;
+        std::string kept;
+        std::vector<std::string> warnings;
+    };
+    std::vector<Case> cases = {
+        {"# Pelmora\n[gui]\nwindow_width=800\n\n# Dear ImGui\n\n[Window][Debug##Default]\nPos=60,60\nSize=400,400\n"
+         "Collapsed=0\n\n[Window][Save SVG]\nPos=1,2\n",
+         "[Window][Debug##Default]\nPos=60,60\nSize=400,400\nCollapsed=0\n[Window][Save SVG]\nPos=1,2\n",
+         {}},
+        {"[Window][a]\nPos=1,1\n[Table][0x12345678,-5]\nColumn 0 Width=10\n[Window][b]\nSize=9,9\n",
+         "[Window][a]\nPos=1,1\n[Window][b]\nSize=9,9\n",
+         {"Settings file: line 3: the user interface's entry [Table][0x12345678,-5] is not read (only window entries "
+          "are)"}},
+        // The library also ends lines at carriage returns: a table hidden behind one is found.
+        {"[gui]\r[Table][0x1,2000000000]\r\nColumn 0\r\n[Window][c]\r\nPos=3,3\r\n",
+         "[Window][c]\nPos=3,3\n",
+         {"Settings file: line 1: the user interface's entry [Table][0x1,2000000000] is not read (only window entries "
+          "are)"}},
+        // Our own sections end a window entry; a window name may hold brackets.
+        {"[Window][x][Table][y]\nPos=5,5\n[settings]\nPos=6,6\n[Docking][Data]\n", "[Window][x][Table][y]\nPos=5,5\n",
+         {"Settings file: line 5: the user interface's entry [Docking][Data] is not read (only window entries are)"}},
+        {"", "", {}},
+        // The library would read this as window "a"; a header it reads differently is left out.
+        {"[Window]\0[a]\nPos=1\0\n"s, "",
+         {"Settings file: line 1: the user interface's entry [Window]\0[a] is not read (only window entries are)"s}},
+    };
+    // The first max_dear_imgui_windows window entries, and one warning for the others.
+    std::string many, first;
+    for (std::size_t i = 0; i < ini::max_dear_imgui_windows + 3; ++i)
+    {
+        const std::string entry = "[Window][w" + std::to_string(i) + "]\nPos=1,1\n";
+        many += entry;
+        if (i < ini::max_dear_imgui_windows) { first += entry; }
+    }
+    cases.push_back({many, first, {"Settings file: 3 window entries of the user interface are not read (the first 256 are)"}});
+    for (const Case& c : cases)
+    {
+        test::LogRecorder rec;
+        EXPECT_EQ(ini::dear_imgui_window_entries(c.text, rec.fn), c.kept) << c.text;
+        EXPECT_EQ(rec.lines.size(), c.warnings.size()) << c.text << rec.dump();
+        for (const std::string& w : c.warnings) { EXPECT_TRUE(rec.has(Severity::WARN, w)) << w << rec.dump(); }
+    }
 }
 
 TEST(PersistentSettings, FactoryResetKeepsTheReadOnlyGroupAndLimitsMatchTheDefaults)

@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace platform = stdutils::platform;
 
@@ -117,4 +121,39 @@ TEST(Folders, LocalAppDataFollowsXdgThenHome)
         ScopedEnv home("HOME", std::nullopt);
         EXPECT_EQ(platform::get_local_app_data_path(), "");
     }
+}
+
+TEST(Folders, ResourcesBesideTheProgramFolderFirstThenTheInstalledOne)
+{
+    namespace fs = std::filesystem;
+    const fs::path root = fs::temp_directory_path() / ("pelmora-resources-" + std::to_string(::getpid()));
+    fs::remove_all(root);
+    const std::string installed = "../share/pelmora/Resources";
+    // Which folders exist -> the folder chosen for the program in <root>/bin.
+    struct Case
+    {
+        std::vector<std::string> folders;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {{"Resources"}, "Resources"},                                              // the build tree
+        {{"share/pelmora/Resources"}, "share/pelmora/Resources"},                  // installed
+        {{"Resources", "share/pelmora/Resources"}, "Resources"},                   // beside wins
+        {{}, "Resources"},                                                         // none: the first
+    };
+    for (const Case& c : cases)
+    {
+        fs::remove_all(root);
+        fs::create_directories(root / "bin");
+        for (const std::string& folder : c.folders) { fs::create_directories(root / folder); }
+        EXPECT_EQ(platform::find_resources_folder(root / "bin", installed), root / c.expected)
+            << "with " << c.folders.size() << " folders, expected " << c.expected;
+    }
+    // A file named like the folder is not a folder.
+    fs::remove_all(root);
+    fs::create_directories(root / "bin");
+    fs::create_directories(root / "share/pelmora/Resources");
+    std::ofstream(root / "Resources") << "not a folder";
+    EXPECT_EQ(platform::find_resources_folder(root / "bin", installed), root / "share/pelmora/Resources");
+    fs::remove_all(root);
 }
