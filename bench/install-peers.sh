@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the peer tracers that bench/side_by_side.sh runs beside pelmora-trace: potrace from
-# Debian, vtracer-wasm from npm into a cache outside the repository. Benchmarks only: nothing
+# Installs the peer tracers that bench/side_by_side.sh and bench/colour_side_by_side.sh run
+# beside pelmora-trace: potrace from Debian, vtracer-wasm and imagetracerjs from npm into a cache
+# outside the repository. Benchmarks only: nothing
 # here is a build or runtime dependency of the project.
 #
 #   bench/install-peers.sh [--images]   (PELMORA_PEERS, default ~/.cache/pelmora/peers)
@@ -20,5 +21,10 @@ if [ ! -f "$peers/node_modules/vtracer-wasm/vtracer.wasm" ]; then
   mkdir -p "$peers"
   npm install --prefix "$peers" --no-audit --no-fund vtracer-wasm@0.1.0
 fi
+if [ ! -f "$peers/node_modules/imagetracerjs/imagetracer_v1.2.6.js" ]; then
+  mkdir -p "$peers"
+  npm install --prefix "$peers" --no-audit --no-fund imagetracerjs@1.2.6
+fi
 echo "potrace: $(command -v potrace)"
 echo "vtracer-wasm: $peers/node_modules/vtracer-wasm"
+echo "imagetracerjs: $peers/node_modules/imagetracerjs"

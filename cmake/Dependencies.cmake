@@ -29,6 +29,10 @@ find_package(CGAL 5.5 REQUIRED)
 # Command-line options
 find_package(cxxopts 3 REQUIRED)
 
+# Colour quantisation (the palette of a colour tracing)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(IMAGEQUANT REQUIRED IMPORTED_TARGET imagequant)  # PkgConfig::IMAGEQUANT
+
 # Update check (HTTP GET)
 find_package(CURL REQUIRED)                     # CURL::libcurl
 

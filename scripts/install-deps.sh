@@ -14,6 +14,8 @@ packages=(
   libcgal-dev libgmp-dev libmpfr-dev libboost-dev
   # command-line options
   libcxxopts-dev
+  # colour quantisation (the palette of a colour tracing)
+  libimagequant-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev
   # SVG rasterisation for the end-to-end tests

@@ -11,22 +11,8 @@ namespace geom {
 
 namespace {
 
-/// A pixel moved onto the level line: its column, its point (world units) and its weight.
-template <typename F>
-struct Candidate
-{
-    std::uint32_t x = 0;
-    float weight = 0.f;
-    shapes::Vect2d<F> point;
-};
-
-/// The candidates of a band of rows, in scan order, with the end of each row in `list`.
-template <typename F>
-struct CandidateRows
-{
-    std::vector<Candidate<F>> list;
-    std::vector<std::size_t> row_end;  ///< one entry per row of the band
-};
+using details::Candidate;
+using details::CandidateRows;
 
 struct SamplingFrame
 {
@@ -111,27 +97,15 @@ struct Cell
 }  // namespace
 
 template <typename F>
-shapes::PointCloud<shapes::Vect2d<F>> point_cloud_from_image_boundary_sobel_variant(
-    const bitmap::ImageBundle<F, bitmap::Component>& bundle, const BoundaryPointCloudParams& params,
-    BoundaryPointCloudAlgoDetails<F>* details)
+shapes::PointCloud<shapes::Vect2d<F>> details::thin_candidates(const std::vector<CandidateRows<F>>& bands, std::uint32_t W, F r,
+                                                               std::size_t* removed_count)
 {
+    // Each candidate is compared with its upper-left, upper, upper-right (none in the last
+    // column) and left neighbours; of two close candidates the one with the strictly greater
+    // weight stays, the later one on a tie. A row is final once the next row has been compared
+    // with it, so two rows of cells are enough. (Candidates never lie in the first column or
+    // the first row of a plane, so the neighbours to their left and above exist.)
     shapes::PointCloud<shapes::Vect2d<F>> cloud;
-    if (details) { details->removed_count = 0; }
-    const bitmap::Component& v = bundle.image;
-    const std::uint32_t W = v.width();
-    const std::uint32_t H = v.height();
-    if (W < 3 || H < 3) { return cloud; }
-
-    // Step 1: candidates.
-    const SamplingFrame frame{std::clamp(params.level, 0.f, 1.f), params.max_distance};
-    const std::vector<CandidateRows<F>> bands = candidates_by_band(v, frame, bundle.coordinates);
-
-    // Step 2: thinning in scan order. Each candidate is compared with its upper-left, upper,
-    // upper-right (none in the last column) and left neighbours; of two close candidates the
-    // one with the strictly greater weight stays, the later one on a tie. A row is final once
-    // the next row has been compared with it, so two rows of cells are enough. (The first row
-    // holds no candidate, so its left-neighbour rule never applies.)
-    const F r = static_cast<F>(params.merge_distance) * bundle.coordinates.scale;
     const auto close = [r](const Cell<F>& a, const Cell<F>& b) {
         return std::max(std::abs(a.point.x - b.point.x), std::abs(a.point.y - b.point.y)) < r;
     };
@@ -182,10 +156,35 @@ shapes::PointCloud<shapes::Vect2d<F>> point_cloud_from_image_boundary_sobel_vari
         cloud.points.clear();
         removed++;
     }
+    if (removed_count) { *removed_count = removed; }
+    return cloud;
+}
+
+template <typename F>
+shapes::PointCloud<shapes::Vect2d<F>> point_cloud_from_image_boundary_sobel_variant(
+    const bitmap::ImageBundle<F, bitmap::Component>& bundle, const BoundaryPointCloudParams& params,
+    BoundaryPointCloudAlgoDetails<F>* details)
+{
+    shapes::PointCloud<shapes::Vect2d<F>> cloud;
+    if (details) { details->removed_count = 0; }
+    const bitmap::Component& v = bundle.image;
+    const std::uint32_t W = v.width();
+    const std::uint32_t H = v.height();
+    if (W < 3 || H < 3) { return cloud; }
+
+    // Step 1: candidates.
+    const SamplingFrame frame{std::clamp(params.level, 0.f, 1.f), params.max_distance};
+    const std::vector<CandidateRows<F>> bands = candidates_by_band(v, frame, bundle.coordinates);
+
+    // Step 2: thinning in scan order.
+    std::size_t removed = 0;
+    cloud = geom::details::thin_candidates(bands, W, static_cast<F>(params.merge_distance) * bundle.coordinates.scale, &removed);
     if (details) { details->removed_count = removed; }
     return cloud;
 }
 
+template shapes::PointCloud<shapes::Vect2d<double>> details::thin_candidates(const std::vector<CandidateRows<double>>&, std::uint32_t, double,
+                                                                    std::size_t*);
 template shapes::PointCloud<shapes::Vect2d<double>> point_cloud_from_image_boundary_sobel_variant(
     const bitmap::ImageBundle<double, bitmap::Component>&, const BoundaryPointCloudParams&, BoundaryPointCloudAlgoDetails<double>*);
 

@@ -9,6 +9,8 @@
 #include "geometry/shapes/primitives.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 namespace geom {
 
@@ -18,6 +20,40 @@ struct BoundaryPointCloudParams
     float max_distance = 0.8f;    ///< largest estimated distance from a pixel centre to the level, pixels
     float merge_distance = 0.4f;  ///< thinning radius, pixels (multiplied by the bundle's scale)
 };
+
+namespace details {
+
+/// A pixel moved onto the level line: its column, its point (world units) and its weight.
+template <typename F>
+struct Candidate
+{
+    std::uint32_t x = 0;
+    float weight = 0.f;
+    shapes::Vect2d<F> point;
+};
+
+/// The candidates of a band of rows, in scan order, with the end of each row in `list`.
+template <typename F>
+struct CandidateRows
+{
+    std::vector<Candidate<F>> list;
+    std::vector<std::size_t> row_end;  ///< one entry per row of the band
+};
+
+/// The thinning of the boundary sampler over candidate rows (the bands in order, then their
+/// rows, make consecutive rows of a plane `width` pixels wide): two candidates are close when
+/// max(|dx|, |dy|) < radius; each is compared, in scan order, with its upper-left, upper,
+/// upper-right and left neighbours, and of two close ones the one with the strictly greater
+/// weight stays, the later one on a tie. The survivors in scan order; a lone survivor is
+/// dropped. `removed` (may be null) receives the number of removals.
+template <typename F>
+shapes::PointCloud<shapes::Vect2d<F>> thin_candidates(const std::vector<CandidateRows<F>>& bands, std::uint32_t width, F radius,
+                                                      std::size_t* removed);
+
+extern template shapes::PointCloud<shapes::Vect2d<double>> thin_candidates(const std::vector<CandidateRows<double>>&, std::uint32_t, double,
+                                                                           std::size_t*);
+
+}  // namespace details
 
 template <typename F>
 struct BoundaryPointCloudAlgoDetails

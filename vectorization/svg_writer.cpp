@@ -199,13 +199,10 @@ bool append_subpath(std::string& d, const shapes::CubicBezierPath<shapes::Vect2d
     return true;
 }
 
-}  // namespace
-
-std::string to_svg_string(const Input& input, const FileSettings& settings, const Paths& paths, const Metadata* metadata)
+/// The start of the document: the declaration, the <svg> element, the title, the metadata and
+/// the background rectangle.
+void write_document_start(Writer& w, const Input& input, const FileSettings& settings, const Metadata* metadata)
 {
-    Writer w;
-    w.indentation = std::clamp(input.indentation, 0, 4);
-    const int decimals = std::clamp(input.fp_fixed_precision, 0, 2);
     const WorldBox box = world_box(input);
     std::string& out = w.out;
 
@@ -256,6 +253,29 @@ std::string to_svg_string(const Input& input, const FileSettings& settings, cons
         w.color_attribute("fill", input.background);
         out += "/>\n";
     }
+}
+
+/// ` stroke="..."` and, with a stroke, its width in world units.
+void write_stroke(Writer& w, const Input& input)
+{
+    w.color_attribute("stroke", input.stroke);
+    if (input.stroke) {
+        const float sw = std::isnan(input.stroke_width) ? 1.0f : std::max(0.0f, input.stroke_width);
+        w.out += " stroke-width=\"";
+        w.number(static_cast<double>(sw) * std::abs(input.scale));
+        w.out += '"';
+    }
+}
+
+}  // namespace
+
+std::string to_svg_string(const Input& input, const FileSettings& settings, const Paths& paths, const Metadata* metadata)
+{
+    Writer w;
+    w.indentation = std::clamp(input.indentation, 0, 4);
+    const int decimals = std::clamp(input.fp_fixed_precision, 0, 2);
+    std::string& out = w.out;
+    write_document_start(w, input, settings, metadata);
 
     // One <path> per top-level curve, its descendants as further subpaths.
     std::string group_body;
@@ -273,15 +293,40 @@ std::string to_svg_string(const Input& input, const FileSettings& settings, cons
         w.indent(1);
         out += "<g";
         w.color_attribute("fill", input.fill);
-        w.color_attribute("stroke", input.stroke);
-        if (input.stroke) {
-            const float sw = std::isnan(input.stroke_width) ? 1.0f : std::max(0.0f, input.stroke_width);
-            out += " stroke-width=\"";
-            w.number(static_cast<double>(sw) * std::abs(input.scale));
-            out += '"';
-        }
+        write_stroke(w, input);
         out += ">\n";
         out += group_body;
+        w.indent(1);
+        out += "</g>\n";
+    }
+    out += "</svg>\n";
+    return std::move(w.out);
+}
+
+std::string to_color_svg_string(const Input& input, const FileSettings& settings, const std::vector<ColorLayer>& layers, const Metadata* metadata)
+{
+    Writer w;
+    w.indentation = std::clamp(input.indentation, 0, 4);
+    const int decimals = std::clamp(input.fp_fixed_precision, 0, 2);
+    std::string& out = w.out;
+    write_document_start(w, input, settings, metadata);
+    std::string d;
+    for (const ColorLayer& layer : layers) {
+        d.clear();
+        for (const auto& path : layer.paths) { append_subpath(d, path, decimals); }
+        if (d.empty()) { continue; }
+        std::string id = layer.color.code(false).substr(1);
+        std::transform(id.begin(), id.end(), id.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+        w.indent(1);
+        out += "<g id=\"colour-" + id + "\"";
+        if (input.stroke) { write_stroke(w, input); }
+        out += ">\n";
+        w.indent(2);
+        out += "<path";
+        w.color_attribute("fill", stdutils::RGBAColor(layer.color.r, layer.color.g, layer.color.b));
+        out += " fill-rule=\"evenodd\" d=\"";
+        out += d;
+        out += "\"/>\n";
         w.indent(1);
         out += "</g>\n";
     }

@@ -88,6 +88,19 @@ std::string generator_line(std::string_view program);
 /// and fitting parameter summaries, and the counts of the saved curve set.
 Metadata make_metadata(const Vectorization& vectorization, CurvesSelection curves, std::string generator);
 
+/// One colour of a colour tracing: its closed paths, drawn as one even-odd <path> filled with
+/// the colour, in a group whose id is "colour-RRGGBB".
+struct ColorLayer
+{
+    stdutils::RGBAColor color;
+    std::vector<shapes::CubicBezierPath<shapes::Vect2d<double>>> paths;
+};
+
+/// The document of a colour tracing: the layers in drawing order (the input's fill is not
+/// used; its stroke, title, background, indentation and precision are).
+std::string to_color_svg_string(const Input& input, const FileSettings& settings, const std::vector<ColorLayer>& layers,
+                                const Metadata* metadata = nullptr);
+
 /// Writes the whole document to the stream.
 void write_svg(std::ostream& out, const Input& input, const FileSettings& settings, const Paths& paths,
                const Metadata* metadata = nullptr);

@@ -17,6 +17,8 @@
 //       the number of path segments (curves and lines), the mismatched pixels per boundary
 //       pixel of the mask, and the intersection over union of the rendering and the mask.
 
+#include "svg_segments.h"
+
 #include <lodepng.h>
 
 #include <algorithm>
@@ -278,43 +280,6 @@ bool write_outputs(const fs::path& dir, const std::string& name, const Canvas& c
     return true;
 }
 
-/// Path segments of every d attribute: curves and lines, implicit repetitions included.
-std::size_t count_segments(const std::string& svg)
-{
-    std::size_t total = 0;
-    for (std::size_t pos = svg.find(" d=\""); pos != std::string::npos; pos = svg.find(" d=\"", pos + 1)) {
-        const std::size_t end = svg.find('"', pos + 4);
-        const std::string d = svg.substr(pos + 4, end - pos - 4);
-        char cmd = 0;
-        std::size_t numbers = 0;
-        const auto flush = [&] {
-            const char c = char(std::toupper(static_cast<unsigned char>(cmd)));
-            const std::size_t per = c == 'C' ? 6 : (c == 'S' || c == 'Q') ? 4 : (c == 'L' || c == 'T') ? 2 : (c == 'H' || c == 'V') ? 1 : c == 'A' ? 7 : 0;
-            if (per) { total += numbers / per; }
-            if (c == 'M' && numbers > 2) { total += (numbers - 2) / 2; }  // implicit line-to
-            numbers = 0;
-        };
-        for (std::size_t i = 0; i < d.size();) {
-            const char ch = d[i];
-            if (std::isalpha(static_cast<unsigned char>(ch)) && ch != 'e' && ch != 'E') {
-                flush();
-                cmd = ch;
-                i++;
-            } else if (std::isdigit(static_cast<unsigned char>(ch)) || ch == '-' || ch == '+' || ch == '.') {
-                char* stop = nullptr;
-                std::strtod(d.c_str() + i, &stop);
-                const std::size_t len = std::size_t(stop - (d.c_str() + i));
-                i += len ? len : 1;
-                numbers++;
-            } else {
-                i++;
-            }
-        }
-        flush();
-    }
-    return total;
-}
-
 int measure(const fs::path& svg, const fs::path& mask_png)
 {
     std::vector<unsigned char> mask;
@@ -346,7 +311,7 @@ int measure(const fs::path& svg, const fs::path& mask_png)
     std::ifstream f(svg, std::ios::binary);
     std::stringstream text;
     text << f.rdbuf();
-    std::printf("%zu %.4f %.4f\n", count_segments(text.str()), boundary ? double(mismatched) / double(boundary) : 0.0,
+    std::printf("%zu %.4f %.4f\n", bench::count_segments(text.str()), boundary ? double(mismatched) / double(boundary) : 0.0,
                 either ? double(both) / double(either) : 1.0);
     return 0;
 }

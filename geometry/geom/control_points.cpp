@@ -36,6 +36,17 @@ void merge_by_weight(std::vector<CP>& a, const std::vector<CP>& b)
 
 constexpr unsigned max_tangent_half_window = 10;
 
+/// How a circle tangent t0 at p sits on the curve through p_before, p, p_after: 1 along the
+/// curve, -1 against it on both sides, 0 when the curve turns against it on one side only (the
+/// circle then says nothing reliable). A product whose sign bit is set counts as negative.
+template <typename F>
+int circle_tangent_side(const shapes::Vect2d<F>& p_before, const shapes::Vect2d<F>& p, const shapes::Vect2d<F>& p_after, const shapes::Vect2d<F>& t0)
+{
+    const bool a = std::signbit(dot(p - p_before, t0));
+    const bool b = std::signbit(dot(p_after - p, t0));
+    return a != b ? 0 : (a ? -1 : 1);
+}
+
 }  // namespace
 
 // =============================================================================================
@@ -74,6 +85,28 @@ shapes::Vect2d<F> curve_tangent_at(const std::vector<shapes::Vect2d<F>>& vertice
     // A central difference weighted by the distance: sum j (P[i + j] - P[i - j]).
     shapes::Vect2d<F> sum(F(0), F(0));
     for (unsigned j = 1; j <= h; j++) { sum += (pts[h + j] - pts[h - j]) * static_cast<F>(j); }
+    const F len = std::hypot(sum.x, sum.y);
+    if (!(len > F(0)) || !std::isfinite(len)) { return {F(1), F(0)}; }
+    return sum / len;
+}
+
+template <typename F, typename I>
+shapes::Vect2d<F> open_curve_tangent_at(const std::vector<shapes::Vect2d<F>>& vertices, const graphs::EdgePath<I>& path, I i, unsigned window)
+{
+    const I m = path_vertex_count(path);
+    if (m < 2) { return {F(1), F(0)}; }
+    // Inside the path the window is that of curve_tangent_at; near an end, where the sum turns
+    // one-sided, it may reach further along the path (the samples are noisy at the scale of
+    // their spacing, and an end's direction is the start of a whole section).
+    const bool near_end = i < window || m - 1 - i < window;
+    const unsigned h = std::clamp<unsigned>(near_end ? std::min<unsigned>(window, m - 1) : std::min<unsigned>(window, static_cast<unsigned>(m / 4)), 1,
+                                            max_tangent_half_window);
+    shapes::Vect2d<F> sum(F(0), F(0));
+    for (unsigned j = 1; j <= h; j++) {
+        const I fwd = static_cast<I>(std::min<std::uint64_t>(std::uint64_t(i) + j, m - 1));
+        const I bwd = i >= j ? static_cast<I>(i - j) : I(0);
+        sum += (vertices[path_vertex(path, fwd)] - vertices[path_vertex(path, bwd)]) * static_cast<F>(j);
+    }
     const F len = std::hypot(sum.x, sum.y);
     if (!(len > F(0)) || !std::isfinite(len)) { return {F(1), F(0)}; }
     return sum / len;
@@ -345,7 +378,10 @@ std::vector<typename ControlPointGenerator<F, I>::CP> ControlPointGenerator<F, I
                 std::vector<CP> core_points;  // F_d
                 extract_control_points_on_path(d.nodes, found->second, path, d.area, core_points);
                 if (!keep_circle_tangents) {
-                    for (auto& cp : core_points) { cp.tangent = curve_tangent_at(m_mesh.vertices, curve.path, cp.index, curve.path.closed, tangent_half_window); }
+                    for (auto& cp : core_points) {
+                        cp.tangent = curve.path.closed ? curve_tangent_at(m_mesh.vertices, curve.path, cp.index, true, tangent_half_window)
+                                                       : open_curve_tangent_at(m_mesh.vertices, curve.path, cp.index.get(), tangent_half_window);
+                    }
                 }
                 merge_by_weight(fallback, core_points);
             }
@@ -402,16 +438,11 @@ typename ControlPointGenerator<F, I>::Placement ControlPointGenerator<F, I>::pla
         --before;
         ++after;
         const shapes::Vect2d<F> p = vertices[path_vertex(curve, c.index.get())];
-        const shapes::Vect2d<F> p_before = vertices[path_vertex(curve, before.get())];
-        const shapes::Vect2d<F> p_after = vertices[path_vertex(curve, after.get())];
-        const bool a = std::signbit(dot(p - p_before, c.tangent));
-        const bool b = std::signbit(dot(p_after - p, c.tangent));
-        shapes::Vect2d<F> t = c.tangent;
-        if (a != b) {
+        const int side = circle_tangent_side(vertices[path_vertex(curve, before.get())], p, vertices[path_vertex(curve, after.get())], c.tangent);
+        shapes::Vect2d<F> t = side < 0 ? -c.tangent : c.tangent;
+        if (side == 0) {
             t = curve_tangent_at(vertices, curve, c.index, curve.closed, 4);
             placement.nb_replaced_tangents++;
-        } else if (a) {
-            t = -c.tangent;
         }
         ControlPoint<F, I> cp;
         cp.index = c.index;
@@ -435,6 +466,57 @@ typename ControlPointGenerator<F, I>::Placement ControlPointGenerator<F, I>::pla
     return placement;
 }
 
+template <typename F, typename I>
+typename ControlPointGenerator<F, I>::Placement ControlPointGenerator<F, I>::place_open(const MeshCrustAndDomains<F, I>& mcd, std::size_t path,
+                                                                                         F min_weight, int min_cp_spacing,
+                                                                                         unsigned tangent_half_window,
+                                                                                         bool keep_circle_tangents) const
+{
+    const auto& curve = m_paths.elements[path].path;
+    const auto& vertices = m_mesh.vertices;
+    const I n = path_vertex_count(curve);
+    Placement placement;
+    if (n < 2) { return placement; }
+    const auto end_point = [&](I i) {
+        ControlPoint<F, I> cp;
+        cp.index = graphs::PathIndex<I, int>(n, false, i);
+        cp.position = vertices[path_vertex(curve, i)];
+        cp.tangent_in = cp.tangent_out = open_curve_tangent_at(vertices, curve, i, tangent_half_window);
+        cp.kind = 0;
+        return cp;
+    };
+    // The ends are fixed; the heaviest candidates first, each kept when it stays min_cp_spacing
+    // positions away from the points already chosen on both sides.
+    std::map<I, ControlPoint<F, I>> chosen;
+    chosen.emplace(I(0), end_point(0));
+    chosen.emplace(n - 1, end_point(n - 1));
+    const long spacing = min_cp_spacing;
+    for (const CP& c : candidates(mcd, path, min_weight, tangent_half_window, keep_circle_tangents)) {
+        const I at = c.index.get();
+        const auto next = chosen.upper_bound(at);
+        if (next == chosen.begin() || next == chosen.end()) { continue; }
+        const auto prev = std::prev(next);
+        if (long(at) - long(prev->first) < spacing || long(next->first) - long(at) < spacing) { continue; }
+        // Orient the circle tangent as in place(): the curve's own tangent when it turns
+        // against the circle on one side only.
+        const shapes::Vect2d<F> p = vertices[path_vertex(curve, at)];
+        const int side = circle_tangent_side(vertices[path_vertex(curve, at - 1)], p, vertices[path_vertex(curve, at + 1)], c.tangent);
+        shapes::Vect2d<F> t = side < 0 ? -c.tangent : c.tangent;
+        if (side == 0) {
+            t = open_curve_tangent_at(vertices, curve, at, 4);
+            placement.nb_replaced_tangents++;
+        }
+        ControlPoint<F, I> cp;
+        cp.index = c.index;
+        cp.position = p;
+        cp.tangent_in = cp.tangent_out = t;
+        cp.kind = 1;
+        chosen.emplace_hint(next, at, cp);
+    }
+    for (auto& [index, cp] : chosen) { placement.control_points.push_back(cp); }
+    return placement;
+}
+
 template class ControlPointGenerator<double, unsigned>;
 template std::vector<ControlPointGenerator<double, unsigned>::CP> select_candidates<double, unsigned>(const std::vector<ControlPointGenerator<double, unsigned>::CP>&,
                                                                                                      int);
@@ -442,6 +524,8 @@ template std::vector<ControlPointGenerator<double, unsigned>::CP> select_candida
 }  // namespace details
 
 template bool is_valid(const ControlPoint<double, unsigned>&) noexcept;
+template shapes::Vect2d<double> open_curve_tangent_at(const std::vector<shapes::Vect2d<double>>&, const graphs::EdgePath<unsigned>&, unsigned,
+                                                      unsigned);
 template shapes::Vect2d<double> curve_tangent_at(const std::vector<shapes::Vect2d<double>>&, const graphs::EdgePath<unsigned>&,
                                                  const graphs::PathIndex<unsigned, int>&, bool, unsigned);
 template ControlPoint<double, unsigned> mid_control_point(const std::vector<shapes::Vect2d<double>>&, const graphs::EdgePath<unsigned>&,

@@ -79,6 +79,13 @@ template <typename F, typename I>
 ControlPoint<F, I> mid_control_point(const std::vector<shapes::Vect2d<F>>& vertices, const graphs::EdgePath<I>& path,
                                      const ControlPoint<F, I>& a, const ControlPoint<F, I>& b, unsigned window);
 
+/// Unit tangent of an open path at position i: sum over j = 1..h of j (P[i + j] - P[i - j]) with
+/// the positions clamped to the path's ends (one-sided at an end), normalised; h = min(window,
+/// m / 4), or min(window, m - 1) within `window` positions of an end, kept within 1 .. 10 (m: the
+/// vertex count). (1, 0) when that sum is null or not finite.
+template <typename F, typename I>
+shapes::Vect2d<F> open_curve_tangent_at(const std::vector<shapes::Vect2d<F>>& vertices, const graphs::EdgePath<I>& path, I i, unsigned window);
+
 namespace details {
 
 /// Finds control point candidates on the curves from the skeletons of their domains.
@@ -133,6 +140,12 @@ public:
     Placement place(const MeshCrustAndDomains<F, I>& mcd, std::size_t path, F min_weight, int min_cp_spacing,
                     unsigned tangent_half_window, bool keep_circle_tangents) const;
 
+    /// The control points of open curve `path`: its two end vertices, with the path's tangent
+    /// there, and between them the candidates kept min_cp_spacing positions away from the ends
+    /// and from each other, oriented as in place().
+    Placement place_open(const MeshCrustAndDomains<F, I>& mcd, std::size_t path, F min_weight, int min_cp_spacing,
+                         unsigned tangent_half_window, bool keep_circle_tangents) const;
+
     /// For each domain, the branch tips grouped by curve, and the first core node touching each
     /// curve: one pass over all skeletons instead of one per curve. candidates() and place()
     /// run it when `mcd` or `min_weight` changed since the last run; once it has run for them,
@@ -185,6 +198,8 @@ extern template std::vector<ControlPointGenerator<double, unsigned>::CP> select_
 }  // namespace details
 
 extern template bool is_valid(const ControlPoint<double, unsigned>&) noexcept;
+extern template shapes::Vect2d<double> open_curve_tangent_at(const std::vector<shapes::Vect2d<double>>&, const graphs::EdgePath<unsigned>&, unsigned,
+                                                             unsigned);
 extern template shapes::Vect2d<double> curve_tangent_at(const std::vector<shapes::Vect2d<double>>&, const graphs::EdgePath<unsigned>&,
                                                         const graphs::PathIndex<unsigned, int>&, bool, unsigned);
 extern template ControlPoint<double, unsigned> mid_control_point(const std::vector<shapes::Vect2d<double>>&, const graphs::EdgePath<unsigned>&,

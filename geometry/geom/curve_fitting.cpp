@@ -323,7 +323,118 @@ struct FitContext
     unsigned tangent_half_window;
     F min_weight;
     bool with_steps;
+    bool fit_open;
 };
+
+/// Accepts a section's segment: its counters and quality go to the curve's record.
+template <typename F>
+void count_accepted_section(CurveFittingQuality<F>& record, const shapes::CubicBezierFittingQuality<F>& q,
+                            const typename CurveFittingAlgorithm<F>::StepCounters& counters)
+{
+    const auto& boundaries = histogram_rmse_boundaries_generic<F>();
+    record.nb_corners += counters.corners;
+    record.nb_straight_segments += counters.straight;
+    for (int t : {q.start_tangent, q.end_tangent}) {
+        if (t == 1) { record.nb_null_tangents++; }
+        if (t == 2) { record.nb_reversed_tangents++; }
+    }
+    record.rmse.add_sample(q.rmse);
+    record.rmse_histogram.add(stdutils::stats::interval_key(q.rmse, boundaries));
+    record.bezier_types.add(static_cast<shapes::BezierType>(q.type));
+}
+
+/// The control point halfway between a and b on an open curve (a before b), with the curve's
+/// own tangent there (clamped to the curve's ends) and kind 2.
+template <typename F>
+ControlPoint<F, I> open_mid_control_point(const std::vector<shapes::Vect2d<F>>& vertices, const graphs::EdgePath<I>& curve,
+                                          const ControlPoint<F, I>& a, const ControlPoint<F, I>& b, unsigned window)
+{
+    const I mid = static_cast<I>((std::uint64_t(a.index.index) + b.index.index) / 2);
+    ControlPoint<F, I> m;
+    m.index = graphs::PathIndex<I, int>(a.index.size, false, mid);
+    m.position = vertices[path_vertex(curve, mid)];
+    m.tangent_in = m.tangent_out = open_curve_tangent_at(vertices, curve, mid, window);
+    m.kind = 2;
+    return m;
+}
+
+/// Fits open curve k between its two end vertices: the section walk of a closed curve without
+/// the wrap from the last control point to the first. Never skipped: the ends must be joined.
+template <typename F>
+void fit_open_curve(const FitContext<F>& ctx, std::size_t k, CurveFittingAlgorithm<F>& algo, shapes::PointPath<shapes::Vect2d<F>>& samples,
+                    CurveOutcome<F>& out)
+{
+    using CP = ControlPoint<F, I>;
+    const auto& params = ctx.params;
+    const auto& vertices = ctx.mcd.mesh.vertices;
+    const auto& curve = ctx.mcd.paths.elements[k].path;
+    const std::size_t n = path_vertex_count(curve);
+    if (n < 2) {
+        out.skipped = SkippedCurve::TooShort;
+        return;
+    }
+    auto placement = ctx.generator.place_open(ctx.mcd, k, ctx.min_weight, ctx.min_cp_spacing, ctx.tangent_half_window, params.keep_circle_tangents);
+    std::list<CP>& cps = placement.control_points;
+    CurveFittingQuality<F>& record = out.record;
+    record.nb_replaced_tangents = placement.nb_replaced_tangents;
+
+    std::vector<shapes::CubicBezierPath<shapes::Vect2d<F>>> segments;
+    const std::size_t max_steps = (n + 2) * (n + 2);
+    std::size_t nb_steps = 0;
+    for (auto it_a = cps.begin(); std::next(it_a) != cps.end() && nb_steps++ < max_steps;) {
+        const auto it_b = std::next(it_a);
+        CP a = *it_a;
+        CP b = *it_b;
+        const int span = signed_distance(a, b);
+        samples.closed = false;
+        samples.vertices.clear();
+        for (int s = 0; s <= span; s++) { samples.vertices.push_back(vertices[path_vertex(curve, static_cast<I>(a.index.index + s))]); }
+
+        shapes::CubicBezierFittingQuality<F> q;
+        bool accepted = false;
+        typename CurveFittingAlgorithm<F>::StepCounters counters;
+        auto segment = algo.process(samples, a, b, q, accepted, counters, nullptr);
+        const F range_ratio = q.range.along.length() / samples_extent(samples).length();
+        if (!accepted) {
+            const bool fails = q.rmse >= params.rmse_threshold || q.max_error >= params.max_error_threshold || range_ratio >= params.range_ratio_threshold;
+            if (fails) {
+                if (span >= 9) {
+                    const CP m = open_mid_control_point(vertices, curve, *it_a, *it_b, ctx.tangent_half_window);
+                    if (is_valid(m)) {
+                        cps.insert(it_b, m);
+                        record.nb_splits++;
+                        continue;
+                    }
+                    record.nb_unresolved_sections++;
+                } else if (range_ratio >= params.range_ratio_threshold) {
+                    segment = algo.make_straight(a, b, counters);
+                    q = neutral_quality<F>();
+                    record.nb_forced_straight++;
+                } else {
+                    record.nb_unresolved_sections++;
+                }
+            }
+        }
+        segments.push_back(std::move(segment));
+        count_accepted_section(record, q, counters);
+        *it_a = a;
+        *it_b = b;
+        it_a = it_b;
+    }
+
+    // Assembly: the segments end to end, always open (both ends may be the same junction).
+    auto& points = out.path.control_points;
+    out.path.closed = false;
+    for (const auto& seg : segments) {
+        const auto& cp = seg.control_points;
+        if (cp.empty()) { continue; }
+        points.insert(points.end(), points.empty() ? cp.begin() : cp.begin() + 1, cp.end());
+    }
+    record.nb_vertices = n;
+    record.nb_curves = 1;
+    record.nb_segments = segments.size();
+    out.fitted = true;
+}
 
 /// Fits curve k: eligibility, control points, the section walk with its splits, assembly.
 /// `algo` and `samples` are working objects of the calling thread.
@@ -340,7 +451,11 @@ void fit_curve(const FitContext<F>& ctx, std::size_t k, CurveFittingAlgorithm<F>
 
     // Eligibility.
     if (!curve.closed) {
-        out.skipped = SkippedCurve::IsOpen;
+        if (ctx.fit_open) {
+            fit_open_curve(ctx, k, algo, samples, out);
+        } else {
+            out.skipped = SkippedCurve::IsOpen;
+        }
         return;
     }
     if (n < 2 * static_cast<std::size_t>(ctx.min_cp_spacing)) {
@@ -363,7 +478,6 @@ void fit_curve(const FitContext<F>& ctx, std::size_t k, CurveFittingAlgorithm<F>
         step_curve->closed = curve.closed;
         step_curve->min_cp_spacing = ctx.min_cp_spacing;
     }
-    const auto& boundaries = histogram_rmse_boundaries_generic<F>();
 
     // Sections: walk the control points as a cyclic list; a failed section gets a control
     // point at its middle and the walk goes on with the first half. The walk ends after the
@@ -420,15 +534,7 @@ void fit_curve(const FitContext<F>& ctx, std::size_t k, CurveFittingAlgorithm<F>
 
         // 8. Accept.
         segments.push_back(std::move(segment));
-        record.nb_corners += counters.corners;
-        record.nb_straight_segments += counters.straight;
-        for (int t : {q.start_tangent, q.end_tangent}) {
-            if (t == 1) { record.nb_null_tangents++; }
-            if (t == 2) { record.nb_reversed_tangents++; }
-        }
-        record.rmse.add_sample(q.rmse);
-        record.rmse_histogram.add(stdutils::stats::interval_key(q.rmse, boundaries));
-        record.bezier_types.add(static_cast<shapes::BezierType>(q.type));
+        count_accepted_section(record, q, counters);
         *it_a = a;
         *it_b = b;
         if (last_pair) { break; }
@@ -461,8 +567,18 @@ template <typename F>
 typename CurveFitting<F>::Result CurveFitting<F>::fit(const CurveFittingParameters<F>& params, CurveFittingQuality<F>* quality,
                                                        CurveFittingIntermediateSteps<F, unsigned>* steps)
 {
+    return fit_curve_set(m_mcd, params, quality, steps);
+}
+
+template <typename F>
+stdutils::NestedSet<shapes::CubicBezierPath<shapes::Vect2d<F>>> fit_curve_set(MeshCrustAndDomains<F, unsigned>& m_mcd, const CurveFittingParameters<F>& params,
+                                                                              CurveFittingQuality<F>* quality,
+                                                                              CurveFittingIntermediateSteps<F, unsigned>* steps,
+                                                                              const CurveSetFitOptions& options)
+{
     using Trace = shapes::CubicBezierFittingSchneiderDebugTrace<F>;
-    Result result;
+    using Vect = shapes::Vect2d<F>;
+    stdutils::NestedSet<shapes::CubicBezierPath<Vect>> result;
     const auto& mesh = m_mcd.mesh;
 
     // Preparation.
@@ -491,7 +607,7 @@ typename CurveFitting<F>::Result CurveFitting<F>::fit(const CurveFittingParamete
     const F min_weight = rl * rl;
     // Index the skeleton tips now, once: the curves then only read the generator.
     generator.index_skeleton_tips(m_mcd, min_weight);
-    const FitContext<F> ctx{params, m_mcd, generator, min_cp_spacing, tangent_half_window, min_weight, steps != nullptr};
+    const FitContext<F> ctx{params, m_mcd, generator, min_cp_spacing, tangent_half_window, min_weight, steps != nullptr, options.fit_open_curves};
 
     // The curves, in parallel. A curve's fit reads the mesh, the curves, the domains and the
     // parameters, which no fit changes, and writes only its own outcome; each thread has its own
@@ -505,7 +621,7 @@ typename CurveFitting<F>::Result CurveFitting<F>::fit(const CurveFittingParamete
     std::vector<CurveOutcome<F>> outcomes(nb_curves);
     std::vector<std::size_t> schedule(nb_curves);
     std::iota(schedule.begin(), schedule.end(), std::size_t{0});
-    std::stable_sort(schedule.begin(), schedule.end(), [this](std::size_t a, std::size_t b) {
+    std::stable_sort(schedule.begin(), schedule.end(), [&m_mcd](std::size_t a, std::size_t b) {
         return m_mcd.paths.elements[a].path.elts.size() > m_mcd.paths.elements[b].path.elts.size();
     });
     std::atomic<std::size_t> next_curve{0};
@@ -520,6 +636,10 @@ typename CurveFitting<F>::Result CurveFitting<F>::fit(const CurveFittingParamete
             for (std::size_t next = next_curve++; next < nb_curves; next = next_curve++) {
                 const std::size_t k = schedule[next];
                 if (k > first_failed.load()) { continue; }
+                if (options.progress) {
+                    if (options.progress->cancel_requested()) { break; }
+                    options.progress->set_fraction(static_cast<float>(next) / static_cast<float>(nb_curves));
+                }
                 try {
                     fit_curve(ctx, k, algo, samples, outcomes[k]);
                 } catch (...) {
@@ -545,6 +665,7 @@ typename CurveFitting<F>::Result CurveFitting<F>::fit(const CurveFittingParamete
         work();
     }
     if (setup_error) { std::rethrow_exception(setup_error); }
+    stdutils::check_cancel(options.progress);
 
     // Assembly in curve order; element k of the result belongs to curve k.
     result.elements.reserve(nb_curves);
@@ -559,6 +680,7 @@ typename CurveFitting<F>::Result CurveFitting<F>::fit(const CurveFittingParamete
 
     // Nesting: that of the curves; skipped curves leave their children one level up.
     result.ends = m_mcd.paths.ends;
+    if (options.keep_positions) { return result; }
     result.erase_if([](const shapes::CubicBezierPath<Vect>& p) { return p.control_points.empty(); });
     if (quality) {
         std::size_t roots = 0;
@@ -569,6 +691,9 @@ typename CurveFitting<F>::Result CurveFitting<F>::fit(const CurveFittingParamete
     return result;
 }
 
+template stdutils::NestedSet<shapes::CubicBezierPath<shapes::Vect2d<double>>> fit_curve_set(
+    MeshCrustAndDomains<double, unsigned>&, const CurveFittingParameters<double>&, CurveFittingQuality<double>*,
+    CurveFittingIntermediateSteps<double, unsigned>*, const CurveSetFitOptions&);
 template class CurveFitting<double>;
 template struct CurveFittingQuality<double>;
 template const std::vector<double>& histogram_rmse_boundaries_generic<double>();

@@ -19,6 +19,7 @@
 #include "geometry/shapes/primitives.h"
 #include "stdutils/log_fn.h"
 #include "stdutils/nested_set.h"
+#include "stdutils/stage_progress.h"
 
 #include <cstddef>
 #include <ostream>
@@ -128,6 +129,30 @@ int compute_min_cp_spacing(bool adaptive, float spacing_factor, double r);
 unsigned compute_tangent_half_window(float tangent_window_factor, double r);
 }  // namespace details
 
+/// How fit_curve_set treats the curves beyond the closed outlines of one colour.
+struct CurveSetFitOptions
+{
+    /// Fit the open curves too, between their two end vertices, which stay fixed (the
+    /// junctions of a planar map); otherwise they are skipped as IsOpen.
+    bool fit_open_curves = false;
+    /// Element k of the result is the path of curve k (empty when skipped), the nesting flat;
+    /// otherwise the skipped curves are erased and the result is nested like the curves.
+    bool keep_positions = false;
+    /// Receives the fraction of curves fitted and may cancel (stdutils::Cancelled); may be null.
+    stdutils::StageProgress* progress = nullptr;
+};
+
+/// The fit of CurveFitting::fit over any set of curves with their domains (see CurveFitting).
+/// An open curve fitted with `fit_open_curves` starts and ends exactly at its end vertices;
+/// its inner control points come from the skeletons of its domains as on a closed curve, kept
+/// min_cp_spacing positions away from the ends. `mcd` is not changed but for the cached summary
+/// of its sample-distance statistics.
+template <typename F>
+stdutils::NestedSet<shapes::CubicBezierPath<shapes::Vect2d<F>>> fit_curve_set(MeshCrustAndDomains<F, unsigned>& mcd, const CurveFittingParameters<F>& params,
+                                                                              CurveFittingQuality<F>* quality,
+                                                                              CurveFittingIntermediateSteps<F, unsigned>* steps,
+                                                                              const CurveSetFitOptions& options = {});
+
 template <typename F>
 class CurveFitting
 {
@@ -156,6 +181,9 @@ private:
     MeshCrustAndDomains<F, unsigned> m_mcd;
 };
 
+extern template stdutils::NestedSet<shapes::CubicBezierPath<shapes::Vect2d<double>>> fit_curve_set(
+    MeshCrustAndDomains<double, unsigned>&, const CurveFittingParameters<double>&, CurveFittingQuality<double>*,
+    CurveFittingIntermediateSteps<double, unsigned>*, const CurveSetFitOptions&);
 extern template class CurveFitting<double>;
 extern template struct CurveFittingQuality<double>;
 extern template const std::vector<double>& histogram_rmse_boundaries_generic<double>();

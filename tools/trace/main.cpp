@@ -18,6 +18,7 @@
 #include <exception>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,11 +158,15 @@ int main(int argc, char** argv)
         std::atomic<std::size_t> next{0};
         std::atomic<bool> any_failed{false};
         const auto run_jobs = [&] {
-            Vectorization vectorization(log);
+            std::optional<Vectorization> vectorization;
+            std::optional<vectorization::ColorTracing> color_tracing;
+            if (options.color_mode()) { color_tracing.emplace(log); }
+            else { vectorization.emplace(log); }
             for (std::size_t i = next++; i < nb_inputs; i = next++) {
                 const std::string& input = options.inputs[i];
                 err.progress(i, nb_inputs, input);
-                trace::TraceResult result = trace::trace_file(vectorization, input, options);
+                trace::TraceResult result = color_tracing ? trace::trace_color_file(*color_tracing, input, options)
+                                                          : trace::trace_file(*vectorization, input, options);
                 if (result.ok) {
                     if (options.output == "-") {
                         std::fwrite(result.svg.data(), 1, result.svg.size(), stdout);

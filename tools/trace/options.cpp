@@ -19,7 +19,8 @@ namespace {
 constexpr const char* program = "pelmora-trace";
 constexpr const char* description =
     "Traces the region of one colour of each image into cubic Bezier paths and writes\n"
-    "them as SVG. The INPUT \"-\" is the standard input.";
+    "them as SVG; with --colors or --palette, every colour of the image at once, the\n"
+    "neighbours sharing their boundary curves. The INPUT \"-\" is the standard input.";
 
 struct UsageError
 {
@@ -33,6 +34,31 @@ stdutils::RGBAColor parse_color(const std::string& option, const std::string& te
     const bool ok = hex.size() == 6 && std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
     if (!ok) { throw UsageError{"--" + option + ": expected a colour RRGGBB, got \"" + text + "\""}; }
     return stdutils::RGBAColor(hex);
+}
+
+/// "RRGGBB,RRGGBB,...": 1 to 256 distinct colours; a bad entry is named in the message.
+std::vector<stdutils::RGBAColor> parse_palette(const std::string& text)
+{
+    std::vector<stdutils::RGBAColor> palette;
+    std::size_t begin = 0;
+    for (int entry = 1;; entry++) {
+        const std::size_t comma = text.find(',', begin);
+        const std::string item = text.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin);
+        const std::string_view hex = (!item.empty() && item[0] == '#') ? std::string_view(item).substr(1) : std::string_view(item);
+        const bool ok = hex.size() == 6 && std::all_of(hex.begin(), hex.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+        if (!ok) { throw UsageError{"--palette: entry " + std::to_string(entry) + " \"" + item + "\" is not a colour RRGGBB"}; }
+        const stdutils::RGBAColor color(hex);
+        const auto same = std::find(palette.begin(), palette.end(), color);
+        if (same != palette.end()) {
+            throw UsageError{"--palette: entry " + std::to_string(entry) + " \"" + item + "\" repeats entry "
+                             + std::to_string(same - palette.begin() + 1)};
+        }
+        palette.push_back(color);
+        if (palette.size() > 256) { throw UsageError{"--palette: more than 256 colours"}; }
+        if (comma == std::string::npos) { break; }
+        begin = comma + 1;
+    }
+    return palette;
 }
 
 std::optional<stdutils::RGBAColor> parse_color_or_none(const std::string& option, const std::string& text)
@@ -62,9 +88,20 @@ Thin lines:
   the boundary is sampled lifts them above the region's level): trace small
   text and thin lines with --upscale on.
 
+Colours:
+  With --colors N (or --palette), every colour of the image is traced into
+  one SVG: one <path> per colour in a group "colour-RRGGBB", larger colours
+  first. Each boundary between two colours is fitted once and used by both,
+  so neighbours share their curves exactly. Pixels with alpha below one half
+  stay empty. Stacked layering extends each colour under the colours above
+  it (no seam can show the background); cutout keeps each colour to its own
+  area, abutting its neighbours.
+
 Examples:
   Trace the black region of logo.png into logo.svg beside it:
     $ pelmora-trace logo.png
+  Trace every colour of an icon, at most 8 of them, shapes abutting:
+    $ pelmora-trace --colors 8 --layering cutout icon.png
   Trace the dark blue regions of the scans into svg/, two at a time:
     $ pelmora-trace --color 1F3A93 -j 2 --out-dir svg scans/*
   Trace an image read from the standard input into the standard output:
@@ -82,7 +119,7 @@ Exit status:
 /// headings at the left margin, then the examples and the exit codes.
 std::string help_text(const cxxopts::Options& parser)
 {
-    const std::string generated = parser.help({"Output files", "Region", "SVG", "Run"});
+    const std::string generated = parser.help({"Output files", "Region", "Colours", "SVG", "Run"});
     // The generated text starts with the description and its own usage block, up to the first
     // blank line; the groups follow, each under a heading " NAME options:".
     std::istringstream groups(generated.substr(std::min(generated.size(), generated.find("\n\n") + 2)));
@@ -127,6 +164,13 @@ cxxopts::Options make_parser()
         ("corners", "Allow sharp corners and straight segments")
         ("silhouette", "Keep only the outermost curves")
         ("background", "Colour under transparent pixels", text()->default_value("FFFFFF"), "RRGGBB");
+    parser.add_options("Colours")
+        ("colors", "Trace every colour: at most N colours, 2..256", text(), "N")
+        ("palette", "Trace every colour with these colours", text(), "RRGGBB,...")
+        ("speckle", "Areas below this many pixels (as traced) join a neighbour", text()->default_value("16"), "PX")
+        ("min-width", "Areas thinner than this on average (as traced) join a neighbour; 0: none", text()->default_value("2"), "PX")
+        ("layering", "stacked (each colour under those above it) or cutout", text()->default_value("stacked"), "MODE")
+        ("quantizer", "Palette maker: liq (libimagequant) or kmeans (k-means in Oklab)", text()->default_value("liq"), "Q");
     parser.add_options("SVG")
         ("fill", "Fill colour, or none (default: the segmentation colour)", text(), "RRGGBB|none")
         ("stroke", "Stroke colour, or none", text()->default_value("none"), "RRGGBB|none")
@@ -179,6 +223,30 @@ Options options_from(const cxxopts::ParseResult& r)
     if (r.count("title")) { o.title = str("title"); }
     o.xml_declaration = r.count("xml-declaration") > 0;
     o.metadata = r.count("metadata") > 0;
+
+    if (r.count("colors")) { o.colors = parse_number<int>("colors", str("colors"), 2, 256); }
+    if (r.count("palette")) { o.palette = parse_palette(str("palette")); }
+    o.speckle = parse_number<int>("speckle", str("speckle"), 0, 1000000);
+    o.min_width = parse_number<float>("min-width", str("min-width"), 0.f, 100.f);
+    const std::string layering = str("layering");
+    if (layering == "cutout") { o.cutout = true; }
+    else if (layering != "stacked") { throw UsageError{"--layering: expected stacked or cutout, got \"" + layering + "\""}; }
+    const std::string quantizer = str("quantizer");
+    if (quantizer == "kmeans") { o.kmeans = true; }
+    else if (quantizer != "liq") { throw UsageError{"--quantizer: expected liq or kmeans, got \"" + quantizer + "\""}; }
+    if (r.count("colors") && r.count("palette")) { throw UsageError{"--colors and --palette exclude each other"}; }
+    if (o.color_mode()) {
+        // The options of a single colour's region have no meaning when every colour is traced.
+        for (const char* single : {"color", "tolerance", "invert", "grayscale", "fill", "silhouette"}) {
+            if (r.count(single)) {
+                throw UsageError{std::string(r.count("colors") ? "--colors" : "--palette") + " traces every colour: --" + single + " does not apply"};
+            }
+        }
+    } else {
+        for (const char* colour_only : {"speckle", "min-width", "layering", "quantizer"}) {
+            if (r.count(colour_only)) { throw UsageError{std::string("--") + colour_only + " needs --colors or --palette"}; }
+        }
+    }
 
     o.stats = r.count("stats") > 0;
     o.verbosity = static_cast<int>(std::min<std::size_t>(r.count("verbose"), 2));

@@ -35,6 +35,15 @@ struct Options
     bool silhouette = false;
     stdutils::RGBAColor background{255, 255, 255};  ///< under transparent pixels
 
+    // Colour mode: every colour at once (with --colors or --palette)
+    int colors = 0;                               ///< --colors N (2..256); 0 without
+    std::vector<stdutils::RGBAColor> palette;     ///< --palette: the colours, as given
+    int speckle = 16;                             ///< areas below this many pixels join a neighbour
+    float min_width = 2.f;                        ///< areas thinner than this on average join a neighbour
+    bool cutout = false;                          ///< --layering cutout (else stacked)
+    bool kmeans = false;                          ///< --quantizer kmeans (else libimagequant)
+    bool color_mode() const noexcept { return colors > 0 || !palette.empty(); }
+
     // Output
     std::optional<stdutils::RGBAColor> fill;      ///< none: fill="none"
     std::optional<stdutils::RGBAColor> stroke;

@@ -1,5 +1,6 @@
 #include "tools/trace/trace.h"
 
+#include "bitmap/io/file_format.h"
 #include "tools/trace/input.h"
 #include "vectorization/image_defaults.h"
 #include "vectorization/svg_writer.h"
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 
 namespace trace {
@@ -65,6 +67,35 @@ void append_ms(std::ostringstream& out, const char* name, double ms, bool first 
     out << buf;
 }
 
+
+/// Runs `body(result, stats, start)` for one input: the statistics line starts with the file
+/// name, and a failure (returned, or an exception as an internal error) ends it with the error
+/// and the total time.
+template <typename Body>
+TraceResult traced(const std::string& input, const Body& body)
+{
+    TraceResult result;
+    const auto start = Clock::now();
+    std::ostringstream stats;
+    stats << "{\"file\":\"" << json_escape(input) << "\"";
+    try {
+        body(result, stats, start);
+    } catch (const std::exception& e) {
+        result.ok = false;
+        result.svg.clear();
+        result.error = std::string("internal error: ") + e.what();
+        stats.str("");
+        stats << "{\"file\":\"" << json_escape(input) << "\"";
+    }
+    if (!result.ok) {
+        stats << ",\"ok\":false,\"error\":\"" << json_escape(result.error) << "\"";
+        append_ms(stats, "total_ms", ms_since(start));
+        stats << "}";
+    }
+    result.stats_json = stats.str();
+    return result;
+}
+
 }  // namespace
 
 std::string json_escape(std::string_view text)
@@ -107,11 +138,7 @@ std::string json_escape(std::string_view text)
 
 TraceResult trace_file(Vectorization& v, const std::string& input, const Options& o)
 {
-    TraceResult result;
-    const auto start = Clock::now();
-    std::ostringstream stats;
-    stats << "{\"file\":\"" << json_escape(input) << "\"";
-    try {
+    return traced(input, [&](TraceResult& result, std::ostringstream& stats, Clock::time_point start) {
         // The pipeline holds a dozen float planes of the image at once: refuse sizes that would
         // exhaust the memory rather than be killed halfway.
         v.set_max_image_pixels(max_pixels);
@@ -162,20 +189,89 @@ TraceResult trace_file(Vectorization& v, const std::string& input, const Options
                 stats << "}}";
             }
         }
-    } catch (const std::exception& e) {
-        result.ok = false;
-        result.svg.clear();
-        result.error = std::string("internal error: ") + e.what();
-        stats.str("");
-        stats << "{\"file\":\"" << json_escape(input) << "\"";
-    }
-    if (!result.ok) {
-        stats << ",\"ok\":false,\"error\":\"" << json_escape(result.error) << "\"";
-        append_ms(stats, "total_ms", ms_since(start));
-        stats << "}";
-    }
-    result.stats_json = stats.str();
-    return result;
+    });
+}
+
+TraceResult trace_color_file(vectorization::ColorTracing& tracing, const std::string& input, const Options& o)
+{
+    using vectorization::ColorTracing;
+    return traced(input, [&](TraceResult& result, std::ostringstream& stats, Clock::time_point start) {
+        tracing.set_max_image_pixels(max_pixels);
+        const InputFile file(input);
+        const ColorTracing::ColorImageBundle* source = file.error().empty() ? tracing.load_file(file.path()) : nullptr;
+        if (!source) {
+            result.error = !file.error().empty()          ? file.error()
+                           : tracing.load_error().empty() ? "cannot load the image"
+                                                          : tracing.load_error();
+        } else {
+            const unsigned w = source->image.width(), h = source->image.height();
+            const bool upscale = o.upscale == Upscale::On || (o.upscale == Upscale::Auto && vectorization::upscale_by_default(w, h));
+            tracing.set_palette(vectorization::Palette(o.palette.begin(), o.palette.end()));
+            tracing.set_max_colors(o.colors > 0 ? o.colors : 2);
+            tracing.set_quantizer(o.kmeans ? vectorization::Quantizer::OklabKMeans : vectorization::Quantizer::LibImageQuant);
+            tracing.set_upscale(upscale);
+            tracing.set_speckle(static_cast<std::size_t>(o.speckle));
+            tracing.set_min_width(o.min_width);
+            tracing.set_resolution_ratio(vectorization::resolution_ratio_for_precision(o.precision));
+            tracing.set_enable_corners(o.corners);
+            while (!tracing.do_next_stage()) { tracing.wait_for_worker(); }
+            if (tracing.state() != ColorTracing::State::Done) {
+                result.error = tracing.last_severe_error().empty() ? "the colour tracing did not complete" : tracing.last_severe_error();
+            } else if (!tracing.last_severe_error().empty()) {
+                result.error = tracing.last_severe_error();
+            } else {
+                const auto layers_start = Clock::now();
+                const auto layering = o.cutout ? vectorization::Layering::Cutout : vectorization::Layering::Stacked;
+                const std::vector<SaveSVG::ColorLayer> layers = tracing.layers(layering);
+                const double layers_ms = ms_since(layers_start);
+                const auto svg_start = Clock::now();
+                SaveSVG::FileSettings settings;
+                settings.include_xml_declaration_header = o.xml_declaration;
+                settings.enable_extra_svg_metadata = o.metadata;
+                const ColorTracing::Counts counts = tracing.counts();
+                SaveSVG::Metadata metadata;
+                if (o.metadata) {
+                    std::ostringstream image, colours, fitting, curves;
+                    image << "name: " << std::filesystem::path(input).filename().string() << "; format:"
+                          << bitmap::io::format_to_str(source->source_info.format) << "; size:" << w << "x" << h;
+                    colours << "colours:" << counts.colors << "; layering:" << (o.cutout ? "cutout" : "stacked") << "; speckle:" << o.speckle << "; min-width:" << o.min_width
+                            << "; src: " << (upscale ? "Upscaled2x" : "Original");
+                    fitting << "length:" << tracing.resolution_length() << "; corners:" << o.corners;
+                    curves << "regions:" << counts.regions << "; arcs:" << counts.arcs << "; junctions:" << counts.junctions
+                           << "; segments:" << counts.segments;
+                    metadata.lines = {SaveSVG::generator_line("pelmora-trace"), image.str(), colours.str(), fitting.str(), curves.str()};
+                }
+                result.svg = SaveSVG::to_color_svg_string(SaveSVG::make_request(source->coordinates, svg_style(o)), settings, layers, &metadata);
+                result.ok = true;
+                if (layers.empty()) { result.notice = "no pixel is opaque (alpha of one half or more); the SVG is empty"; }
+
+                std::size_t segments = 0;
+                for (const auto& layer : layers) {
+                    for (const auto& p : layer.paths) { segments += p.nb_segments(); }
+                }
+                const auto& t = tracing.stage_times();
+                stats << ",\"ok\":true,\"width\":" << w << ",\"height\":" << h << ",\"upscaled\":" << (upscale ? "true" : "false")
+                      << ",\"layering\":\"" << (o.cutout ? "cutout" : "stacked") << "\",\"palette\":[";
+                const vectorization::Palette* palette = tracing.palette();
+                for (std::size_t i = 0; palette && i < palette->size(); i++) {
+                    stats << (i ? "," : "") << "\"" << (*palette)[i].code(false).substr(1) << "\"";
+                }
+                stats << "],\"layers\":" << layers.size() << ",\"speckles_merged\":" << counts.speckles_merged << ",\"points\":" << counts.points
+                      << ",\"regions\":" << counts.regions << ",\"arcs\":" << counts.arcs << ",\"junctions\":" << counts.junctions
+                      << ",\"arc_segments\":" << counts.segments << ",\"segments\":" << segments << ",\"svg_bytes\":" << result.svg.size()
+                      << ",\"ms\":{";
+                append_ms(stats, "load", t.load_ms, true);
+                append_ms(stats, "palette", t.palette_ms);
+                append_ms(stats, "labels", t.labels_ms);
+                append_ms(stats, "planar_map", t.planar_map_ms);
+                append_ms(stats, "fitting", t.fitting_ms);
+                append_ms(stats, "layers", layers_ms);
+                append_ms(stats, "svg", ms_since(svg_start));
+                append_ms(stats, "total", ms_since(start));
+                stats << "}}";
+            }
+        }
+    });
 }
 
 }  // namespace trace

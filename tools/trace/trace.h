@@ -4,6 +4,7 @@
 
 #include "stdutils/log_fn.h"
 #include "tools/trace/options.h"
+#include "vectorization/color_tracing.h"
 #include "vectorization/vectorization.h"
 
 #include <string>
@@ -24,6 +25,10 @@ struct TraceResult
 /// or is a directory, a stage logged an error) are returned, never thrown. The vectorization is
 /// reused from one input to the next.
 TraceResult trace_file(Vectorization& vectorization, const std::string& input, const Options& options);
+
+/// The same in colour mode (Options::color_mode()): every colour of the input into one SVG.
+/// The notice reports an image without an opaque pixel.
+TraceResult trace_color_file(vectorization::ColorTracing& tracing, const std::string& input, const Options& options);
 
 /// Text made safe inside a JSON string (quotes, backslashes, control characters escaped; invalid
 /// UTF-8 replaced by U+FFFD).

@@ -235,6 +235,21 @@ TEST_F(TraceCli, UsageErrorsExitWithTwo)
         {"-o", file("o.svg").string(), a, file("x/a.jpg").string()},
         {"-o", file("o.svg").string(), "--out-dir", file("d").string(), a},
         {"--out-dir", file("d").string(), a, file("x/a.jpg").string()},  // both are a.svg
+        // Colour mode
+        {"--colors", "1", a},
+        {"--colors", "257", a},
+        {"--colors", "4", "--palette", "FF0000", a},
+        {"--colors", "4", "--color", "FF0000", a},
+        {"--colors", "4", "--tolerance", "0.3", a},
+        {"--palette", "FF0000,00FF00", "--invert", a},
+        {"--palette", "FF0000", "--grayscale", a},
+        {"--colors", "4", "--fill", "000000", a},
+        {"--colors", "4", "--layering", "above", a},
+        {"--colors", "4", "--quantizer", "octree", a},
+        {"--colors", "4", "--speckle", "-1", a},
+        {"--colors", "4", "--min-width", "x", a},
+        {"--layering", "cutout", a},
+        {"--palette", "", a},
     };
     for (const auto& args : cases) {
         const RunResult run = run_trace(args, dir.path);
@@ -245,6 +260,46 @@ TEST_F(TraceCli, UsageErrorsExitWithTwo)
     }
     EXPECT_FALSE(fs::exists(file("a.svg")));
     EXPECT_FALSE(fs::exists(file("o.svg")));
+}
+
+TEST_F(TraceCli, ColourModeMessages)
+{
+    write_png(file("a.png"), square, {200, 30, 30, 255}, {0, 0, 0, 0});
+    const std::string a = file("a.png").string();
+    // A malformed or repeated palette entry is named.
+    const struct
+    {
+        const char* palette;
+        const char* message;
+    } bad[] = {
+        {"FF0000,12345G", "pelmora-trace: --palette: entry 2 \"12345G\" is not a colour RRGGBB"},
+        {"FF0000,,00FF00", "pelmora-trace: --palette: entry 2 \"\" is not a colour RRGGBB"},
+        {"#ff0000,00FF00,FF0000", "pelmora-trace: --palette: entry 3 \"FF0000\" repeats entry 1"},
+    };
+    for (const auto& c : bad) {
+        const RunResult run = run_trace({"--palette", c.palette, a}, dir.path);
+        EXPECT_EQ(run.exit_code, 2);
+        EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+    }
+    const RunResult mixed = run_trace({"--colors", "3", "--color", "00FF00", a}, dir.path);
+    EXPECT_EQ(mixed.err.rfind("pelmora-trace: --colors traces every colour: --color does not apply", 0), 0u) << mixed.err;
+
+    // A traced image: one group per colour, the statistics on one line.
+    const RunResult run = run_trace({"--colors", "8", "--stats", "-o", file("a.svg").string(), a}, dir.path);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::string svg = read_file(file("a.svg"));
+    EXPECT_NE(svg.find("<g id=\"colour-C81E1E\">"), std::string::npos) << svg;
+    EXPECT_NE(svg.find("fill=\"#c81e1e\" fill-rule=\"evenodd\""), std::string::npos);
+    for (const char* key : {"\"palette\":[\"c81e1e\"]", "\"arcs\":", "\"junctions\":", "\"planar_map\":", "\"fitting\":"}) {
+        EXPECT_NE(run.err.find(key), std::string::npos) << key << "\n" << run.err;
+    }
+
+    // Nothing opaque: an empty SVG and the notice.
+    write_png(file("clear.png"), square, {0, 0, 0, 0}, {0, 0, 0, 0});
+    const RunResult empty = run_trace({"--colors", "4", file("clear.png").string()}, dir.path);
+    EXPECT_EQ(empty.exit_code, 0);
+    EXPECT_EQ(empty.err, "pelmora-trace: " + file("clear.png").string() + ": no pixel is opaque (alpha of one half or more); the SVG is empty\n");
+    EXPECT_EQ(read_file(file("clear.svg")).find("<path"), std::string::npos);
 }
 
 TEST_F(TraceCli, HelpAndVersion)
