@@ -20,12 +20,12 @@ using ui::viewport::ImageId;
 constexpr localize::StaticString alert_load_failed_title("alert-failed-to-load-image-file-title", "Failed to load the image file");
 constexpr int warning_level = 2;
 
-SourceSelection source_of(const ui::toolbar::State& toolbar) noexcept
+}  // namespace
+
+SourceSelection source_selection(const ui::toolbar::State& toolbar) noexcept
 {
     return toolbar.upscale ? SourceSelection::Upscaled2x : SourceSelection::Original;
 }
-
-}  // namespace
 
 CurvesSelection curves_selection(const ui::toolbar::State& toolbar) noexcept
 {
@@ -118,7 +118,7 @@ ImageUploads ProjectSession::advance(const ui::toolbar::State& toolbar)
             break;
         case State::ColorDistance:
         {
-            const auto* distance = v.get_color_distance_component(source_of(toolbar));
+            const auto* distance = v.get_color_distance_component(source_selection(toolbar));
             if (distance && distance->image.width() > 0 && distance->image.height() > 0)
             {
                 uploads.push_back({ImageId::ColorDistance, distance});
@@ -149,7 +149,7 @@ bool ProjectSession::can_save(CurvesSelection curves) const noexcept
 
 bool ProjectSession::show_color_distance(const ui::toolbar::State& toolbar, bool preview_asked) const
 {
-    const auto* distance = m_vectorization.get_color_distance_component(source_of(toolbar));
+    const auto* distance = m_vectorization.get_color_distance_component(source_selection(toolbar));
     const bool has_distance = distance && distance->image.width() > 0 && distance->image.height() > 0;
     return has_distance && (preview_asked || recent_segmentation_change(m_now, m_last_segmentation_change));
 }

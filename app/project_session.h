@@ -122,5 +122,7 @@ private:
 
 /// The curves the toolbar shows: the silhouette only, or all.
 CurvesSelection curves_selection(const ui::toolbar::State& toolbar) noexcept;
+/// The image the toolbar traces: the upscaled one while its upscale toggle is on, else the original.
+Vectorization::SourceSelection source_selection(const ui::toolbar::State& toolbar) noexcept;
 
 }  // namespace app

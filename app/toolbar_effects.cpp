@@ -6,13 +6,9 @@ namespace {
 
 namespace Changes = ui::toolbar::Changes;
 using State = ui::toolbar::State;
-using SourceSelection = Vectorization::SourceSelection;
 
 // The effects that reach the pipeline or the hub.
-void set_source(ProjectSession& s, const State& t)
-{
-    s.vectorization().set_source(t.upscale ? SourceSelection::Upscaled2x : SourceSelection::Original);
-}
+void set_source(ProjectSession& s, const State& t) { s.vectorization().set_source(source_selection(t)); }
 void set_grayscale(ProjectSession& s, const State& t) { s.vectorization().set_grayscale_image(s.grayscale_image() || t.grayscale); }
 void set_segmentation_color(ProjectSession& s, const State& t)
 {
