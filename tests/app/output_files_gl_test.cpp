@@ -1,6 +1,6 @@
 // The output files in a real window under a virtual X server: the off-screen PNG export of the
 // export window's request (size, log line, straight alpha on a transparent background, the
-// render size guard) with a stand-in zenity answering the dialogs.
+// render size guard, a cancelled dialog) with a stand-in zenity answering the dialogs.
 
 #include "app/output_files.h"
 
@@ -207,4 +207,18 @@ TEST_F(OutputFilesOnScreen, DISABLED_TimeOfALargeExport)
                                       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count());
     }
     std::cout << "slowest of 20 empty frames: " << slowest / 1000.0 << " ms" << std::endl;
+}
+
+TEST_F(OutputFilesOnScreen, ACancelledDialogWritesNothing)
+{
+    test::StandIns standins;
+    standins.write("zenity", "", 1);
+    ui::ExportRenderingWindow::Settings export_settings;
+    ui::ExportRenderingWindow window(bitmap::io::Format::PNG, hub, asset, preview_renderer.get(), preview_settings(false), &export_settings,
+                                     &show_preview);
+    const std::size_t first_line = log->snapshot().size();
+    EXPECT_FALSE(app::export_request_to_file(window.make_export_request({300, 200, 0, 0, 1}), hub, asset, back_framebuffer, log->fn));
+    EXPECT_EQ(standins.calls("zenity").size(), 1u) << "the dialog, and no alert";
+    EXPECT_EQ(log->snapshot().size(), first_line) << log->dump();
+    EXPECT_TRUE(fs::is_empty(dir));
 }
