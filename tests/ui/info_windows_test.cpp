@@ -76,15 +76,17 @@ TEST(URLs, ThirdPartiesAreWhatWeShip)
         EXPECT_TRUE(desktop::is_web_url(row.url));
         EXPECT_NE(std::string(row.license), "");
     }
-    EXPECT_EQ(names,
-              (std::vector<std::string>{"GLFW", "Dear ImGui", "stb", "libepoxy", "LodePNG", "libjpeg-turbo", "LibTIFF", "CGAL", "Boost",
-                                        "GMP", "MPFR", "libcurl", "cxxopts", "Lato font", "Oxanium font", "zenity (run as a program)"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"GLFW", "Dear ImGui", "stb", "libepoxy", "LodePNG", "libdeflate", "libjpeg-turbo",
+                                               "LibTIFF", "CGAL", "Boost", "GMP", "MPFR", "libimagequant", "libcurl", "cxxopts",
+                                               "Lato font", "Oxanium font", "zenity (run as a program)",
+                                               "kdialog (run as a program)"}));
     // Every row has its licence text in the shipped licenses.txt.
     std::ifstream in(fs::path(PELMORA_RESOURCES_DIR) / "licenses.txt");
     const std::string licenses((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    for (const char* section : {"GLFW (Zlib)", "Dear ImGui (MIT)", "stb:", "libepoxy (MIT)", "LodePNG (Zlib)", "libjpeg-turbo (",
-                                "LibTIFF (", "CGAL 2D triangulation (GPL-3.0-or-later)", "Boost (BSL-1.0)", "GMP,", "MPFR,", "libcurl (",
-                                "cxxopts (MIT)", "Lato and Oxanium fonts (SIL Open Font License 1.1)", "zenity ("})
+    for (const char* section : {"GLFW (Zlib)", "Dear ImGui (MIT)", "stb:", "libepoxy (MIT)", "LodePNG (Zlib)", "libdeflate (MIT)",
+                                "libjpeg-turbo (", "LibTIFF (", "CGAL 2D triangulation (GPL-3.0-or-later)", "Boost (BSL-1.0)", "GMP,",
+                                "MPFR,", "libimagequant (GPL-3.0-or-later)", "libcurl (", "cxxopts (MIT)",
+                                "Lato and Oxanium fonts (SIL Open Font License 1.1)", "zenity (", "kdialog ("})
     {
         std::string heading = "\n";
         heading += section;
