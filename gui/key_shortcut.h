@@ -6,7 +6,7 @@
 // so a chord holds a GLFW key code (the GLFW back end fills io.KeysDown by those codes) and the
 // exact modifier set io.KeyMods must equal. Chords (Ctrl+O, Ctrl+=, ...) need exactly their
 // modifiers and fire once per press; plain keys (F, S, Page Up, ...) fire on press and on key
-// repeat whatever the modifiers.
+// repeat, only while neither Ctrl, Alt nor Super is held (Shift is allowed).
 
 namespace gui {
 
@@ -19,7 +19,7 @@ struct KeyChord
 
 /// `key` with Ctrl held (and nothing else).
 KeyChord ctrl_chord(int key) noexcept;
-/// `key` alone, whatever the modifiers, repeating while held.
+/// `key` alone (Shift allowed; not under Ctrl, Alt or Super), repeating while held.
 KeyChord plain_key(int key) noexcept;
 
 /// True when the chord was pressed this frame (see above).

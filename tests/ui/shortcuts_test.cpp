@@ -17,11 +17,11 @@ class Shortcuts : public test::HeadlessImGui
 {
 protected:
     /// Whether the command fires in a frame where `key` was just pressed with the modifiers.
-    bool fires(Command command, int key, bool ctrl, bool shift = false)
+    bool fires(Command command, int key, bool ctrl, bool shift = false, bool alt = false, bool super = false)
     {
         set_keys(-1, false);
         frame(ImVec2(800.f, 600.f), [] {});
-        set_keys(key, ctrl, shift);
+        set_keys(key, ctrl, shift, alt, super);
         bool pressed = false;
         frame(ImVec2(800.f, 600.f), [&] { pressed = ui::shortcut_pressed(command); });
         return pressed;
@@ -46,7 +46,6 @@ TEST_F(Shortcuts, EachCommandFiresOnItsChords)
         {"save Ctrl+S", Command::SaveSvg, GLFW_KEY_S, true, false, true},
         {"export Ctrl+E", Command::ExportPng, GLFW_KEY_E, true, false, true},
         {"quit Ctrl+Shift+Q", Command::Quit, GLFW_KEY_Q, true, true, false},
-        {"split Ctrl+S (plain keys ignore the modifiers)", Command::ViewSplit, GLFW_KEY_S, true, false, true},
         {"flip F", Command::ViewFlip, GLFW_KEY_F, false, false, true},
         {"zoom in keypad +", Command::ZoomIn, GLFW_KEY_KP_ADD, false, false, true},
         {"zoom in Ctrl+=", Command::ZoomIn, GLFW_KEY_EQUAL, true, false, true},
@@ -59,6 +58,37 @@ TEST_F(Shortcuts, EachCommandFiresOnItsChords)
         {"fit 0", Command::ZoomToFit, GLFW_KEY_0, false, false, true},
     };
     for (const Case& c : cases) { EXPECT_EQ(fires(c.command, c.key, c.ctrl, c.shift), c.fires) << c.name; }
+}
+
+// A plain key stands for itself only when no chord modifier is held: Ctrl+S saves, it does not
+// also split the view. Shift stays allowed (on many layouts "+" is Shift+=).
+TEST_F(Shortcuts, PlainKeysDoNotFireUnderCtrlAltOrSuper)
+{
+    struct Case
+    {
+        const char* name;
+        Command command;
+        int key;
+        bool ctrl, shift, alt, super;
+        bool fires;
+    };
+    const Case cases[] = {
+        {"S", Command::ViewSplit, GLFW_KEY_S, false, false, false, false, true},
+        {"Shift+S", Command::ViewSplit, GLFW_KEY_S, false, true, false, false, true},
+        {"Ctrl+S", Command::ViewSplit, GLFW_KEY_S, true, false, false, false, false},
+        {"Alt+S", Command::ViewSplit, GLFW_KEY_S, false, false, true, false, false},
+        {"Super+S", Command::ViewSplit, GLFW_KEY_S, false, false, false, true, false},
+        {"Ctrl+F", Command::ViewFlip, GLFW_KEY_F, true, false, false, false, false},
+        {"Ctrl+Shift+F", Command::ViewFlip, GLFW_KEY_F, true, true, false, false, false},
+        {"Shift+= (the + key)", Command::ZoomIn, GLFW_KEY_EQUAL, false, true, false, false, true},
+        {"Alt+=", Command::ZoomIn, GLFW_KEY_EQUAL, false, false, true, false, false},
+        {"Super+-", Command::ZoomOut, GLFW_KEY_MINUS, false, false, false, true, false},
+        {"Ctrl+Alt+- (neither the chord nor the key)", Command::ZoomOut, GLFW_KEY_MINUS, true, false, true, false, false},
+        {"Alt+Page Down", Command::ZoomOut, GLFW_KEY_PAGE_DOWN, false, false, true, false, false},
+        {"Super+0", Command::ZoomToFit, GLFW_KEY_0, false, false, false, true, false},
+        {"Ctrl+Shift+0 (the chord wants Ctrl alone)", Command::ZoomToFit, GLFW_KEY_0, true, true, false, false, false},
+    };
+    for (const Case& c : cases) { EXPECT_EQ(fires(c.command, c.key, c.ctrl, c.shift, c.alt, c.super), c.fires) << c.name; }
 }
 
 TEST(ShortcutTable, OneRowPerCommandAndTheMenusLabels)

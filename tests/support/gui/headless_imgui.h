@@ -46,13 +46,15 @@ protected:
     }
     /// The keys down in the next frames: `key` (none for a negative one) with the given
     /// modifiers.
-    static void set_keys(int key, bool ctrl, bool shift = false)
+    static void set_keys(int key, bool ctrl, bool shift = false, bool alt = false, bool super = false)
     {
         ImGuiIO& io = ImGui::GetIO();
         for (bool& down : io.KeysDown) { down = false; }
         if (key >= 0) { io.KeysDown[key] = true; }
         io.KeyCtrl = ctrl;
         io.KeyShift = shift;
+        io.KeyAlt = alt;
+        io.KeySuper = super;
     }
 
     std::unique_ptr<gui::FontManager> default_font;
