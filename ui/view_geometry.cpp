@@ -1,6 +1,7 @@
 #include "ui/view_geometry.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace ui {
 
@@ -82,6 +83,26 @@ bool zoom_box_counts(const shapes::Vect2d<float>& start, const shapes::Vect2d<fl
 Point screen_to_world_delta(const shapes::Vect2d<float>& d, double scale, bool flip_y) noexcept
 {
     return {static_cast<double>(d.x) / scale, (flip_y ? 1.0 : -1.0) * static_cast<double>(d.y) / scale};
+}
+
+WheelAction wheel_action(const shapes::Vect2d<float>& offsets, bool ctrl, bool shift) noexcept
+{
+    constexpr float units_per_notch = 10.f;
+    WheelAction action;
+    if (ctrl)
+    {
+        // Only the vertical wheel zooms; a tilt under Ctrl is ignored rather than panning.
+        action.zoom = std::pow(0.8, static_cast<double>(offsets.y / units_per_notch));
+    }
+    else if (shift && offsets.x == 0.f)
+    {
+        action.pan = {offsets.y, 0.f};
+    }
+    else
+    {
+        action.pan = offsets;
+    }
+    return action;
 }
 
 int checkerboard_side_log2(int settings_side_log2, float framebuffer_scale) noexcept

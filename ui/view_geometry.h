@@ -63,6 +63,19 @@ bool zoom_box_counts(const shapes::Vect2d<float>& start, const shapes::Vect2d<fl
 /// vertical component follows the canvas orientation (`flip_y`: world y grows downwards).
 Point screen_to_world_delta(const shapes::Vect2d<float>& d, double scale, bool flip_y) noexcept;
 
+/// What a turn of the wheel does over the canvas. The offsets are those the window reports, 10
+/// screen units per notch (positive y: the wheel turned away from the user).
+///  - Ctrl held: zoom about the pointer, the view scaled by 0.8 per notch away from the user
+///    (zoom in) and by 1.25 per notch towards the user; the view's clamps still apply.
+///  - Shift held: a vertical turn pans horizontally (X11 mice have no horizontal wheel).
+///  - otherwise: pan by the offsets.
+struct WheelAction
+{
+    double zoom = 1.0;  ///< factor for Geometry::scale_around at the pointer; 1: none
+    shapes::Vect2d<float> pan{0.f, 0.f};  ///< screen units, for screen_to_world_delta
+};
+WheelAction wheel_action(const shapes::Vect2d<float>& offsets, bool ctrl, bool shift) noexcept;
+
 /// The square side of the checkerboard as a power of two: the settings' value, plus one at a
 /// framebuffer scale of 2 or more (so squares keep their size in screen units).
 int checkerboard_side_log2(int settings_side_log2, float framebuffer_scale) noexcept;

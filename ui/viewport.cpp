@@ -489,10 +489,16 @@ std::optional<shapes::Vect2d<double>> Viewport::Impl::interface_pass(const Input
         }
     }
 
-    // The wheel pans.
+    // The wheel pans (Shift: horizontally); under Ctrl it zooms about the pointer, whose world
+    // point stays under it since the view is scaled about that point.
     if (hovered && !zoom_box_active && (scroll.x != 0.f || scroll.y != 0.f) && canvas.scale > 0.0)
     {
-        geometry->pan(view::screen_to_world_delta(scroll, canvas.scale, canvas.flip_y));
+        const view::WheelAction wheel = view::wheel_action(scroll, io.KeyCtrl, io.KeyShift);
+        if (wheel.zoom != 1.0) { geometry->scale_around(to_world(mouse), wheel.zoom); }
+        if (wheel.pan.x != 0.f || wheel.pan.y != 0.f)
+        {
+            geometry->pan(view::screen_to_world_delta(wheel.pan, canvas.scale, canvas.flip_y));
+        }
     }
 
     // This frame's view, for the overlays and the rendering.

@@ -11,6 +11,7 @@
 
 #include <imgui_internal.h>
 
+#include <cmath>
 #include <iostream>
 
 namespace {
@@ -221,6 +222,58 @@ TEST_F(ViewportWindow, TrackpadZoomAroundThePointer)
     visit(pointer(ImVec2(700.f, 50.f)));  // outside the canvas: dropped
     visit(pointer(p));
     EXPECT_EQ(user_view().height(), zoomed.height());
+}
+
+// Ctrl+wheel zooms about the pointer: the world point under it stays there, notch after notch,
+// up to the clamps the zoom buttons have; Shift+wheel pans sideways.
+TEST_F(ViewportWindow, CtrlWheelZoomsAboutThePointerShiftWheelPansSideways)
+{
+    const ImVec2 p(1300.f, 400.f);
+    FrameInput ctrl = pointer(p);
+    ctrl.ctrl = true;
+    visit(ctrl);
+    const auto anchor = world(p.x, p.y);
+    const double h0 = user_view().height();
+    struct Case
+    {
+        float offset_y;  // 10 per notch; positive: away from the user
+        double height_ratio;
+    };
+    const Case cases[] = {{10.f, 0.8}, {20.f, 0.64}, {-10.f, 1.25}, {-5.f, std::sqrt(1.25)}};
+    for (const Case& c : cases)
+    {
+        const double before = user_view().height();
+        viewport->signal_scroll_event({0.f, c.offset_y});
+        visit(ctrl);
+        EXPECT_NEAR(user_view().height(), c.height_ratio * before, 1e-9 * h0) << c.offset_y;
+        const auto after = world(p.x, p.y);
+        EXPECT_NEAR(after.x, anchor.x, 1e-6) << c.offset_y;
+        EXPECT_NEAR(after.y, anchor.y, 1e-6) << c.offset_y;
+    }
+
+    // Far in: the view stops at 2.5 world units high, as with the zoom-in button; far out at ten
+    // image heights. The pointer's world point still stays.
+    const double image_h = viewport->geometry()->geometry_box.height();
+    for (const float offset : {2000.f, -4000.f})
+    {
+        viewport->signal_scroll_event({0.f, offset});
+        visit(ctrl);
+        EXPECT_NEAR(user_view().height(), offset > 0.f ? 2.5 : 10.0 * image_h, 1e-6) << offset;
+        const auto after = world(p.x, p.y);
+        EXPECT_NEAR(after.x, anchor.x, 1e-6) << offset;
+        EXPECT_NEAR(after.y, anchor.y, 1e-6) << offset;
+    }
+
+    // Shift+wheel: a vertical notch pans horizontally; the plain wheel still pans vertically.
+    const ui::view::Box before = user_view();
+    const double scale = viewport->get_geometry_zoom_factor();
+    FrameInput shift = pointer(p);
+    shift.shift = true;
+    viewport->signal_scroll_event({0.f, -10.f});
+    visit(shift);
+    EXPECT_NEAR(user_view().x_min - before.x_min, 10.0 / scale, 1e-9 * image_h);
+    EXPECT_NEAR(user_view().y_min, before.y_min, 1e-9 * image_h);
+    EXPECT_NEAR(user_view().height(), before.height(), 1e-9 * image_h);
 }
 
 TEST_F(ViewportWindow, ZoomBoxRightAndDownOnly)

@@ -66,7 +66,8 @@ void UiWindow::frame(const FrameInput* input, const std::function<void()>& body,
         io.MouseDown[0] = input->left;
         io.MouseDown[1] = input->right;
         io.KeyCtrl = input->ctrl;
-        io.KeyMods = input->ctrl ? ImGuiKeyModFlags_Ctrl : ImGuiKeyModFlags_None;
+        io.KeyShift = input->shift;
+        io.KeyMods = (input->ctrl ? ImGuiKeyModFlags_Ctrl : ImGuiKeyModFlags_None) | (input->shift ? ImGuiKeyModFlags_Shift : ImGuiKeyModFlags_None);
     });
     body();
     const auto [w, h] = window->framebuffer_size();

@@ -29,6 +29,7 @@ struct FrameInput
     bool right = false;
     std::vector<int> keys;  ///< GLFW key codes held
     bool ctrl = false;
+    bool shift = false;
 };
 
 /// The pointer at `p`, buttons as given.
