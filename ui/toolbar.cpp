@@ -101,46 +101,106 @@ struct Toolbar::Impl
     int precision_slider = 50;
     std::array<ImGui::WindowLayout, 3> layouts{};
     ImVec2 picker_frame_padding{0.f, 0.f};
-    float line_y = 0.f;  // top of the current section's line of controls (window coordinates)
+
+    // A section is run twice a frame: once to measure its items (nothing is drawn), then, once
+    // fit_section has placed them within the section's width, to draw them at their places.
+    struct Section
+    {
+        std::vector<toolbar::LayoutItem> items;
+        toolbar::SectionLayout layout;
+    };
+    std::array<Section, 3> sections;
+    Section* section = nullptr;  // the section being measured or drawn
+    bool measuring = false;
+    std::size_t next_item = 0;
+    float content_x = 0.f;      // left edge of the section's content (window coordinates)
+    float first_line_y = 0.f;   // top of the section's first line (window coordinates)
+    float line_pitch = 0.f;     // from one line of controls to the next
+    float line_y = 0.f;         // top of the current item's line (window coordinates)
+    std::string dropped_label;  // a label not drawn: its text goes to the next control's tooltip
 
     // Per-visit scratch.
-    std::vector<std::pair<std::string_view, std::array<float, 4>>> boxes;  // drawn buttons
+    std::vector<ControlBox> boxes;  // drawn items
     toolbar::Fired fired;
     bool preview = false;
 
     float reference_icon_height() const { return icons.icon_size(gui::IconIndex::SquareFrame).y; }
+    float icon_width(gui::IconIndex icon) const { return icons.icon_size(icon).x; }
+
+    /// The next item of the section: while measuring, records its kind and width and returns
+    /// false (draw nothing); while drawing, returns whether it is shown and puts the cursor at
+    /// its place.
+    bool item(toolbar::ItemKind kind, float width)
+    {
+        if (measuring)
+        {
+            section->items.push_back({kind, width});
+            return false;
+        }
+        const toolbar::ItemPlace& place = section->layout.items.at(next_item++);
+        if (!place.shown) { return false; }
+        line_y = first_line_y + static_cast<float>(place.line) * line_pitch;
+        ImGui::SetCursorPosX(content_x + place.x);
+        ImGui::SetCursorPosY(line_y);
+        return true;
+    }
+    float item_width() const
+    {
+        return measuring ? 0.f : section->layout.items.at(next_item - 1).width;
+    }
+    void record(std::string_view id, int k)
+    {
+        const ImVec2 a = ImGui::GetItemRectMin();
+        const ImVec2 b = ImGui::GetItemRectMax();
+        boxes.push_back({std::string(id), k, {a.x, a.y, b.x, b.y}});
+    }
+    int section_index() const { return static_cast<int>(section - sections.data()); }
+
+    /// The tooltip of a control, with the text of the label before it when that was dropped.
+    std::string tooltip_with_label(const char* tooltip)
+    {
+        std::string text = std::move(dropped_label);
+        dropped_label.clear();
+        if (text.empty()) { return tooltip ? tooltip : ""; }
+        if (tooltip && *tooltip && text != tooltip) { text += ": " + std::string(tooltip); }
+        return text;
+    }
 
     /// Moves the cursor down so that an item `height` tall is centred on the reference icon.
-    /// Places the next item on the section's line, moved down so that an item `height` tall
-    /// is centred on the reference icon. Every item sets its own y, so offsets never add up
-    /// along the line.
+    /// Every item sets its own y from its line, so offsets never add up along the line.
     void centre_on_icon(float height) const
     {
         const float offset = std::max(std::floor(0.5f * (reference_icon_height() - height)), 0.f);
         ImGui::SetCursorPosY(line_y + offset);
     }
 
-    void label(const char* text) const
+    void label(const char* text)
     {
+        const std::string shown = std::string(text) + ":";
+        if (!item(toolbar::ItemKind::Label, ImGui::CalcTextSize(shown.c_str()).x))
+        {
+            if (!measuring) { dropped_label = text; }
+            return;
+        }
         centre_on_icon(ImGui::GetTextLineHeight());
-        ImGui::Text("%s:", text);
+        ImGui::TextUnformatted(shown.c_str());
+        record(std::string("label:") + text, section_index());
     }
 
-    void separator() const
+    void separator()
     {
-        ImGui::SameLine();
+        if (!item(toolbar::ItemKind::Separator, icon_width(gui::IconIndex::Separator))) { return; }
         centre_on_icon(icons.icon_size(gui::IconIndex::Separator).y);
         gui::imgui_transparent_icon(icons, gui::IconIndex::Separator, nullptr);
-        ImGui::SameLine();
     }
 
     bool button(const char* id, gui::IconIndex icon, const StaticString& tooltip)
     {
+        if (!item(toolbar::ItemKind::Control, icon_width(icon))) { return false; }
         centre_on_icon(icons.icon_size(icon).y);
-        const bool clicked = gui::imgui_transparent_icon_button(id, icons, icon, tooltip.c_str());
-        const ImVec2 a = ImGui::GetItemRectMin();
-        const ImVec2 b = ImGui::GetItemRectMax();
-        boxes.emplace_back(id, std::array<float, 4>{a.x, a.y, b.x, b.y});
+        const std::string text = tooltip_with_label(tooltip.c_str());
+        const bool clicked = gui::imgui_transparent_icon_button(id, icons, icon, text.c_str());
+        record(id, section_index());
         return clicked;
     }
 
@@ -152,38 +212,72 @@ struct Toolbar::Impl
         return clicked;
     }
 
-    /// A slider 1..100 without value text, its track in the slider track colour.
-    bool slider(const char* id, int& value) const
+    /// A slider 1..100 without value text, its track in the slider track colour, as wide as the
+    /// section's layout made it.
+    bool slider(const char* id, int& value, bool& hovered)
     {
+        hovered = false;
+        if (!item(toolbar::ItemKind::Slider, 0.f)) { return false; }
         centre_on_icon(ImGui::GetFrameHeight());
         const ImVec4 track = ImGui::to_imgui_color(gui::style::get_slider_track_color());
         ImGui::PushStyleColor(ImGuiCol_FrameBg, track);
         ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, track);
         ImGui::PushStyleColor(ImGuiCol_FrameBgActive, track);
-        // The library's default item width, kept inside the section window.
-        ImGui::SetNextItemWidth(std::min(ImGui::CalcItemWidth(), ImGui::GetContentRegionAvail().x));
+        ImGui::SetNextItemWidth(item_width());
         const bool changed = ImGui::PureSliderInt(id, &value, 1, 100, 0.14f, 0);
         ImGui::PopStyleColor(3);
+        hovered = ImGui::IsItemHovered();
+        record(id, section_index());
+        const std::string text = tooltip_with_label(nullptr);
+        if (!text.empty()) { ImGui::TooltipTextUnformatted(text.c_str()); }
         return changed;
     }
 
-    /// Layouts of the three section windows and the height of the band.
-    float compute_layouts()
+    /// The section windows' places and the band's height; `lines` is the most lines a section
+    /// needs.
+    float compute_layouts(int lines)
     {
-        const ImGuiStyle& style = ImGui::GetStyle();
         const float w = ImGui::GetMainViewport()->Size.x / 3.f;
-        const float f = ImGui::GetFrameHeight();
-        const float i = icons.icon_size(gui::IconIndex::ZoomIn).y;
-        const float height = 2.f * f + 2.f * std::max(i, f) + style.FramePadding.y;
+        // The sections keep their height while their lines fit in it, and grow by whole lines.
+        const ImGuiStyle& style = ImGui::GetStyle();
+        const float line_h = std::max(reference_icon_height(), ImGui::GetFrameHeight());
+        const float needed = ImGui::GetFrameHeight() + 2.f * style.WindowPadding.y + static_cast<float>(std::max(lines, 1) - 1) * line_pitch
+                             + line_h + 4.f;
+        const float height = std::max(section_height(), needed);
         for (int k = 0; k < 3; ++k)
         {
             layouts[k].pos = ImVec2(4.f + static_cast<float>(k) * w, 4.f);
             layouts[k].size = ImVec2(k < 2 ? w : -1.f, height);
             layouts[k].margin = ImVec2(4.f, 4.f);
         }
-        const float padding = std::floor(ImGui::GetFontSize() / 10.f);
-        picker_frame_padding = ImVec2(padding, padding);
         return layouts[0].pos.y + std::max(height - layouts[0].margin.y, 1.f);
+    }
+    /// A section window's height with one line of controls: its title bar and padding around a
+    /// line as tall as the taller of an icon and a frame.
+    float section_height() const
+    {
+        const float f = ImGui::GetFrameHeight();
+        const float i = icons.icon_size(gui::IconIndex::ZoomIn).y;
+        return 2.f * f + 2.f * std::max(i, f) + ImGui::GetStyle().FramePadding.y;
+    }
+    /// The width inside section k's window (its size after the margin, less the padding).
+    float section_room(int k) const
+    {
+        const float viewport_w = ImGui::GetMainViewport()->Size.x;
+        const float w = viewport_w / 3.f;
+        const float x = 4.f + static_cast<float>(k) * w;
+        const float outer = (k < 2 ? w : viewport_w - x) - 4.f;
+        return std::max(outer - 2.f * ImGui::GetStyle().WindowPadding.x, 1.f);
+    }
+    toolbar::LayoutMetrics metrics(int k) const
+    {
+        const float f = ImGui::GetFrameHeight();
+        toolbar::LayoutMetrics m;
+        m.room = section_room(k);
+        m.spacing = ImGui::GetStyle().ItemSpacing.x;
+        m.slider_min = 5.f * f;
+        m.slider_preferred = 8.f * f;
+        return m;
     }
 
     /// Opens a section window; false when it is collapsed (then it draws nothing).
@@ -201,8 +295,38 @@ struct Toolbar::Impl
         const std::string name = std::string(title.c_str()) + "###" + title.id();
         const bool open = ImGui::Begin(name.c_str(), nullptr, flags);
         ImGui::PopStyleColor(4);
-        line_y = ImGui::GetCursorPosY();
+        content_x = ImGui::GetCursorPosX();
+        first_line_y = ImGui::GetCursorPosY();
+        line_y = first_line_y;
+        if (open)
+        {
+            const ImVec2 a = ImGui::GetWindowPos();
+            const ImVec2 size = ImGui::GetWindowSize();
+            boxes.push_back({std::string("section"), k, {a.x, a.y, a.x + size.x, a.y + size.y}});
+        }
         return open;
+    }
+
+    /// Section k's items: measured, or drawn in its window.
+    template <typename Body>
+    void run_section(int k, bool measure, Body&& body)
+    {
+        section = &sections[static_cast<std::size_t>(k)];
+        measuring = measure;
+        next_item = 0;
+        dropped_label.clear();
+        if (measure)
+        {
+            section->items.clear();
+            body();
+            section->layout = toolbar::fit_section(section->items, metrics(k));
+        }
+        else
+        {
+            body();
+        }
+        section = nullptr;
+        measuring = false;
     }
 
     void color_picker(toolbar::ColorPickerState& picker, toolbar::PickerDestination destination, const PickerTexts& texts,
@@ -223,57 +347,58 @@ void Toolbar::Impl::color_picker(toolbar::ColorPickerState& picker, toolbar::Pic
     ImGui::BeginDisabled(!picker.enabled);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, picker_frame_padding);
 
-    // 1. The label, 2. the swatch.
+    // 1. The label, 2. the swatch (a square one frame high).
     label(texts.title.c_str());
-    ImGui::SameLine();
-    centre_on_icon(ImGui::GetFrameHeight());
-    constexpr ImGuiColorEditFlags swatch_flags =
-        ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoDragDrop | ImGuiColorEditFlags_NoTooltip;
-    if (ImGui::ColorButton(texts.title.c_str(), ImGui::to_imgui_color(picker.color), swatch_flags))
+    if (item(toolbar::ItemKind::Control, ImGui::GetFrameHeight()))
     {
-        picker.previous = picker.color;
-        ImGui::OpenPopup("mypicker");
-    }
-    boxes.emplace_back(texts.swatch_id, std::array<float, 4>{ImGui::GetItemRectMin().x, ImGui::GetItemRectMin().y,
-                                                             ImGui::GetItemRectMax().x, ImGui::GetItemRectMax().y});
-    ImGui::TooltipTextUnformatted(texts.title.c_str());
+        centre_on_icon(ImGui::GetFrameHeight());
+        constexpr ImGuiColorEditFlags swatch_flags =
+            ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoDragDrop | ImGuiColorEditFlags_NoTooltip;
+        if (ImGui::ColorButton(texts.title.c_str(), ImGui::to_imgui_color(picker.color), swatch_flags))
+        {
+            picker.previous = picker.color;
+            ImGui::OpenPopup("mypicker");
+        }
+        record(texts.swatch_id, section_index());
+        const std::string tooltip = tooltip_with_label(texts.title.c_str());
+        ImGui::TooltipTextUnformatted(tooltip.c_str());
 
-    // 3. The popup: the picker, the current and the previous colour.
-    if (ImGui::BeginPopup("mypicker"))
-    {
-        ImGui::TextUnformatted(texts.title.c_str());
-        ImGui::Separator();
-        const float width = 12.f * ImGui::GetFrameHeight();
-        if (monochrome)
+        // 3. The popup: the picker, the current and the previous colour.
+        if (ImGui::BeginPopup("mypicker"))
         {
-            float gray = (picker.color[0] + picker.color[1] + picker.color[2]) / 3.f;
-            ImGui::SetNextItemWidth(width);
-            if (ImGui::MonochromeColorPicker("##picker", gray, 0)) { picker.color[0] = picker.color[1] = picker.color[2] = gray; }
+            ImGui::TextUnformatted(texts.title.c_str());
+            ImGui::Separator();
+            const float width = 12.f * ImGui::GetFrameHeight();
+            if (monochrome)
+            {
+                float gray = (picker.color[0] + picker.color[1] + picker.color[2]) / 3.f;
+                ImGui::SetNextItemWidth(width);
+                if (ImGui::MonochromeColorPicker("##picker", gray, 0)) { picker.color[0] = picker.color[1] = picker.color[2] = gray; }
+            }
+            else
+            {
+                ImGui::SetNextItemWidth(width);
+                ImGui::ColorPicker4("##picker", picker.color.data(),
+                                    ImGuiColorEditFlags_NoSidePreview | ImGuiColorEditFlags_NoSmallPreview | ImGuiColorEditFlags_NoAlpha
+                                        | ImGuiColorEditFlags_NoDragDrop);
+            }
+            if (ImGui::IsItemActive()) { picker.widget_active = true; }
+            ImGui::SameLine();
+            ImGui::BeginGroup();
+            constexpr ImGuiColorEditFlags flags = ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoDragDrop;
+            ImGui::TextUnformatted(StaticString("toolbar-color-picker-current", "Current").c_str());
+            ImGui::ColorButton("##current", ImGui::to_imgui_color(picker.color), flags, ImVec2(60.f, 40.f));
+            ImGui::TextUnformatted(StaticString("toolbar-color-picker-previous", "Previous").c_str());
+            if (ImGui::ColorButton("##previous", ImGui::to_imgui_color(picker.previous), flags, ImVec2(60.f, 40.f)))
+            {
+                picker.color = picker.previous;
+            }
+            ImGui::EndGroup();
+            ImGui::EndPopup();
         }
-        else
-        {
-            ImGui::SetNextItemWidth(width);
-            ImGui::ColorPicker4("##picker", picker.color.data(),
-                                ImGuiColorEditFlags_NoSidePreview | ImGuiColorEditFlags_NoSmallPreview | ImGuiColorEditFlags_NoAlpha
-                                    | ImGuiColorEditFlags_NoDragDrop);
-        }
-        if (ImGui::IsItemActive()) { picker.widget_active = true; }
-        ImGui::SameLine();
-        ImGui::BeginGroup();
-        constexpr ImGuiColorEditFlags flags = ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoDragDrop;
-        ImGui::TextUnformatted(StaticString("toolbar-color-picker-current", "Current").c_str());
-        ImGui::ColorButton("##current", ImGui::to_imgui_color(picker.color), flags, ImVec2(60.f, 40.f));
-        ImGui::TextUnformatted(StaticString("toolbar-color-picker-previous", "Previous").c_str());
-        if (ImGui::ColorButton("##previous", ImGui::to_imgui_color(picker.previous), flags, ImVec2(60.f, 40.f)))
-        {
-            picker.color = picker.previous;
-        }
-        ImGui::EndGroup();
-        ImGui::EndPopup();
     }
 
     // 4. The pipette.
-    ImGui::SameLine();
     if (picker.enabled && project_open)
     {
         if (button(texts.id, picker.pipette_armed ? gui::IconIndex::PipettePressed : gui::IconIndex::Pipette, texts.pipette_tooltip))
@@ -281,10 +406,11 @@ void Toolbar::Impl::color_picker(toolbar::ColorPickerState& picker, toolbar::Pic
             pickers.set_armed(destination, !picker.pipette_armed);
         }
     }
-    else
+    else if (item(toolbar::ItemKind::Control, icon_width(gui::IconIndex::PipetteDisabled)))
     {
         centre_on_icon(icons.icon_size(gui::IconIndex::PipetteDisabled).y);
         gui::imgui_transparent_icon(icons, gui::IconIndex::PipetteDisabled, nullptr);
+        record(std::string(texts.id) + ":disabled", section_index());
     }
 
     ImGui::PopStyleVar();
@@ -295,139 +421,116 @@ void Toolbar::Impl::color_picker(toolbar::ColorPickerState& picker, toolbar::Pic
 // ---------------------------------------------------------------------------------------------
 // [SECTION] The three sections
 // ---------------------------------------------------------------------------------------------
+//
+// Each is run twice a frame (see run_section): its body calls the item helpers in drawing order,
+// and draws nothing while measuring.
 
 void Toolbar::Impl::view_section(const Input& input)
 {
-    if (begin_section(0, StaticString("toolbar-view-section-title", "View")))
+    color_picker(pickers.background, toolbar::PickerDestination::Background, background_picker_texts(), input.project_open, false);
+    if (toggle("checkerboard_background_button", gui::IconIndex::Checkerboard, state.checkerboard_background,
+               StaticString("toolbar-view-checkerboard-background-tooltip", "Checkerboard background"))
+        && state.checkerboard_background)
     {
-        color_picker(pickers.background, toolbar::PickerDestination::Background, background_picker_texts(), input.project_open, false);
-        ImGui::SameLine();
-        if (toggle("checkerboard_background_button", gui::IconIndex::Checkerboard, state.checkerboard_background,
-                   StaticString("toolbar-view-checkerboard-background-tooltip", "Checkerboard background"))
-            && state.checkerboard_background)
-        {
-            state.changes |= toolbar::Changes::CheckerboardOn;
-        }
-        separator();
-        label(StaticString("toolbar-view-layers-label", "Layers").c_str());
-        ImGui::SameLine();
-        if (button("view_split_button",
-                   state.image_view == toolbar::ViewMode::Split ? gui::IconIndex::ViewSplitPressed : gui::IconIndex::ViewSplit,
-                   StaticString("toolbar-view-split-tooltip", "Split view")))
-        {
-            fired.split = true;
-        }
-        ImGui::SameLine();
-        if (button("view_flip_button", gui::IconIndex::ViewFlip,
-                   StaticString("toolbar-view-flip-tooltip", "Flip between source image and curve fitting")))
-        {
-            fired.flip = true;
-        }
-        separator();
-        label(StaticString("toolbar-view-zoom-label", "Zoom").c_str());
-        ImGui::SameLine();
-        fired.zoom_actual_size |= button("zoom_to_actual_size", gui::IconIndex::ZoomActualSize,
-                                         StaticString("toolbar-view-zoom-to-actual-size-tooltip", "Zoom to actual size"));
-        ImGui::SameLine();
-        fired.zoom_fit |=
-            button("zoom_to_fit_button", gui::IconIndex::ZoomFit, StaticString("toolbar-view-zoom-to-fit-tooltip", "Zoom to fit"));
-        ImGui::SameLine();
-        fired.zoom_in |= button("zoom_in_button", gui::IconIndex::ZoomIn, StaticString("toolbar-view-zoom-in-tooltip", "Zoom in"));
-        ImGui::SameLine();
-        fired.zoom_out |= button("zoom_out_button", gui::IconIndex::ZoomOut, StaticString("toolbar-view-zoom-out-tooltip", "Zoom out"));
-        separator();
-        if (toggle("show_view_info", gui::IconIndex::Info, state.preferences.show_view_info,
-                   StaticString("toolbar-view-show-info-tooltip", "Show the view info in the overlay")))
-        {
-            state.changes |= toolbar::Changes::ShowViewInfo;
-        }
+        state.changes |= toolbar::Changes::CheckerboardOn;
     }
-    ImGui::End();
+    separator();
+    label(StaticString("toolbar-view-layers-label", "Layers").c_str());
+    if (button("view_split_button", state.image_view == toolbar::ViewMode::Split ? gui::IconIndex::ViewSplitPressed : gui::IconIndex::ViewSplit,
+               StaticString("toolbar-view-split-tooltip", "Split view")))
+    {
+        fired.split = true;
+    }
+    if (button("view_flip_button", gui::IconIndex::ViewFlip,
+               StaticString("toolbar-view-flip-tooltip", "Flip between source image and curve fitting")))
+    {
+        fired.flip = true;
+    }
+    separator();
+    label(StaticString("toolbar-view-zoom-label", "Zoom").c_str());
+    fired.zoom_actual_size |= button("zoom_to_actual_size", gui::IconIndex::ZoomActualSize,
+                                     StaticString("toolbar-view-zoom-to-actual-size-tooltip", "Zoom to actual size"));
+    fired.zoom_fit |= button("zoom_to_fit_button", gui::IconIndex::ZoomFit, StaticString("toolbar-view-zoom-to-fit-tooltip", "Zoom to fit"));
+    fired.zoom_in |= button("zoom_in_button", gui::IconIndex::ZoomIn, StaticString("toolbar-view-zoom-in-tooltip", "Zoom in"));
+    fired.zoom_out |= button("zoom_out_button", gui::IconIndex::ZoomOut, StaticString("toolbar-view-zoom-out-tooltip", "Zoom out"));
+    separator();
+    if (toggle("show_view_info", gui::IconIndex::Info, state.preferences.show_view_info,
+               StaticString("toolbar-view-show-info-tooltip", "Show the view info in the overlay")))
+    {
+        state.changes |= toolbar::Changes::ShowViewInfo;
+    }
 }
 
 void Toolbar::Impl::source_image_section(const Input& input)
 {
-    if (begin_section(1, StaticString("toolbar-source-image-section-title", "Source image")))
+    if (button("image_view_multistate", view_icon(state.image_view, gui::IconIndex::ViewSourceInSplit),
+               StaticString("toolbar-source-image-show-button-tooltip", "Show/hide source image")))
     {
-        if (button("image_view_multistate", view_icon(state.image_view, gui::IconIndex::ViewSourceInSplit),
-                   StaticString("toolbar-source-image-show-button-tooltip", "Show/hide source image")))
-        {
-            fired.image_visibility = true;
-        }
-        separator();
-        color_picker(pickers.segmentation, toolbar::PickerDestination::Segmentation, segmentation_picker_texts(), input.project_open,
-                     input.grayscale_image || state.grayscale);
-        separator();
-        if (toggle("grayscale_image", gui::IconIndex::Grayscale, state.grayscale,
-                   StaticString("toolbar-source-image-grayscale-tooltip", "Grayscale")))
-        {
-            state.changes |= toolbar::Changes::Grayscale;
-        }
-        ImGui::SameLine();
-        if (toggle("upscale_image", gui::IconIndex::Upscale, state.upscale,
-                   StaticString("toolbar-segmentation-upscale-image_tooltip", "Upscale the image to catch finer details")))
-        {
-            state.changes |= toolbar::Changes::Upscale;
-        }
-        ImGui::SameLine();
-        if (toggle("segmentation_selection_inversion", gui::IconIndex::Invert, state.selection_inversion,
-                   StaticString("toolbar-segmentation-selection-inversion-tooltip", "Invert selection")))
-        {
-            state.changes |= toolbar::Changes::SelectionInversion;
-        }
-        ImGui::SameLine();
-        label(StaticString("toolbar-source-image-segmentation-color-tolerance-slider", "Tolerance").c_str());
-        ImGui::SameLine();
-        slider("##segmentation_color_tolerance", tolerance_slider);
-        const bool slider_hovered = ImGui::IsItemHovered();
-        // The segmentation preview: while the colour is being picked, or while the pointer rests
-        // on the tolerance slider over a visible source image.
-        if (pickers.segmentation.widget_active || (slider_hovered && state.image_view != toolbar::ViewMode::Hidden))
-        {
-            preview = true;
-            state.changes |= toolbar::Changes::SegmentationPreview;
-        }
+        fired.image_visibility = true;
     }
-    ImGui::End();
+    separator();
+    color_picker(pickers.segmentation, toolbar::PickerDestination::Segmentation, segmentation_picker_texts(), input.project_open,
+                 input.grayscale_image || state.grayscale);
+    separator();
+    if (toggle("grayscale_image", gui::IconIndex::Grayscale, state.grayscale, StaticString("toolbar-source-image-grayscale-tooltip", "Grayscale")))
+    {
+        state.changes |= toolbar::Changes::Grayscale;
+    }
+    if (toggle("upscale_image", gui::IconIndex::Upscale, state.upscale,
+               StaticString("toolbar-segmentation-upscale-image_tooltip", "Upscale the image to catch finer details")))
+    {
+        state.changes |= toolbar::Changes::Upscale;
+    }
+    if (toggle("segmentation_selection_inversion", gui::IconIndex::Invert, state.selection_inversion,
+               StaticString("toolbar-segmentation-selection-inversion-tooltip", "Invert selection")))
+    {
+        state.changes |= toolbar::Changes::SelectionInversion;
+    }
+    label(StaticString("toolbar-source-image-segmentation-color-tolerance-slider", "Tolerance").c_str());
+    bool slider_hovered = false;
+    slider("##segmentation_color_tolerance", tolerance_slider, slider_hovered);
+    // The segmentation preview: while the colour is being picked, or while the pointer rests on
+    // the tolerance slider over a visible source image.
+    if (!measuring && (pickers.segmentation.widget_active || (slider_hovered && state.image_view != toolbar::ViewMode::Hidden)))
+    {
+        preview = true;
+        state.changes |= toolbar::Changes::SegmentationPreview;
+    }
 }
 
 void Toolbar::Impl::vectorization_section(const Input& input)
 {
-    if (begin_section(2, StaticString("toolbar-curve-fitting-section-title", "Vectorization")))
+    const gui::IconIndex contours_icon =
+        preview ? gui::IconIndex::ViewContoursSegmentation : view_icon(state.curve_fitting_view, gui::IconIndex::ViewContoursInSplit);
+    if (button("curve_fitting_view_multistate", contours_icon, StaticString("toolbar-curve-fitting-show-button-tooltip", "Show/hide contours")))
     {
-        const gui::IconIndex contours_icon =
-            preview ? gui::IconIndex::ViewContoursSegmentation : view_icon(state.curve_fitting_view, gui::IconIndex::ViewContoursInSplit);
-        if (button("curve_fitting_view_multistate", contours_icon,
-                   StaticString("toolbar-curve-fitting-show-button-tooltip", "Show/hide contours")))
+        fired.contours_visibility = true;
+    }
+    separator();
+    if (toggle("curve_fitting_corners", gui::IconIndex::CornersNo, state.enable_corners,
+               StaticString("toolbar-curve-fitting-corners-tooltip", "Allow sharp corners and straight lines")))
+    {
+        state.changes |= toolbar::Changes::Corners;
+    }
+    if (toggle("curve_fitting_silhouette_only", gui::IconIndex::Bird, state.silhouette_only,
+               StaticString("toolbar-curve-fitting-silhouette-only", "Only the silhouette")))
+    {
+        state.changes |= toolbar::Changes::Silhouette;
+    }
+    const PathStyleEntry& style = path_style_entry(state.preferences.path_style);
+    if (button("vectorization_path_style", style.icon, style.tooltip))
+    {
+        state.preferences.path_style = renderer::next_path_style(state.preferences.path_style);
+        state.changes |= toolbar::Changes::PathStyle;
+    }
+    {
+        // The colour selection button: the toggle icon with the tooltip, and over it the fill
+        // (left) and stroke (right) colours.
+        const StaticString tooltip("toolbar-curve-fitting-color-selection-window", "Open the color selection window");
+        const bool open = input.color_selection_open && *input.color_selection_open;
+        const gui::IconIndex icon = open ? gui::IconIndex::ColorSelectionPressed : gui::IconIndex::ColorSelection;
+        if (item(toolbar::ItemKind::Control, icon_width(icon)))
         {
-            fired.contours_visibility = true;
-        }
-        separator();
-        if (toggle("curve_fitting_corners", gui::IconIndex::CornersNo, state.enable_corners,
-                   StaticString("toolbar-curve-fitting-corners-tooltip", "Allow sharp corners and straight lines")))
-        {
-            state.changes |= toolbar::Changes::Corners;
-        }
-        ImGui::SameLine();
-        if (toggle("curve_fitting_silhouette_only", gui::IconIndex::Bird, state.silhouette_only,
-                   StaticString("toolbar-curve-fitting-silhouette-only", "Only the silhouette")))
-        {
-            state.changes |= toolbar::Changes::Silhouette;
-        }
-        ImGui::SameLine();
-        const PathStyleEntry& style = path_style_entry(state.preferences.path_style);
-        if (button("vectorization_path_style", style.icon, style.tooltip))
-        {
-            state.preferences.path_style = renderer::next_path_style(state.preferences.path_style);
-            state.changes |= toolbar::Changes::PathStyle;
-        }
-        ImGui::SameLine();
-        {
-            // The colour selection button: the toggle icon with the tooltip, and over it the
-            // fill (left) and stroke (right) colours.
-            const StaticString tooltip("toolbar-curve-fitting-color-selection-window", "Open the color selection window");
-            const bool open = input.color_selection_open && *input.color_selection_open;
-            const gui::IconIndex icon = open ? gui::IconIndex::ColorSelectionPressed : gui::IconIndex::ColorSelection;
             centre_on_icon(icons.icon_size(icon).y);
             const ImVec2 pos = ImGui::GetCursorScreenPos();
             gui::imgui_transparent_icon(icons, icon, tooltip.c_str());
@@ -438,26 +541,23 @@ void Toolbar::Impl::vectorization_section(const Input& input)
             {
                 if (input.color_selection_open) { *input.color_selection_open = !*input.color_selection_open; }
             }
-            boxes.emplace_back("color_selection_button", std::array<float, 4>{pos.x, pos.y, pos.x + size.x, pos.y + size.y});
+            boxes.push_back({"color_selection_button", section_index(), {pos.x, pos.y, pos.x + size.x, pos.y + size.y}});
         }
-        separator();
-        if (toggle("show_vectorization_nodes", gui::IconIndex::Nodes, state.preferences.show_vectorization_nodes,
-                   StaticString("toolbar-curve-fitting-show-nodes-tooltip", "Show the vectorization nodes")))
-        {
-            state.changes |= toolbar::Changes::ShowVectorizationNodes;
-        }
-        ImGui::SameLine();
-        if (toggle("show_vectorization_info", gui::IconIndex::Info, state.preferences.show_vectorization_info,
-                   StaticString("toolbar-curve-fitting-show-info-tooltip", "Show the vectorization info in the overlay")))
-        {
-            state.changes |= toolbar::Changes::ShowVectorizationInfo;
-        }
-        ImGui::SameLine();
-        label(StaticString("toolbar-curve-fitting-precision-slider", "Precision").c_str());
-        ImGui::SameLine();
-        slider("##curve_fitting_resolution", precision_slider);
     }
-    ImGui::End();
+    separator();
+    if (toggle("show_vectorization_nodes", gui::IconIndex::Nodes, state.preferences.show_vectorization_nodes,
+               StaticString("toolbar-curve-fitting-show-nodes-tooltip", "Show the vectorization nodes")))
+    {
+        state.changes |= toolbar::Changes::ShowVectorizationNodes;
+    }
+    if (toggle("show_vectorization_info", gui::IconIndex::Info, state.preferences.show_vectorization_info,
+               StaticString("toolbar-curve-fitting-show-info-tooltip", "Show the vectorization info in the overlay")))
+    {
+        state.changes |= toolbar::Changes::ShowVectorizationInfo;
+    }
+    label(StaticString("toolbar-curve-fitting-precision-slider", "Precision").c_str());
+    bool slider_hovered = false;
+    slider("##curve_fitting_resolution", precision_slider, slider_hovered);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -472,13 +572,25 @@ Toolbar& Toolbar::operator=(Toolbar&&) noexcept = default;
 const Toolbar::State& Toolbar::visit(const Input& input, float& toolbar_height)
 {
     Impl& d = *p_impl;
-    toolbar_height = d.compute_layouts();
     d.fired = {};
     d.preview = false;
     d.boxes.clear();
     toolbar::begin_frame(d.state, d.pickers, input);
 
-    d.view_section(input);
+    // Measure and fit the three sections, then place the band: its height follows the section
+    // that needs the most lines.
+    const float padding = std::floor(ImGui::GetFontSize() / 10.f);
+    d.picker_frame_padding = ImVec2(padding, padding);
+    d.line_pitch = std::max(d.reference_icon_height(), ImGui::GetFrameHeight()) + ImGui::GetStyle().ItemSpacing.y;
+    d.run_section(0, true, [&] { d.view_section(input); });
+    d.run_section(1, true, [&] { d.source_image_section(input); });
+    d.run_section(2, true, [&] { d.vectorization_section(input); });
+    int lines = 1;
+    for (const Impl::Section& s : d.sections) { lines = std::max(lines, s.layout.lines); }
+    toolbar_height = d.compute_layouts(lines);
+
+    if (d.begin_section(0, StaticString("toolbar-view-section-title", "View"))) { d.run_section(0, false, [&] { d.view_section(input); }); }
+    ImGui::End();
 
     if (input.shortcuts_enabled)
     {
@@ -489,8 +601,16 @@ const Toolbar::State& Toolbar::visit(const Input& input, float& toolbar_height)
         d.fired.zoom_out |= shortcut_pressed(Command::ZoomOut);
     }
 
-    d.source_image_section(input);
-    d.vectorization_section(input);
+    if (d.begin_section(1, StaticString("toolbar-source-image-section-title", "Source image")))
+    {
+        d.run_section(1, false, [&] { d.source_image_section(input); });
+    }
+    ImGui::End();
+    if (d.begin_section(2, StaticString("toolbar-curve-fitting-section-title", "Vectorization")))
+    {
+        d.run_section(2, false, [&] { d.vectorization_section(input); });
+    }
+    ImGui::End();
 
     toolbar::end_frame(d.state, d.pickers, d.fired, d.tolerance_slider, d.precision_slider);
     return d.state;
@@ -550,11 +670,13 @@ int Toolbar::precision_slider() const noexcept { return p_impl->precision_slider
 
 std::optional<std::array<float, 4>> Toolbar::control_box(std::string_view id) const
 {
-    for (const auto& [name, box] : p_impl->boxes)
+    for (const ControlBox& c : p_impl->boxes)
     {
-        if (name == id) { return box; }
+        if (c.id == id) { return c.box; }
     }
     return std::nullopt;
 }
+
+const std::vector<Toolbar::ControlBox>& Toolbar::control_boxes() const noexcept { return p_impl->boxes; }
 
 }  // namespace ui

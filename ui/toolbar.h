@@ -2,7 +2,9 @@
 // The toolbar: three small windows across the top of the work area, "View", "Source image" and
 // "Vectorization". Each frame it draws its controls, updates its State and the bits of what
 // changed (see ui/toolbar_logic.h), and reports the height of the band it covers so the viewport
-// can start below it. It owns no image and no vectorization, and writes nothing else: the
+// can start below it. A section too narrow for its controls on one line drops its labels, then
+// shrinks its slider, then wraps onto more lines, the band growing with it (toolbar::fit_section).
+// It owns no image and no vectorization, and writes nothing else: the
 // application applies the changes (app/toolbar_effects.h) and keeps the preferences for the
 // settings file.
 //
@@ -16,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -67,6 +70,16 @@ public:
     /// by its control id ("zoom_to_fit_button", a picker's id for its pipette); empty when it
     /// was not drawn (a collapsed section).
     std::optional<std::array<float, 4>> control_box(std::string_view id) const;
+    /// Every item drawn in the last visit (buttons, swatches, sliders, labels by "label:" and
+    /// their text, disabled pipettes by their picker's id and ":disabled") and each open
+    /// section's window box (id "section"), with the section's index 0..2.
+    struct ControlBox
+    {
+        std::string id;
+        int section = 0;
+        std::array<float, 4> box{};
+    };
+    const std::vector<ControlBox>& control_boxes() const noexcept;
 
 private:
     struct Impl;

@@ -3,6 +3,7 @@
 #include "settings/persistent_settings.h"
 #include "vectorization/image_defaults.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace ui::toolbar {
@@ -279,6 +280,142 @@ std::uint32_t set_preferences(State& state, const Preferences& preferences) noex
     state.preferences = preferences;
     state.changes |= bits;
     return bits;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fitting a section's controls into its width
+// ---------------------------------------------------------------------------------------------
+
+namespace {
+
+/// The width of the items on one line, labels as asked, sliders at `slider_width`.
+float line_width(std::span<const LayoutItem> items, bool labels, float slider_width, float spacing)
+{
+    float width = 0.f;
+    int count = 0;
+    for (const LayoutItem& item : items)
+    {
+        if (item.kind == ItemKind::Label && !labels) { continue; }
+        width += item.kind == ItemKind::Slider ? slider_width : item.width;
+        ++count;
+    }
+    return width + spacing * static_cast<float>(std::max(count - 1, 0));
+}
+
+/// Places the shown items of each line from its left edge, the line's sliders taking the room
+/// left on it (shared equally), at least their minimum.
+void place_lines(SectionLayout& layout, std::span<const LayoutItem> items, const LayoutMetrics& m)
+{
+    for (int line = 0; line < layout.lines; ++line)
+    {
+        float used = 0.f;
+        int sliders = 0;
+        bool first = true;
+        for (std::size_t i = 0; i < items.size(); ++i)
+        {
+            const ItemPlace& place = layout.items[i];
+            if (!place.shown || place.line != line) { continue; }
+            used += (first ? 0.f : m.spacing) + (items[i].kind == ItemKind::Slider ? 0.f : place.width);
+            first = false;
+            if (items[i].kind == ItemKind::Slider) { ++sliders; }
+        }
+        const float share = sliders == 0 ? 0.f : std::max((m.room - used) / static_cast<float>(sliders), m.slider_min);
+        float x = 0.f;
+        first = true;
+        for (std::size_t i = 0; i < items.size(); ++i)
+        {
+            ItemPlace& place = layout.items[i];
+            if (!place.shown || place.line != line) { continue; }
+            if (items[i].kind == ItemKind::Slider) { place.width = share; }
+            x += first ? 0.f : m.spacing;
+            place.x = x;
+            x += place.width;
+            first = false;
+        }
+    }
+}
+
+}  // namespace
+
+SectionLayout fit_section(std::span<const LayoutItem> items, const LayoutMetrics& m)
+{
+    SectionLayout layout;
+    layout.items.resize(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+    {
+        layout.items[i].width = items[i].kind == ItemKind::Slider ? m.slider_min : items[i].width;
+    }
+
+    // Steps 1 and 2: one line, with the labels if the sliders keep their preferred width, else
+    // without them if the sliders keep at least their minimum.
+    const bool with_labels = line_width(items, true, m.slider_preferred, m.spacing) <= m.room;
+    if (with_labels || line_width(items, false, m.slider_min, m.spacing) <= m.room)
+    {
+        layout.labels_shown = with_labels;
+        for (std::size_t i = 0; i < items.size(); ++i)
+        {
+            if (items[i].kind == ItemKind::Label) { layout.items[i].shown = with_labels; }
+        }
+        place_lines(layout, items, m);
+        return layout;
+    }
+
+    // Step 3: wrap, without labels. Groups are the runs between separators.
+    layout.labels_shown = false;
+    float x = 0.f;  // end of the current line's last item
+    bool line_empty = true;
+    int line = 0;
+    auto new_line = [&] {
+        if (!line_empty) { ++line; }
+        x = 0.f;
+        line_empty = true;
+    };
+    auto place = [&](std::size_t i) {
+        ItemPlace& p = layout.items[i];
+        p.line = line;
+        p.x = line_empty ? 0.f : x + m.spacing;
+        x = p.x + p.width;
+        line_empty = false;
+    };
+    std::size_t i = 0;
+    while (i < items.size())
+    {
+        if (items[i].kind == ItemKind::Label)
+        {
+            layout.items[i].shown = false;
+            ++i;
+            continue;
+        }
+        if (items[i].kind == ItemKind::Separator)
+        {
+            // A separator stands only between two groups on the same line: it goes with the
+            // group after it, and is dropped when that group starts a new line.
+            std::size_t end = i + 1;
+            while (end < items.size() && items[end].kind != ItemKind::Separator) { ++end; }
+            const std::span<const LayoutItem> group = items.subspan(i + 1, end - i - 1);
+            const float group_w = line_width(group, false, m.slider_min, m.spacing);
+            const float with_separator = x + m.spacing + items[i].width + m.spacing + group_w;
+            if (line_empty || with_separator > m.room)
+            {
+                layout.items[i].shown = false;
+                new_line();
+            }
+            else
+            {
+                place(i);
+            }
+            ++i;
+            continue;
+        }
+        // An item of a group: on this line when it fits, else on the next.
+        const float w = layout.items[i].width;
+        if (!line_empty && x + m.spacing + w > m.room) { new_line(); }
+        place(i);
+        ++i;
+    }
+    layout.lines = line + 1;
+    place_lines(layout, items, m);
+    return layout;
 }
 
 }  // namespace ui::toolbar

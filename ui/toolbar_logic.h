@@ -21,6 +21,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
+#include <vector>
 
 struct PersistentSettings;
 
@@ -232,5 +234,59 @@ std::uint32_t set_stroke_width(State& state, float stroke_width_px) noexcept;
 
 /// New preferences (the settings' "Reset to defaults"): the bits of the fields that differ.
 std::uint32_t set_preferences(State& state, const Preferences& preferences) noexcept;
+
+// ---------------------------------------------------------------------------------------------
+// Fitting a section's controls into its width
+// ---------------------------------------------------------------------------------------------
+//
+// A section lays its items out from left to right. When they do not fit its width on one line,
+// it gives way in this order, each step only when the previous one is not enough:
+//   1. the text labels go (the control each precedes shows the label's text in its tooltip);
+//   2. the sliders shrink from their preferred width towards their usable minimum;
+//   3. what is left wraps onto more lines, whole groups (the runs between separators) first, a
+//      group wider than the section item by item; a separator that would start a line is not drawn.
+// A slider always takes the room left on its line (at least its minimum): at ease, the band's
+// spare width goes to the sliders.
+
+enum class ItemKind
+{
+    Control,    ///< a button, toggle or swatch: always drawn, at its width
+    Label,      ///< text before a control: dropped first
+    Slider,     ///< as wide as the room left on its line, never below the minimum
+    Separator,  ///< between groups; never at the start of a line
+};
+
+struct LayoutItem
+{
+    ItemKind kind = ItemKind::Control;
+    float width = 0.f;  ///< screen units; for a slider its minimum is LayoutMetrics::slider_min
+};
+
+struct LayoutMetrics
+{
+    float room = 0.f;              ///< width inside the section, screen units
+    float spacing = 8.f;           ///< between two items on a line
+    float slider_min = 100.f;      ///< the narrowest usable slider
+    float slider_preferred = 160.f;  ///< the width a slider asks for before labels are dropped
+};
+
+struct ItemPlace
+{
+    bool shown = true;
+    int line = 0;
+    float x = 0.f;      ///< from the section's left content edge
+    float width = 0.f;  ///< as drawn (a slider's width after the fitting)
+};
+
+struct SectionLayout
+{
+    std::vector<ItemPlace> items;  ///< one per LayoutItem, same order
+    int lines = 1;
+    bool labels_shown = true;
+};
+
+/// The layout of a section's items within `metrics.room` (see the steps above). A control wider
+/// than the room still gets a line of its own (it is the one thing that can stick out).
+SectionLayout fit_section(std::span<const LayoutItem> items, const LayoutMetrics& metrics);
 
 }  // namespace ui::toolbar

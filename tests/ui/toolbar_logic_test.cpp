@@ -290,3 +290,61 @@ TEST(ToolbarLogic, PreferencesComeFromAndGoBackToTheSettings)
     EXPECT_TRUE(written.show_vectorization_info);
     EXPECT_TRUE(written.show_vectorization_nodes);
 }
+
+// A section gives way step by step as its width shrinks: the labels go first, then the slider
+// shrinks to its minimum, then whole groups wrap (a separator never starts a line), and a group
+// wider than the section wraps item by item. Items: [label 60] [20] [20] | [20] [label 50] [slider].
+TEST(ToolbarFit, LabelsThenSliderThenWrapping)
+{
+    using K = ItemKind;
+    const std::vector<LayoutItem> items = {{K::Label, 60.f}, {K::Control, 20.f}, {K::Control, 20.f}, {K::Separator, 4.f},
+                                           {K::Control, 20.f}, {K::Label, 50.f},  {K::Slider, 0.f}};
+    LayoutMetrics m;
+    m.spacing = 10.f;
+    m.slider_min = 100.f;
+    m.slider_preferred = 150.f;
+    // One line with labels: 60 + 20 + 20 + 4 + 20 + 50 + 150 + 6 spacings = 384.
+    // Without labels, at the preferred width: 20 + 20 + 4 + 20 + 150 + 4 spacings = 254; at the
+    // minimum 204.
+    struct Case
+    {
+        float room;
+        bool labels;
+        int lines;
+        float slider_width;
+        int slider_line;
+    };
+    const Case cases[] = {
+        {500.f, true, 1, 266.f, 0},  // the spare width goes to the slider
+        {384.f, true, 1, 150.f, 0},
+        {383.f, false, 1, 279.f, 0},  // labels dropped; the slider takes the room left
+        {204.f, false, 1, 100.f, 0},  // the slider at its minimum
+        {203.f, false, 2, 173.f, 1},  // the second group wraps, its separator dropped
+        {120.f, false, 3, 120.f, 2},  // the second group is wider than the room: item by item
+    };
+    for (const Case& c : cases)
+    {
+        m.room = c.room;
+        const SectionLayout layout = fit_section(items, m);
+        ASSERT_EQ(layout.items.size(), items.size());
+        EXPECT_EQ(layout.labels_shown, c.labels) << c.room;
+        EXPECT_EQ(layout.items[0].shown, c.labels) << c.room;
+        EXPECT_EQ(layout.items[5].shown, c.labels) << c.room;
+        EXPECT_EQ(layout.lines, c.lines) << c.room;
+        EXPECT_FLOAT_EQ(layout.items[6].width, c.slider_width) << c.room;
+        EXPECT_EQ(layout.items[6].line, c.slider_line) << c.room;
+        EXPECT_EQ(layout.items[3].shown, c.lines == 1) << c.room << " separator";
+        // Every shown item inside the room, none overlapping the one before on its line.
+        float end = -1.f;
+        int line = -1;
+        for (std::size_t i = 0; i < items.size(); ++i)
+        {
+            const ItemPlace& p = layout.items[i];
+            if (!p.shown) { continue; }
+            if (p.line != line) { line = p.line, end = -m.spacing; }
+            EXPECT_GE(p.x, end + m.spacing - 1e-3f) << c.room << " item " << i;
+            EXPECT_LE(p.x + p.width, c.room + 1e-3f) << c.room << " item " << i;
+            end = p.x + p.width;
+        }
+    }
+}

@@ -120,6 +120,114 @@ TEST_F(ToolbarWindow, ThreeSectionsAcrossTheTopAndTheBandHeight)
     EXPECT_FALSE(bar->control_box("background_color_picker")) << "no pipette without a project";
 }
 
+// Every control fits: at each window width and user-interface size, each control's box lies
+// inside its section's window and inside the window, no control is missing, and the sliders keep
+// a usable width. Narrow sections drop their labels, then wrap; the band grows with them.
+TEST_F(ToolbarWindow, EveryControlInsideItsSectionAtEachWidthAndSize)
+{
+    input.project_open = true;  // the pipettes are buttons
+    const std::vector<std::pair<const char*, int>> controls = {
+        {"background_color_swatch", 0}, {"background_color_picker", 0}, {"checkerboard_background_button", 0},
+        {"view_split_button", 0}, {"view_flip_button", 0}, {"zoom_to_actual_size", 0}, {"zoom_to_fit_button", 0},
+        {"zoom_in_button", 0}, {"zoom_out_button", 0}, {"show_view_info", 0},
+        {"image_view_multistate", 1}, {"segmentation_color_swatch", 1}, {"segmentation_color_picker", 1}, {"grayscale_image", 1},
+        {"upscale_image", 1}, {"segmentation_selection_inversion", 1}, {"##segmentation_color_tolerance", 1},
+        {"curve_fitting_view_multistate", 2}, {"curve_fitting_corners", 2}, {"curve_fitting_silhouette_only", 2},
+        {"vectorization_path_style", 2}, {"color_selection_button", 2}, {"show_vectorization_nodes", 2},
+        {"show_vectorization_info", 2}, {"##curve_fitting_resolution", 2}};
+    struct Case
+    {
+        float width, height, ui_size;
+        bool all_labels;  // every section keeps its labels
+    };
+    const Case cases[] = {{1024.f, 600.f, 1.f, false}, {1280.f, 720.f, 1.f, false}, {1920.f, 1080.f, 1.f, true},
+                          {1024.f, 600.f, 1.44f, false}, {1280.f, 720.f, 1.44f, false}, {1920.f, 1080.f, 1.44f, false}};
+    for (const Case& c : cases)
+    {
+        imgui->set_ui_scaling(c.ui_size);
+        FrameInput in;
+        in.display_size = ImVec2(c.width, c.height);
+        for (int i = 0; i < 3; ++i) { visit(in); }  // fonts rebaked, then two laid-out frames
+        const std::string name = std::to_string(int(c.width)) + " at " + std::to_string(c.ui_size);
+        float frame_h = 0.f;
+        frame(in, [&] {
+            frame_h = ImGui::GetFrameHeight();
+            state = bar->visit(input, height);
+        });
+        std::array<std::optional<std::array<float, 4>>, 3> sections;
+        for (const auto& b : bar->control_boxes())
+        {
+            if (b.id == "section") { sections[b.section] = b.box; }
+        }
+        for (int k = 0; k < 3; ++k)
+        {
+            ASSERT_TRUE(sections[k]) << name << " section " << k;
+            EXPECT_GE((*sections[k])[0], 0.f) << name;
+            EXPECT_LE((*sections[k])[2], c.width) << name;
+            EXPECT_LE((*sections[k])[3], height + 4.f) << name << " the band covers the sections";
+        }
+        for (const auto& [id, k] : controls)
+        {
+            bool found = false;
+            for (const auto& b : bar->control_boxes())
+            {
+                if (b.id != id) { continue; }
+                found = true;
+                const auto& s = *sections[b.section];
+                EXPECT_EQ(b.section, k) << name << " " << id;
+                EXPECT_GE(b.box[0], s[0]) << name << " " << id;
+                EXPECT_LE(b.box[2], s[2]) << name << " " << id;
+                EXPECT_GE(b.box[1], s[1]) << name << " " << id;
+                EXPECT_LE(b.box[3], s[3]) << name << " " << id;
+                if (id[0] == '#') { EXPECT_GE(b.box[2] - b.box[0], 5.f * frame_h - 0.5f) << name << " " << id << " usable"; }
+            }
+            EXPECT_TRUE(found) << name << " " << id;
+        }
+        if (c.all_labels)
+        {
+            for (const char* label : {"label:Background color", "label:Zoom", "label:Tolerance", "label:Precision"})
+            {
+                EXPECT_TRUE(bar->control_box(label)) << name << " " << label;
+            }
+        }
+        std::cout << name << ": band height " << height << "; "
+                  << save_back_buffer("ui_toolbar_" + std::to_string(int(c.width)) + "_" + std::to_string(int(c.ui_size * 100)) + ".png")
+                  << "\n";
+    }
+    imgui->set_ui_scaling(1.f);
+    visit({});
+
+    // The smallest window width at which each section still has every control on one line.
+    for (const float ui_size : {1.f, 1.44f})
+    {
+        std::array<int, 3> one_line{0, 0, 0};
+        imgui->set_ui_scaling(ui_size);
+        visit({});
+        for (int w = 1920; w >= 600; w -= 8)
+        {
+            FrameInput in;
+            in.display_size = ImVec2(static_cast<float>(w), 720.f);
+            visit(in);
+            std::array<float, 3> top{1e9f, 1e9f, 1e9f}, bottom{0.f, 0.f, 0.f};
+            for (const auto& b : bar->control_boxes())
+            {
+                if (b.id == "section") { continue; }
+                top[b.section] = std::min(top[b.section], b.box[1]);
+                bottom[b.section] = std::max(bottom[b.section], b.box[1]);
+            }
+            for (int k = 0; k < 3; ++k)
+            {
+                if (bottom[k] - top[k] < 8.f) { one_line[k] = w; }
+            }
+        }
+        std::cout << "UI size " << ui_size << ", narrowest window with each section on one line: View " << one_line[0]
+                  << ", Source image " << one_line[1] << ", Vectorization " << one_line[2] << "\n";
+    }
+    imgui->set_ui_scaling(1.f);
+    visit({});
+    visit({});
+}
+
 TEST_F(ToolbarWindow, ShortcutsAndZoomPrecedence)
 {
     ui::Toolbar::State s = press(GLFW_KEY_S);

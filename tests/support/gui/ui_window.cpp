@@ -65,6 +65,7 @@ void UiWindow::frame(const FrameInput* input, const std::function<void()>& body,
         io.MousePos = input->mouse;
         io.MouseDown[0] = input->left;
         io.MouseDown[1] = input->right;
+        if (input->display_size.x > 0.f && input->display_size.y > 0.f) { io.DisplaySize = input->display_size; }
         io.KeyCtrl = input->ctrl;
         io.KeyShift = input->shift;
         io.KeyMods = (input->ctrl ? ImGuiKeyModFlags_Ctrl : ImGuiKeyModFlags_None) | (input->shift ? ImGuiKeyModFlags_Shift : ImGuiKeyModFlags_None);

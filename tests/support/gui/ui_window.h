@@ -30,6 +30,7 @@ struct FrameInput
     std::vector<int> keys;  ///< GLFW key codes held
     bool ctrl = false;
     bool shift = false;
+    ImVec2 display_size{0.f, 0.f};  ///< the size the library lays out for; zero: the window's
 };
 
 /// The pointer at `p`, buttons as given.
