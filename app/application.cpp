@@ -6,6 +6,7 @@
 
 #include "app/application.h"
 
+#include "app/command_line.h"
 #include "app/frame_loop.h"
 #include "app/project_actions.h"
 #include "desktop/dialogs.h"
@@ -176,6 +177,18 @@ int run_application(const StartupContext& context)
     window.set_zoom_event_callback([&](float factor) { ui_objects.viewport->signal_zoom_event(factor); });
     // A dropped file becomes the pending open path; folders and missing paths are ignored.
     std::filesystem::path pending_open_path;
+    // An image named on the command line ("Open with", `pelmora image.png`) is opened on the first
+    // frame as if chosen from the menu: the same log lines, the same alert when it does not load.
+    {
+        std::vector<std::string> ignored;
+        if (auto path = startup_image_path(context.arguments.unmatched(), ignored)) { pending_open_path = std::move(*path); }
+        if (!ignored.empty())
+        {
+            std::string text = "Several images on the command line; opening the first, ignoring";
+            for (const std::string& p : ignored) { text += " " + stdutils::io::details::quoted(std::filesystem::path(p)); }
+            log(Severity::WARN, text);
+        }
+    }
     window.set_dropped_file_callback([&](std::filesystem::path&& path) {
         if (accept_dropped_path(path)) { pending_open_path = std::move(path); }
     });

@@ -55,6 +55,7 @@ std::string usage_note()
 {
     std::string note = std::string(get_display_name()) + "\n\n" + "Options:\n\n";
     for (const OptionRow& row : option_rows) { note += std::string("    ") + row.shown_flags + "\n        " + row.help + "\n"; }
+    note += "\nArguments:\n\n    IMAGE\n        Open this image file at start-up (with several, the first)\n";
     return note;
 }
 
@@ -62,6 +63,17 @@ cxxopts::ParseResult parse_command_line(int argc, const char* const* argv)
 {
     if (argc < 1 || argv == nullptr || argv[0] == nullptr) { throw cxxopts::exceptions::parsing("No arguments"); }
     return command_line_options().parse(argc, argv);
+}
+
+std::optional<std::filesystem::path> startup_image_path(const std::vector<std::string>& positional, std::vector<std::string>& ignored)
+{
+    ignored.clear();
+    if (positional.empty()) { return std::nullopt; }
+    ignored.assign(positional.begin() + 1, positional.end());
+    std::error_code ec;
+    std::filesystem::path path = std::filesystem::absolute(positional.front(), ec);
+    if (ec) { path = positional.front(); }
+    return path;
 }
 
 }  // namespace app

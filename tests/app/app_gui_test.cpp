@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iomanip>
 #include <iostream>
 #include <optional>
 #include <regex>
@@ -36,6 +37,14 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 namespace {
+
+/// A path as the log quotes it.
+std::string log_quoted(const fs::path& p)
+{
+    std::ostringstream out;
+    out << std::quoted(p.string());
+    return out.str();
+}
 
 std::string read_all(const fs::path& p)
 {
@@ -162,8 +171,11 @@ protected:
     fs::path ini() const { return data_folder() / "quillery.ini"; }
     std::string log_text() const { return read_all(data_folder() / "quillery_current.log"); }
 
-    void start(const std::string& exe = PELMORA_EXE)
+    void start(const std::string& exe = PELMORA_EXE, const std::vector<std::string>& arguments = {})
     {
+        std::vector<const char*> argv{exe.c_str()};
+        for (const std::string& a : arguments) { argv.push_back(a.c_str()); }
+        argv.push_back(nullptr);
         child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0)
@@ -174,7 +186,7 @@ protected:
             ::setenv("PATH", (standin_folder().string() + ":" + (path ? path : "/usr/bin:/bin")).c_str(), 1);
             const int out = ::open((tmp / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             ::dup2(out, 2);
-            ::execl(exe.c_str(), exe.c_str(), static_cast<char*>(nullptr));
+            ::execv(exe.c_str(), const_cast<char* const*>(argv.data()));
             ::_exit(127);
         }
         started = Clock::now();
@@ -769,6 +781,31 @@ void press(const std::string& window_id, const std::string& keys)
 
 // The whole path of a user: open an image, wait for its curves, save them as SVG, export a 2x
 // PNG, quit. Every step through keys and clicks; every dialog answered by the stand-in zenity.
+// "Open with" and `pelmora image.bmp`: the image named on the command line is opened at start-up
+// as the menu would open it, and traced; of several, the first, with a warning naming the rest.
+TEST_F(PelmoraGui, ImagePathOnTheCommandLineIsOpenedAndTraced)
+{
+    std::ofstream(ini()) << "[settings]\ncheck_for_updates_at_startup=false\nenable_trace_log=true\n";
+    const fs::path image = tmp / "disc.bmp";
+    write_disc_bmp(image, 240, 180);
+    const fs::path cwd = fs::current_path();
+    fs::current_path(tmp);  // a relative path is resolved against the folder the program starts in
+    start(PELMORA_EXE, {"disc.bmp", "second.png"});
+    fs::current_path(cwd);
+    ASSERT_TRUE(wait_until([&] { return log_text().find("Vectorization completed: SEG{ ") != std::string::npos; }, 60s)) << log_text();
+    const std::string log = log_text();
+    EXPECT_NE(log.find("Load bitmap from user selected file " + log_quoted(image)), std::string::npos) << log;
+    EXPECT_TRUE(std::regex_search(log, std::regex("\nWARNING,[0-9]+,Several images on the command line; opening the first, ignoring "
+                                                  "\"second.png\"\n")))
+        << log;
+    Window window = 0;
+    ASSERT_TRUE(wait_until([&] { return (window = find_window(display, "Pelmora - disc.bmp (BMP 240x180)", child)) != 0; }, 10s));
+    EXPECT_EQ(zenity_calls().find("--file-selection"), std::string::npos) << "no dialog was needed";
+    send_close_request(display, window);
+    EXPECT_EQ(wait_for_exit(), std::optional<int>(0));
+    EXPECT_EQ(log_text().find("ERROR,"), std::string::npos) << log_text();
+}
+
 TEST_F(PelmoraGui, OpenSaveSvgExportPngAndQuit)
 {
     std::ofstream(ini()) << "[settings]\ncheck_for_updates_at_startup=false\nenable_trace_log=true\n";

@@ -34,7 +34,12 @@ const char* const usage_note = "Pelmora\n"
                                "    -h, --help\n"
                                "        Print usage note and exit\n"
                                "    --version\n"
-                               "        Print version and exit\n";
+                               "        Print version and exit\n"
+                               "\n"
+                               "Arguments:\n"
+                               "\n"
+                               "    IMAGE\n"
+                               "        Open this image file at start-up (with several, the first)\n";
 
 std::string read_all(const fs::path& p)
 {
