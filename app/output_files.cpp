@@ -58,10 +58,10 @@ bool save_svg_request_to_file(const SaveSVG::Input& request, const SaveSVGFileIn
     const std::string& title = svg_text(StaticString("save-svg-dialog-title", "Save __VECTOR_FORMAT__ file"));
     const desktop::FileFilter filter{svg_text(StaticString("save-svg-dialog-file-filter", "__VECTOR_FORMAT__ file")),
                                      std::string("*").append(extension)};
-    const std::filesystem::path chosen =
-        desktop::save_file_dialog(title, filter, default_svg_file_name(input.source_file_name), true, &log);
-    if (chosen.empty()) { return false; }
-    const std::filesystem::path path = output::with_extension_if_missing(chosen, extension);
+    const std::filesystem::path name = default_svg_file_name(input.source_file_name);
+    const std::filesystem::path path = desktop::choose_file_to_write(
+        title, filter, input.source_folder.empty() ? name : input.source_folder / name, extension, true, &log);
+    if (path.empty()) { return false; }
     static const SaveSVG::Paths no_paths;
     const bool saved =
         SaveSVG::save_svg_file(path, request, input.file_settings, input.paths ? *input.paths : no_paths, input.metadata, log);
@@ -94,18 +94,21 @@ int max_texture_size() noexcept
 }
 
 bool export_request_to_file(const ui::output::ExportRequest& request, const renderer::GraphicsHub& hub, unsigned asset,
-                            unsigned back_framebuffer, const stdutils::io::LogFn& log)
+                            unsigned back_framebuffer, const stdutils::io::LogFn& log, const std::filesystem::path& start_folder)
 {
     const std::string_view extension = bitmap::io::main_file_extension(request.format);
     const auto with_format = [&request](const StaticString& text) { return with_export_format(text, request.format); };
 
-    // 1-3. The output file; its extension added when the name has none.
+    // 1-3. The output file; its extension added when the name has none, and the user asked
+    // before an existing file is replaced.
     const std::string title = with_format(StaticString("export-rendering-window-select-a-file", "Select a __EXPORT_FORMAT__ file"));
     const desktop::FileFilter filter{with_format(StaticString("export-rendering-window-file-selector", "__EXPORT_FORMAT__ file")),
                                      std::string("*").append(extension)};
-    std::filesystem::path path = desktop::save_file_dialog(title, filter, std::filesystem::path(), false, &log);
+    // The dialog starts in the folder with no name proposed: the source's own name would point at
+    // the source itself when it is a PNG.
+    const std::filesystem::path start = start_folder.empty() ? std::filesystem::path() : start_folder / "";
+    const std::filesystem::path path = desktop::choose_file_to_write(title, filter, start, extension, false, &log);
     if (path.empty()) { return false; }
-    path = output::with_extension_if_missing(path, extension);
 
     // 4. The off-screen target, after checking that its size is one the graphics driver and the
     // memory can hold (a 4x export of a large image at the top level asks for gigabytes).

@@ -24,6 +24,7 @@ namespace app {
 struct SaveSVGFileInput
 {
     std::string_view source_file_name;      ///< the default file name is its stem + ".svg"
+    std::filesystem::path source_folder;    ///< where the dialog starts (the source image's folder); empty: the current one
     SaveSVG::FileSettings file_settings;    ///< enable_extra_svg_metadata, svg_file_include_xml_declaration_header
     const SaveSVG::Paths* paths = nullptr;  ///< the current curves selection's Bézier paths
     const SaveSVG::Metadata* metadata = nullptr;
@@ -34,13 +35,15 @@ struct SaveSVGFileInput
 std::filesystem::path default_svg_file_name(std::string_view source_file_name);
 
 /// Asks for the output path with the save dialog "Save SVG file" (filter "*.svg", overwrite
-/// confirmation), appends ".svg" when the chosen name has no extension, and writes the file
-/// atomically. A cancelled dialog gives false silently; a failed write is logged and shown in a
+/// confirmation) starting at the default name in the source folder, appends ".svg" when the
+/// chosen name has no extension (then asks before replacing an existing file of that name, which
+/// the dialog could not check), and writes the file atomically. A cancelled dialog gives false silently; a failed write is logged and shown in a
 /// blocking alert, and gives false. Success logs "Saved SVG file <quoted path>".
 bool save_svg_request_to_file(const SaveSVG::Input& request, const SaveSVGFileInput& input, const stdutils::io::LogFn& log);
 
-/// Asks for the output file with the save dialog "Select a PNG file" (filter "PNG file" / "*.png",
-/// no overwrite question; the extension added when the name has none), renders the curves of
+/// Asks for the output file with the save dialog "Select a PNG file" (filter "PNG file" / "*.png")
+/// opened in `start_folder` (empty: the current folder), the extension added when the name has
+/// none, and one question before an existing file is replaced (the dialog asks none), renders the curves of
 /// `asset` at the request's scale and antialiasing with its look (straight alpha on a transparent
 /// background), and writes the file. True on success ("Exported PNG file <quoted path> (size:WxH;
 /// ssaa:Nx; msaa:M)" logged); a cancelled dialog gives false silently; a render target beyond the
@@ -48,7 +51,7 @@ bool save_svg_request_to_file(const SaveSVG::Input& request, const SaveSVGFileIn
 /// ("Could not export the PNG file") and gives false. `back_framebuffer` is the framebuffer bound
 /// again after the off-screen rendering.
 bool export_request_to_file(const ui::output::ExportRequest& request, const renderer::GraphicsHub& hub, unsigned asset,
-                            unsigned back_framebuffer, const stdutils::io::LogFn& log);
+                            unsigned back_framebuffer, const stdutils::io::LogFn& log, const std::filesystem::path& start_folder = {});
 
 /// The largest render target side of the current OpenGL context: the smaller of the texture
 /// and viewport limits.

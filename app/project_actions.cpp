@@ -2,12 +2,14 @@
 
 #include "app/output_files.h"
 #include "app/toolbar_effects.h"
+#include "desktop/dialogs.h"
 #include "gui/glfw_window_context.h"
 #include "gui/image_atlas.h"
 #include "gui/style.h"
 #include "net/check_updates.h"
 #include "settings/persistent_settings.h"
 #include "stdutils/io.h"
+#include "ui/dialog_program_window.h"
 #include "ui/start_screen.h"
 
 #define GLFW_INCLUDE_NONE
@@ -30,6 +32,17 @@ namespace {
 
 namespace Severity = stdutils::io::Severity;
 using menu_bar_action = ui::menu_bar::Action;
+
+/// The folder of the open image's file, where the save and export dialogs start; empty when
+/// unknown.
+std::filesystem::path source_folder(const Vectorization& v)
+{
+    const auto* info = v.get_source_image_info();
+    if (!info || info->path.empty()) { return {}; }
+    std::error_code ec;
+    const std::filesystem::path path = std::filesystem::absolute(std::filesystem::path(info->path), ec);
+    return ec ? std::filesystem::path() : path.parent_path();
+}
 
 }  // namespace
 
@@ -255,6 +268,7 @@ std::uint32_t ProjectActions::draw_windows(float toolbar_height)
     if (open.check_updates) { open.check_updates = update_window(); }
     if (open.settings) { open.settings = settings_window(changes); }
     if (open.color_selection) { open.color_selection = color_selection_window(changes); }
+    if (open.missing_dialog_program) { open.missing_dialog_program = ui::DialogProgramWindow::ui_visit(); }
     return changes;
 }
 
@@ -286,11 +300,17 @@ bool ProjectActions::export_window(float toolbar_height, std::uint32_t& changes)
     ui::ExportRenderingWindow::Output out;
     const bool open = m_export_window->ui_visit(in, out);
     if (out.stroke_width_px) { changes |= o.ui.toolbar->set_stroke_width(*out.stroke_width_px); }
-    if (out.export_request
-        && export_request_to_file(*out.export_request, o.session.hub(), o.session.asset(),
-                                  o.windows.preview_renderer->back_framebuffer_id(), o.log))
+    if (out.export_request)
     {
-        return false;
+        if (!desktop::dialogs_available())
+        {
+            m_open.missing_dialog_program = true;  // says what to install; the window stays
+        }
+        else if (export_request_to_file(*out.export_request, o.session.hub(), o.session.asset(),
+                                         o.windows.preview_renderer->back_framebuffer_id(), o.log, source_folder(o.session.vectorization())))
+        {
+            return false;
+        }
     }
     return open;
 }
@@ -325,12 +345,18 @@ bool ProjectActions::save_window(float toolbar_height, std::uint32_t& changes)
         o.settings.svg_file_indentation = out.settings_to_keep->indentation;
         o.settings.svg_file_fp_fixed_precision = out.settings_to_keep->fp_fixed_precision;
     }
+    if (out.save_request && !desktop::dialogs_available())
+    {
+        m_open.missing_dialog_program = true;  // says what to install; the window stays
+        return open;
+    }
     if (out.save_request)
     {
         const auto* info = v.get_source_image_info();
         const SaveSVG::Metadata metadata = SaveSVG::make_metadata(v, curves, SaveSVG::generator_line(""));
         const SaveSVGFileInput file{
             info ? std::string_view(info->filename) : std::string_view(),
+            source_folder(v),
             {o.settings.read_only.enable_extra_svg_metadata, o.settings.read_only.svg_file_include_xml_declaration_header},
             v.cubic_bezier_paths(curves),
             &metadata};

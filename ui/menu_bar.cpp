@@ -115,6 +115,11 @@ menu_bar::Action MenuBar::visit(const Input& input, OpenWindows& windows)
             return Action::None;
         case menu_bar::Outcome::OpenDialog:
         {
+            if (!desktop::dialogs_available())
+            {
+                windows.missing_dialog_program = true;  // says what to install
+                return Action::None;
+            }
             const std::filesystem::path chosen = desktop::open_file_dialog(open_dialog_title(), open_dialog_filter(), &p_impl->log);
             if (chosen.empty()) { return Action::None; }  // cancelled: the last path stays
             p_impl->open_bitmap_path = chosen;

@@ -14,6 +14,7 @@ struct OpenWindows
     bool save_svg = false;  ///< at most one of save and export is open
     bool export_png = false;
     bool color_selection = false;
+    bool missing_dialog_program = false;  ///< opened instead of a file dialog that cannot be shown
 };
 
 }  // namespace ui

@@ -110,14 +110,6 @@ int export_scale(float scale) noexcept
     return (s == 2 || s == 4) ? s : 1;
 }
 
-std::filesystem::path with_extension_if_missing(const std::filesystem::path& path, std::string_view extension)
-{
-    if (path.empty() || path.has_extension()) { return path; }
-    std::filesystem::path out = path;
-    out += std::string(extension);
-    return out;
-}
-
 RenderSize render_size(double source_width, double source_height, int scale, const AntialiasingSettings& aa) noexcept
 {
     RenderSize r;

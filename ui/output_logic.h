@@ -115,9 +115,6 @@ struct ExportRequest
     SourceCoordinates coordinates;
 };
 
-/// The path with `extension` (".png") appended when it has none.
-std::filesystem::path with_extension_if_missing(const std::filesystem::path& path, std::string_view extension);
-
 /// The export's size check, done before any allocation: the render target is the output size
 /// times the supersampling factor on each side, with `msaa_samples` samples per pixel.
 struct RenderSize

@@ -222,3 +222,25 @@ TEST_F(OutputFilesOnScreen, ACancelledDialogWritesNothing)
     EXPECT_EQ(log->snapshot().size(), first_line) << log->dump();
     EXPECT_TRUE(fs::is_empty(dir));
 }
+
+// The export dialog starts in the source image's folder; a chosen file that exists is replaced only
+// after one question (the export dialog asks none itself). The stand-in answers yes.
+TEST_F(OutputFilesOnScreen, AnExistingFileIsReplacedAfterOneQuestion)
+{
+    const fs::path existing = dir / "exists.png";
+    std::ofstream(existing) << "old";
+    test::StandIns standins;
+    standins.write("zenity", existing.string() + "\n", 0);
+    ui::ExportRenderingWindow::Settings export_settings;
+    ui::ExportRenderingWindow window(bitmap::io::Format::PNG, hub, asset, preview_renderer.get(), preview_settings(false), &export_settings,
+                                     &show_preview);
+    ASSERT_TRUE(app::export_request_to_file(window.make_export_request({300, 200, 0, 0, 1}), hub, asset, back_framebuffer, log->fn,
+                                            "/pictures"))
+        << log->dump();
+    const auto calls = standins.calls("zenity");
+    ASSERT_EQ(calls.size(), 2u);
+    EXPECT_EQ(calls[0], (std::vector<std::string>{"--file-selection", "--save", "--title=Select a PNG file", "--file-filter=PNG file | *.png",
+                                                  "--filename=/pictures/"}));
+    EXPECT_EQ(calls[1][0], "--question");
+    EXPECT_EQ(bitmap::io::read_png(existing, log->fn).width(), 300u) << "replaced by the export";
+}

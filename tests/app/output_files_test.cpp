@@ -63,8 +63,10 @@ TEST(SaveSVGFile, DialogArgumentsExtensionAndFailures)
     request.width = 100;
     request.height = 100;
     app::SaveSVGFileInput input;
-    input.source_file_name = "/pictures/photo.jpeg";
+    input.source_file_name = "photo.jpeg";
+    input.source_folder = "/pictures";  // the dialog starts beside the source image
     input.paths = &paths;
+    std::ofstream(dir.path / "d.svg") << "old";
 
     struct Case
     {
@@ -73,13 +75,15 @@ TEST(SaveSVGFile, DialogArgumentsExtensionAndFailures)
         int exit_code;
         fs::path written;  // empty: nothing written
         bool result;
-        bool alert;
+        const char* second_call;  // after the file selection: none, the question or the alert
     };
     const Case cases[] = {
-        {"with extension", (dir.path / "a.svg").string(), 0, dir.path / "a.svg", true, false},
-        {"without extension", (dir.path / "b").string(), 0, dir.path / "b.svg", true, false},
-        {"cancelled", "", 1, {}, false, false},
-        {"folder cannot be written", (dir.path / "missing" / "c.svg").string(), 0, {}, false, true},
+        {"with extension", (dir.path / "a.svg").string(), 0, dir.path / "a.svg", true, nullptr},
+        {"without extension", (dir.path / "b").string(), 0, dir.path / "b.svg", true, nullptr},
+        // The dialog checked "d", not "d.svg": the user is asked (and says yes) before it is replaced.
+        {"without extension over an existing file", (dir.path / "d").string(), 0, dir.path / "d.svg", true, "--question"},
+        {"cancelled", "", 1, {}, false, nullptr},
+        {"folder cannot be written", (dir.path / "missing" / "c.svg").string(), 0, {}, false, "--error"},
     };
     for (const auto& c : cases)
     {
@@ -91,11 +95,12 @@ TEST(SaveSVGFile, DialogArgumentsExtensionAndFailures)
         const auto calls = standins.calls("zenity");
         ASSERT_GE(calls.size(), 1u);
         EXPECT_EQ(calls[0], (std::vector<std::string>{"--file-selection", "--save", "--title=Save SVG file",
-                                                      "--file-filter=SVG file | *.svg", "--filename=photo.svg", "--confirm-overwrite"}));
-        EXPECT_EQ(calls.size(), c.alert ? 2u : 1u);
-        if (c.alert)
+                                                      "--file-filter=SVG file | *.svg", "--filename=/pictures/photo.svg",
+                                                      "--confirm-overwrite"}));
+        EXPECT_EQ(calls.size(), c.second_call ? 2u : 1u);
+        if (c.second_call && calls.size() > 1) { EXPECT_EQ(calls[1][0], c.second_call); }
+        if (c.second_call && std::string(c.second_call) == "--error")
         {
-            EXPECT_EQ(calls[1][0], "--error");
             EXPECT_TRUE(rec.has(1, "Failed to save SVG file \"" + c.answer + "\"")) << rec.dump();
         }
         if (!c.written.empty())

@@ -263,3 +263,21 @@ TEST(ChooseFileToWrite, AsksBeforeReplacingAFileTheDialogDidNotAskAbout)
         EXPECT_EQ(lines("questions"), c.questions);
     }
 }
+
+TEST(Dialogs, ExtensionAddedOnlyWhenMissing)
+{
+    struct Case
+    {
+        const char* in;
+        const char* out;
+    };
+    const Case cases[] = {
+        {"/tmp/out", "/tmp/out.png"},
+        {"/tmp/out.png", "/tmp/out.png"},
+        {"/tmp/out.PNG", "/tmp/out.PNG"},
+        {"/tmp/my.folder/out", "/tmp/my.folder/out.png"},
+        {"/tmp/out.jpg", "/tmp/out.jpg"},  // the user's choice is kept
+        {"", ""},
+    };
+    for (const auto& c : cases) { EXPECT_EQ(desktop::with_extension_if_missing(c.in, ".png"), std::filesystem::path(c.out)) << c.in; }
+}

@@ -112,6 +112,21 @@ TEST_F(MenuBarTest, ShortcutActionsAndTheWindowsTheyOpen)
     EXPECT_FALSE(standins.args("zenity").has_value());
 }
 
+// Without zenity and kdialog, Open shows the window that says what to install instead of doing
+// nothing visible.
+TEST_F(MenuBarTest, WithoutADialogProgramOpenSaysWhatToInstall)
+{
+    test::StandIns standins;
+    standins.only_on_path();
+    ui::MenuBar menu(rec.fn, ui::MenuBar::Settings{urls});
+    EXPECT_EQ(frame(menu, idle, GLFW_KEY_O), Action::None);
+    EXPECT_TRUE(windows.missing_dialog_program);
+    standins.write("kdialog", "/images/k.png\n", 0);  // KDE's program serves as well
+    EXPECT_EQ(frame(menu, idle, GLFW_KEY_O), Action::Open);
+    EXPECT_FALSE(windows.missing_dialog_program);
+    EXPECT_EQ(menu.open_bitmap_path(), "/images/k.png");
+}
+
 TEST(MenuBarTexts, Titles)
 {
     EXPECT_STREQ(ui::menu_bar_file_main_title(), "File");

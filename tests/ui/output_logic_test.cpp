@@ -168,24 +168,6 @@ TEST(OutputLogic, AntialiasingLevelsAndScales)
     EXPECT_EQ(export_scale(3.f), 1);
 }
 
-TEST(OutputLogic, ExtensionAddedOnlyWhenMissing)
-{
-    struct Case
-    {
-        const char* in;
-        const char* out;
-    };
-    const Case cases[] = {
-        {"/tmp/out", "/tmp/out.png"},
-        {"/tmp/out.png", "/tmp/out.png"},
-        {"/tmp/out.PNG", "/tmp/out.PNG"},
-        {"/tmp/my.folder/out", "/tmp/my.folder/out.png"},
-        {"/tmp/out.jpg", "/tmp/out.jpg"},  // the user's choice is kept
-        {"", ""},
-    };
-    for (const auto& c : cases) { EXPECT_EQ(with_extension_if_missing(c.in, ".png"), std::filesystem::path(c.out)) << c.in; }
-}
-
 TEST(OutputLogic, RenderSizeGuardRefusesTargetsTooLargeForTheDriverOrTheMemory)
 {
     struct Case
