@@ -148,6 +148,10 @@ bool export_request_to_file(const ui::output::ExportRequest& request, const rend
     options.draw_outline = preview.show_outline;
     options.fill_cbps = preview.show_fill;
     options.fill_paths = preview.show_fill;
+    // Outlines as the preview draws them: the stroke width is in world units (source pixels), so
+    // the rendering at the export's scale widens it with the image.
+    options.cbp_line_join = renderer::LineJoin::Bevel;
+    options.path_line_join = renderer::LineJoin::Hairline;
     bitmap::Image<bitmap::ColorPixel> image =
         target.render(output::source_world_box(request.coordinates), [&](renderer::DrawCommand<double>& command) {
             hub.populate_shapes(asset, command, nullptr);

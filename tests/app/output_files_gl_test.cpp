@@ -244,3 +244,35 @@ TEST_F(OutputFilesOnScreen, AnExistingFileIsReplacedAfterOneQuestion)
     EXPECT_EQ(calls[1][0], "--question");
     EXPECT_EQ(bitmap::io::read_png(existing, log->fn).width(), 300u) << "replaced by the export";
 }
+
+// Outlines come out as wide as the preview draws them, scaled with the image: a 3 px stroke is 3,
+// 6 and 12 pixels wide at 1x, 2x and 4x (measured across the disk's right edge, without
+// antialiasing, to within a pixel).
+TEST_F(OutputFilesOnScreen, OutlinesKeepTheStrokeWidthScaledByTheExportScale)
+{
+    hub.update_geometric_properties(asset, {3.f});
+    const std::array<float, 4> stroke{0.f, 0.f, 1.f, 1.f};
+    const ui::PreviewSettings look = ui::output::make_preview_settings(renderer::PathStyle::OutlineOnly, false, false, stroke, orange,
+                                                                       {1.f, 1.f, 1.f, 1.f}, 0.2f);
+    for (const int scale : {1, 2, 4})
+    {
+        test::StandIns standins;
+        const fs::path file = dir / ("stroke" + std::to_string(scale) + ".png");
+        standins.write("zenity", file.string() + "\n", 0);
+        ui::ExportRenderingWindow::Settings export_settings{0, static_cast<float>(scale)};
+        ui::ExportRenderingWindow window(bitmap::io::Format::PNG, hub, asset, preview_renderer.get(), look, &export_settings, &show_preview);
+        ASSERT_TRUE(app::export_request_to_file(window.make_export_request({300, 200, 0, 0, 1}), hub, asset, back_framebuffer, log->fn))
+            << log->dump();
+        const auto image = bitmap::io::read_png(file, log->fn);
+        ASSERT_EQ(image.width(), 300u * scale);
+        // The row through the centre, around the right edge of the disk (x = 230 in the world).
+        const std::uint32_t y = 100u * scale;
+        int run = 0;
+        for (std::uint32_t x = 215u * scale; x < 245u * scale; ++x)
+        {
+            const bitmap::ColorPixel p = image(x, y);
+            if (p.b > 200 && p.r < 60 && p.g < 60) { ++run; }
+        }
+        EXPECT_NEAR(run, 3 * scale, 1) << scale << "x";
+    }
+}
