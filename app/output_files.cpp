@@ -12,6 +12,9 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <fstream>
+#include <new>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -41,6 +44,21 @@ void alert_failed_export(bitmap::io::Format format, int code, const stdutils::io
     desktop::blocking_ui_alert(
         with_export_format(StaticString("alert-failed-export-rendering-title", "Could not export the __EXPORT_FORMAT__ file"), format),
         text ? text : "", code, &log);
+}
+
+/// MemAvailable of /proc/meminfo in bytes; 0 when unknown.
+std::uint64_t available_memory_bytes()
+{
+    std::ifstream in("/proc/meminfo");
+    std::string key;
+    std::uint64_t kib = 0;
+    std::string unit;
+    while (in >> key >> kib)
+    {
+        std::getline(in, unit);
+        if (key == "MemAvailable:") { return kib * 1024u; }
+    }
+    return 0;
 }
 
 }  // namespace
@@ -94,7 +112,8 @@ int max_texture_size() noexcept
 }
 
 bool export_request_to_file(const ui::output::ExportRequest& request, const renderer::GraphicsHub& hub, unsigned asset,
-                            unsigned back_framebuffer, const stdutils::io::LogFn& log, const std::filesystem::path& start_folder)
+                            unsigned back_framebuffer, const stdutils::io::LogFn& log, const std::filesystem::path& start_folder,
+                            const ExportLimits& limits)
 {
     const std::string_view extension = bitmap::io::main_file_extension(request.format);
     const auto with_format = [&request](const StaticString& text) { return with_export_format(text, request.format); };
@@ -123,18 +142,43 @@ bool export_request_to_file(const ui::output::ExportRequest& request, const rend
                             StaticString("alert-failed-export-rendering-text-image-is-empty", "Rendered an empty image.").c_str());
         return false;
     }
+    // The tiles, each a render target the driver and the memory can hold; refused only when the
+    // assembled image itself cannot be held (with its encoded copy) in the memory available.
     const int max_side = max_texture_size();
-    if (!output::render_size_fits(size, max_side))
+    // Tiles overlap by a margin that is rendered and dropped: the shapes are tessellated for each
+    // tile's visible box, and only inside it does that agree with the whole image's.
+    constexpr std::int64_t margin = 16;  // output pixels on each side of a tile
+    std::optional<output::TilePlan> plan = output::plan_tiles(size, aa, max_side, limits.tile_budget);
+    if (plan && plan->columns * plan->rows > 1)
     {
-        std::ostringstream msg;
-        msg << "Export: the render target " << size.render_width << "x" << size.render_height << " (about " << (size.bytes >> 20)
-            << " MiB) exceeds the limits (texture side " << max_side << ", " << (output::render_memory_budget >> 20) << " MiB)";
-        stdutils::io::log_if(log, Severity::WARN, msg.str());
+        plan = output::plan_tiles(size, aa, max_side - static_cast<int>(2 * margin * std::max<unsigned>(aa.ssaa_factor, 1)),
+                                  limits.tile_budget);
+    }
+    if (!plan)
+    {
+        stdutils::io::log_if(log, Severity::WARN, "Export: no render target of side " + std::to_string(max_side) + " holds one pixel");
         alert_failed_export(request.format, Severity::ERR, log, path, init_failed);
         return false;
     }
+    const std::uint64_t available = limits.memory_available ? limits.memory_available : available_memory_bytes();
+    if (available != 0 && 2 * plan->image_bytes > available)
+    {
+        const std::string text = localize::replace_placeholders(
+            StaticString("alert-failed-export-rendering-text-not-enough-memory",
+                         "The image of __WIDTH__ x __HEIGHT__ pixels needs about __NEEDED__ MiB of memory, more than the __AVAILABLE__ "
+                         "MiB available. Choose a smaller scale."),
+            {{"__WIDTH__", std::to_string(size.output_width)},
+             {"__HEIGHT__", std::to_string(size.output_height)},
+             {"__NEEDED__", std::to_string((2 * plan->image_bytes) >> 20)},
+             {"__AVAILABLE__", std::to_string(available >> 20)}});
+        stdutils::io::log_if(log, Severity::WARN, "Export: " + text);
+        alert_failed_export(request.format, Severity::ERR, log, path, text.c_str());
+        return false;
+    }
     const std::array<float, 4> background = preview.background_hidden ? std::array<float, 4>{0.f, 0.f, 0.f, 0.f} : preview.background_color;
-    renderer::RenderToTexture target(static_cast<int>(size.output_width), static_cast<int>(size.output_height), back_framebuffer,
+    const bool tiled = plan->columns * plan->rows > 1;
+    const std::int64_t m = tiled ? margin : 0;
+    renderer::RenderToTexture target(static_cast<int>(plan->tile_width + 2 * m), static_cast<int>(plan->tile_height + 2 * m), back_framebuffer,
                                      {aa.msaa_samples, aa.ssaa_factor, aa.cbp_length_resolution}, background, &log);
     if (!target.initialized())
     {
@@ -152,12 +196,61 @@ bool export_request_to_file(const ui::output::ExportRequest& request, const rend
     // the rendering at the export's scale widens it with the image.
     options.cbp_line_join = renderer::LineJoin::Bevel;
     options.path_line_join = renderer::LineJoin::Hairline;
-    bitmap::Image<bitmap::ColorPixel> image =
-        target.render(output::source_world_box(request.coordinates), [&](renderer::DrawCommand<double>& command) {
-            hub.populate_shapes(asset, command, nullptr);
-            command.line_color = preview.stroke_color;
-            command.fill_color = preview.fill_color;
-        });
+    const auto fill = [&](renderer::DrawCommand<double>& command) {
+        hub.populate_shapes(asset, command, nullptr);
+        command.line_color = preview.stroke_color;
+        command.fill_color = preview.fill_color;
+    };
+
+    // Each tile renders its part of the world box at the zoom of the whole image (output pixels
+    // per world unit), so the tiles meet exactly; the first row is the smallest world y.
+    const shapes::BoundingBox2d<double> world = output::source_world_box(request.coordinates);
+    bitmap::Image<bitmap::ColorPixel> image;
+    if (!tiled)
+    {
+        image = target.render(world, fill);
+    }
+    else
+    {
+        try
+        {
+            image = bitmap::Image<bitmap::ColorPixel>(static_cast<std::uint32_t>(size.output_width),
+                                                      static_cast<std::uint32_t>(size.output_height));
+        }
+        catch (const std::bad_alloc&)
+        {
+            alert_failed_export(request.format, Severity::ERR, log, path, init_failed);
+            return false;
+        }
+        const double zoom = static_cast<double>(size.output_width) / world.width();
+        for (std::int64_t r = 0; r < plan->rows && image.width() != 0; ++r)
+        {
+            for (std::int64_t c = 0; c < plan->columns; ++c)
+            {
+                const std::int64_t x0 = c * plan->tile_width, y0 = r * plan->tile_height;
+                const std::int64_t w = std::min(plan->tile_width, size.output_width - x0);
+                const std::int64_t h = std::min(plan->tile_height, size.output_height - y0);
+                if (!target.resize_texture(static_cast<int>(w + 2 * m), static_cast<int>(h + 2 * m)))
+                {
+                    alert_failed_export(request.format, Severity::ERR, log, path, init_failed);
+                    return false;
+                }
+                shapes::BoundingBox2d<double> box;
+                box.add(world.x_min + static_cast<double>(x0 - m) / zoom, world.y_min + static_cast<double>(y0 - m) / zoom)
+                    .add(world.x_min + static_cast<double>(x0 + w + m) / zoom, world.y_min + static_cast<double>(y0 + h + m) / zoom);
+                const bitmap::Image<bitmap::ColorPixel> tile = target.render(box, fill);
+                if (tile.width() != static_cast<std::uint32_t>(w + 2 * m) || tile.height() != static_cast<std::uint32_t>(h + 2 * m))
+                {
+                    image = {};
+                    break;
+                }
+                for (std::int64_t y = 0; y < h; ++y)
+                {
+                    std::copy_n(tile.row(static_cast<std::uint32_t>(y + m)) + m, w, image.row(static_cast<std::uint32_t>(y0 + y)) + x0);
+                }
+            }
+        }
+    }
 
     // 6. Nothing rendered.
     if (image.width() == 0 || image.height() == 0)

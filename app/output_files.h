@@ -11,6 +11,7 @@
 #include "ui/output_logic.h"
 #include "vectorization/svg_writer.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
@@ -46,12 +47,23 @@ bool save_svg_request_to_file(const SaveSVG::Input& request, const SaveSVGFileIn
 /// none, and one question before an existing file is replaced (the dialog asks none), renders the curves of
 /// `asset` at the request's scale and antialiasing with its look (straight alpha on a transparent
 /// background), and writes the file. True on success ("Exported PNG file <quoted path> (size:WxH;
-/// ssaa:Nx; msaa:M)" logged); a cancelled dialog gives false silently; a render target beyond the
-/// driver's or the memory's limits, an empty rendering or a failed write is logged, alerted
-/// ("Could not export the PNG file") and gives false. `back_framebuffer` is the framebuffer bound
+/// ssaa:Nx; msaa:M)" logged); a cancelled dialog gives false silently. A large export is rendered
+/// in tiles within the driver's and the memory's limits and assembled; an image too large for the
+/// memory available (the alert says how much it needs), an empty rendering or a failed write is
+/// logged, alerted ("Could not export the PNG file") and gives false. `back_framebuffer` is the framebuffer bound
 /// again after the off-screen rendering.
+/// The export's memory limits: what one tile's render targets may take (see
+/// ui::output::plan_tiles), and the memory available for the assembled image (0: read from the
+/// system when the export runs).
+struct ExportLimits
+{
+    std::uint64_t tile_budget = ui::output::tile_memory_budget;
+    std::uint64_t memory_available = 0;
+};
+
 bool export_request_to_file(const ui::output::ExportRequest& request, const renderer::GraphicsHub& hub, unsigned asset,
-                            unsigned back_framebuffer, const stdutils::io::LogFn& log, const std::filesystem::path& start_folder = {});
+                            unsigned back_framebuffer, const stdutils::io::LogFn& log, const std::filesystem::path& start_folder = {},
+                            const ExportLimits& limits = {});
 
 /// The largest render target side of the current OpenGL context: the smaller of the texture
 /// and viewport limits.

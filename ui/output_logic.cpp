@@ -138,6 +138,33 @@ bool render_size_fits(const RenderSize& size, int max_texture_size, std::uint64_
     return size.bytes <= budget;
 }
 
+std::optional<TilePlan> plan_tiles(const RenderSize& size, const AntialiasingSettings& aa, int max_texture_size,
+                                   std::uint64_t budget) noexcept
+{
+    if (size.output_width <= 0 || size.output_height <= 0) { return std::nullopt; }
+    const std::int64_t ssaa = std::max<std::int64_t>(aa.ssaa_factor, 1);
+    const std::int64_t side = max_texture_size / ssaa;  // output pixels per tile side
+    // Render memory per output pixel, as render_size counts it for a whole target.
+    const RenderSize one = render_size(1.0, 1.0, 1, aa);
+    const std::uint64_t per_pixel = std::max<std::uint64_t>(one.bytes, 1);
+    const auto max_pixels = static_cast<std::int64_t>(std::min<std::uint64_t>(budget / per_pixel, std::uint64_t{1} << 62));
+    if (side < 1 || max_pixels < 1) { return std::nullopt; }
+
+    TilePlan plan;
+    plan.tile_width = std::min(size.output_width, side);
+    if (plan.tile_width > max_pixels)
+    {
+        // Not even one row of the image fits: squares.
+        const auto square = static_cast<std::int64_t>(std::sqrt(static_cast<double>(max_pixels)));
+        plan.tile_width = std::max<std::int64_t>(std::min({size.output_width, side, square}), 1);
+    }
+    plan.tile_height = std::max<std::int64_t>(std::min({size.output_height, side, max_pixels / plan.tile_width}), 1);
+    plan.columns = (size.output_width + plan.tile_width - 1) / plan.tile_width;
+    plan.rows = (size.output_height + plan.tile_height - 1) / plan.tile_height;
+    plan.image_bytes = static_cast<std::uint64_t>(size.output_width) * static_cast<std::uint64_t>(size.output_height) * 4u;
+    return plan;
+}
+
 std::string export_log_line(std::string_view format_name, const std::filesystem::path& path, std::int64_t width, std::int64_t height,
                             const AntialiasingSettings& aa)
 {

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -131,6 +132,24 @@ inline constexpr std::uint64_t render_memory_budget = std::uint64_t{3} << 30;
 /// True when the render target fits: both sides positive and at most `max_texture_size`, and the
 /// memory estimate within `budget`.
 bool render_size_fits(const RenderSize& size, int max_texture_size, std::uint64_t budget = render_memory_budget) noexcept;
+
+/// A large export is rendered in tiles, each a render target within the driver's side limit and
+/// `tile_memory_budget`, and assembled into the output image. Tiles are whole output pixels, as
+/// wide as the image when its rows fit (bands), else squares.
+struct TilePlan
+{
+    std::int64_t tile_width = 0;   ///< output pixels; the last column and row may be narrower
+    std::int64_t tile_height = 0;
+    std::int64_t columns = 0;
+    std::int64_t rows = 0;
+    std::uint64_t image_bytes = 0;  ///< the assembled RGBA image
+};
+/// The memory one tile's render targets may ask for: 512 MiB.
+inline constexpr std::uint64_t tile_memory_budget = std::uint64_t{512} << 20;
+/// The tiles of an export of `size`; empty when the output is empty or not even one output pixel
+/// fits a render target (a supersampling factor beyond the side limit).
+std::optional<TilePlan> plan_tiles(const RenderSize& size, const AntialiasingSettings& aa, int max_texture_size,
+                                   std::uint64_t budget = tile_memory_budget) noexcept;
 
 /// "Exported PNG file "<path>" (size:WxH; ssaa:2x; msaa:4)".
 std::string export_log_line(std::string_view format_name, const std::filesystem::path& path, std::int64_t width, std::int64_t height,

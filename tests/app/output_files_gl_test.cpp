@@ -133,7 +133,9 @@ TEST_F(OutputFilesOnScreen, FourTimesAtLevelTwoGivesStraightAlphaOnATransparentB
     EXPECT_GT(partial, 100);
 }
 
-TEST_F(OutputFilesOnScreen, OversizedRenderTargetIsRefusedBeforeAllocating)
+// An export whose image the memory cannot hold is refused before anything is allocated, and the
+// alert says why; one that only exceeds a render target's limits is rendered in tiles.
+TEST_F(OutputFilesOnScreen, AnImageTooLargeForTheMemoryIsRefusedAndTheAlertSaysWhy)
 {
     test::StandIns standins;
     const fs::path file = dir / "big.png";
@@ -141,13 +143,71 @@ TEST_F(OutputFilesOnScreen, OversizedRenderTargetIsRefusedBeforeAllocating)
     ui::ExportRenderingWindow::Settings export_settings{2, 4.f};
     ui::ExportRenderingWindow window(bitmap::io::Format::PNG, hub, asset, preview_renderer.get(), preview_settings(false), &export_settings,
                                      &show_preview);
-    EXPECT_FALSE(app::export_request_to_file(window.make_export_request({2048, 2048, 0, 0, 1}), hub, asset, back_framebuffer, log->fn));
+    // 8192 x 8192 pixels: 256 MiB, twice that with its encoded copy, against 300 MiB available.
+    app::ExportLimits limits;
+    limits.memory_available = std::uint64_t{300} << 20;
+    EXPECT_FALSE(app::export_request_to_file(window.make_export_request({2048, 2048, 0, 0, 1}), hub, asset, back_framebuffer, log->fn, {},
+                                             limits));
     EXPECT_FALSE(fs::exists(file));
     EXPECT_TRUE(log->has(1, "Failed to export PNG file \"" + file.string() + "\"")) << log->dump();
     const auto calls = standins.calls("zenity");
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[1], (std::vector<std::string>{"--error", "--title=Could not export the PNG file",
-                                                  "--text=The rendering initialization failed.", "--no-markup"}));
+                                                  "--text=The image of 8192 x 8192 pixels needs about 512 MiB of memory, more than the 300 "
+                                                  "MiB available. Choose a smaller scale.",
+                                                  "--no-markup"}));
+}
+
+// Tiles meet exactly: the export rendered in many small tiles (a budget of 64 KiB per tile, dozens
+// of tiles) equals the one rendered at once, at each antialiasing level.
+TEST_F(OutputFilesOnScreen, TiledExportEqualsTheUntiledOne)
+{
+    hub.update_geometry(asset, [] {
+        auto paths = disk(150.0, 100.0, 80.0);
+        auto inner = disk(120.0, 90.0, 23.3);
+        paths.push_back(std::move(inner.elements.front()));
+        return paths;
+    }());
+    const ui::PreviewSettings look = ui::output::make_preview_settings(renderer::PathStyle::FilledWithOutline, false, false,
+                                                                       {0.f, 0.f, 1.f, 1.f}, orange, {1.f, 1.f, 1.f, 1.f}, 0.2f);
+    for (const int level : {0, 1, 2})
+    {
+        std::array<bitmap::Image<bitmap::ColorPixel>, 2> images;
+        for (int tiled = 0; tiled < 2; ++tiled)
+        {
+            test::StandIns standins;
+            const fs::path file = dir / ("tiles" + std::to_string(level) + std::to_string(tiled) + ".png");
+            standins.write("zenity", file.string() + "\n", 0);
+            ui::ExportRenderingWindow::Settings export_settings{level, 2.f};
+            ui::ExportRenderingWindow window(bitmap::io::Format::PNG, hub, asset, preview_renderer.get(), look, &export_settings,
+                                             &show_preview);
+            app::ExportLimits limits;
+            if (tiled) { limits.tile_budget = 64u << 10; }
+            ASSERT_TRUE(app::export_request_to_file(window.make_export_request({300, 200, 0, 0, 1}), hub, asset, back_framebuffer,
+                                                    log->fn, {}, limits))
+                << log->dump();
+            images[tiled] = bitmap::io::read_png(file, log->fn);
+        }
+        ASSERT_EQ(images[0].width(), 600u);
+        ASSERT_EQ(images[1].width(), 600u);
+        ASSERT_EQ(images[1].height(), 400u);
+        int different = 0;
+        int worst = 0;
+        for (std::uint32_t y = 0; y < 400; ++y)
+        {
+            for (std::uint32_t x = 0; x < 600; ++x)
+            {
+                const auto a = images[0](x, y), b = images[1](x, y);
+                const int d = std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b), std::abs(a.a - b.a)});
+                worst = std::max(worst, d);
+                if (d > 0) { ++different; }
+            }
+        }
+        // Without multisampling the tiles give the same bytes; with it, a sample may fall the
+        // other way once in a while (one of the 16 samples of a pixel: 16 levels).
+        EXPECT_LE(worst, level == 2 ? 16 : 0) << "level " << level;
+        EXPECT_LE(different, level == 2 ? 4 : 0) << "level " << level;
+    }
 }
 
 // The time of a 4x export at level 2 of a 1024 x 1024 drawing of many shapes (run by hand with

@@ -217,3 +217,43 @@ TEST(VectorFile, FormatNamesAndExtensions)
     EXPECT_TRUE(ui::vector_file::file_extensions(static_cast<Format>(1)).empty());
     EXPECT_EQ(ui::vector_file::all_file_extensions().size(), 1u);
 }
+
+// Tiles: the whole image when it fits, else bands as wide as the image, else squares; always
+// within the side limit and the budget, and covering the image.
+TEST(OutputLogic, TilesStayWithinTheSideLimitAndTheBudget)
+{
+    struct Case
+    {
+        double width, height;
+        int scale, level, max_side;
+        std::uint64_t budget;
+        std::int64_t tile_width, tile_height, columns, rows;
+    };
+    const Case cases[] = {
+        {300, 200, 1, 0, 16384, std::uint64_t{512} << 20, 300, 200, 1, 1},
+        // 3000 x 2000 at 2x, level 2 (ssaa 2, msaa 4): 144 bytes an output pixel, 3.7 million
+        // pixels a tile, so bands of 6000 x 621.
+        {3000, 2000, 2, 2, 16384, std::uint64_t{512} << 20, 6000, 621, 1, 7},
+        // The side limit: at ssaa 2, 4096 output pixels a side.
+        {3000, 2000, 4, 1, 8192, std::uint64_t{4} << 30, 4096, 4096, 3, 2},
+        // A budget below one row: squares.
+        {300, 200, 1, 0, 16384, 18 * 100, 10, 10, 30, 20},
+    };
+    for (const Case& c : cases)
+    {
+        const AntialiasingSettings aa = antialiasing_settings(c.level);
+        const RenderSize size = render_size(c.width, c.height, c.scale, aa);
+        const auto plan = plan_tiles(size, aa, c.max_side, c.budget);
+        ASSERT_TRUE(plan) << c.width;
+        EXPECT_EQ(plan->tile_width, c.tile_width) << c.width << "x" << c.scale;
+        EXPECT_EQ(plan->tile_height, c.tile_height) << c.width << "x" << c.scale;
+        EXPECT_EQ(plan->columns, c.columns) << c.width << "x" << c.scale;
+        EXPECT_EQ(plan->rows, c.rows) << c.width << "x" << c.scale;
+        EXPECT_GE(plan->columns * plan->tile_width, size.output_width);
+        EXPECT_GE(plan->rows * plan->tile_height, size.output_height);
+        const RenderSize tile = render_size(double(plan->tile_width), double(plan->tile_height), 1, aa);
+        EXPECT_TRUE(render_size_fits(tile, c.max_side, c.budget)) << c.width << "x" << c.scale;
+    }
+    EXPECT_FALSE(plan_tiles(render_size(0, 200, 1, antialiasing_settings(0)), antialiasing_settings(0), 16384));
+    EXPECT_FALSE(plan_tiles(render_size(300, 200, 1, antialiasing_settings(1)), antialiasing_settings(1), 1)) << "ssaa 2 on a 1-pixel side";
+}
