@@ -241,8 +241,14 @@ LabelBoundary label_boundary(const LabelImage& labels, const geom::BoundaryPoint
                 const float u = std::abs(d) / std::sqrt(mag2);
                 if (!(u <= params.max_distance)) { continue; }
                 // Newton step onto phi = 0: x - phi grad / |grad|^2.
-                const float off_x = -d * gx / mag2;
-                const float off_y = -d * gy / mag2;
+                float off_x = -d * gx / mag2;
+                float off_y = -d * gy / mag2;
+                if (a == transparent_label || other == transparent_label) {
+                    // Outwards, towards the transparent side: grad phi points towards a.
+                    const float step = (a == transparent_label ? transparent_outset : -transparent_outset) / std::sqrt(mag2);
+                    off_x += step * gx;
+                    off_y += step * gy;
+                }
                 auto& c = band.list.emplace_back();
                 c.x = x;
                 c.weight = 1.f - std::abs(d);
