@@ -21,15 +21,15 @@
 
 namespace vectorization {
 
-/// Pixels by which a boundary between a colour and the transparent area is moved outwards, into
-/// the transparent side. A boundary between two colours is where one colour's area ends and the
-/// other's begins, so its level is exact; against transparency nothing is drawn on the other
-/// side, and a curve that dips inside the level by a fraction of a pixel (the fit's tolerance,
-/// the blur's level on a convex outline, which lies inside it) lets the background show through
-/// an opaque pixel. Half a pixel at the traced resolution keeps the opaque pixels covered while
-/// the added band stays under a pixel's width at the source (measured: the mean colour error of
-/// an icon on transparency drops as well, 0.57 to 0.47 dE76).
-inline constexpr float transparent_outset = 0.5f;
+/// Source pixels by which a boundary between a colour and the transparent area is moved
+/// outwards, into the transparent side. A boundary between two colours is where one colour's area
+/// ends and the other's begins, so its level is exact; against transparency nothing is drawn on
+/// the other side, and a curve that dips inside the level by a fraction of a pixel (the fit's
+/// tolerance where a straight edge turns into a round corner) lets the background show through
+/// an opaque pixel. Half a source pixel keeps every opaque pixel covered (measured on an icon on
+/// transparency, 256 px, upscaled: a quarter of a pixel left 0.07 % of them below 99 % alpha,
+/// half a pixel none) for a small cost in colour error (0.57 to 0.67 dE76 on average).
+inline constexpr double transparent_outset = 0.5;
 
 /// Pixels by which the border labels continue beyond the image, then the transparent margin.
 inline constexpr std::uint32_t frame_pad = 3;
