@@ -63,7 +63,7 @@ protected:
 // Shortcuts
 // ---------------------------------------------------------------------------------------------
 
-TEST_F(ImGuiKit, ChordsNeedExactModifiersPlainKeysIgnoreThem)
+TEST_F(ImGuiKit, ChordsNeedExactModifiersPlainKeysNoCtrl)
 {
     using gui::ctrl_chord;
     using gui::plain_key;
@@ -86,10 +86,11 @@ TEST_F(ImGuiKit, ChordsNeedExactModifiersPlainKeysIgnoreThem)
         {"quit Ctrl+Q", ctrl_chord(GLFW_KEY_Q), GLFW_KEY_Q, true, false, true},
         {"quit Q", ctrl_chord(GLFW_KEY_Q), GLFW_KEY_Q, false, false, false},
         {"split S", plain_key(GLFW_KEY_S), GLFW_KEY_S, false, false, true},
-        {"split Ctrl+S", plain_key(GLFW_KEY_S), GLFW_KEY_S, true, false, true},
+        {"split Ctrl+S (a chord's key, not the plain key)", plain_key(GLFW_KEY_S), GLFW_KEY_S, true, false, false},
         {"flip Shift+F", plain_key(GLFW_KEY_F), GLFW_KEY_F, false, true, true},
         {"zoom in keypad +", plain_key(GLFW_KEY_KP_ADD), GLFW_KEY_KP_ADD, false, false, true},
-        {"zoom in =", plain_key(GLFW_KEY_EQUAL), GLFW_KEY_EQUAL, true, false, true},
+        {"zoom in =", plain_key(GLFW_KEY_EQUAL), GLFW_KEY_EQUAL, false, false, true},
+        {"zoom in = under Ctrl (the chord's business)", plain_key(GLFW_KEY_EQUAL), GLFW_KEY_EQUAL, true, false, false},
         {"zoom in Ctrl+=", ctrl_chord(GLFW_KEY_EQUAL), GLFW_KEY_EQUAL, true, false, true},
         {"zoom in Ctrl+= without Ctrl", ctrl_chord(GLFW_KEY_EQUAL), GLFW_KEY_EQUAL, false, false, false},
         {"zoom in Page Up", plain_key(GLFW_KEY_PAGE_UP), GLFW_KEY_PAGE_UP, false, false, true},
@@ -126,7 +127,8 @@ TEST_F(ImGuiKit, HeldPlainKeysRepeatHeldChordsDoNot)
         return presses;
     };
     EXPECT_GE(count_presses(gui::plain_key(GLFW_KEY_PAGE_UP), GLFW_KEY_PAGE_UP, false), 3);
-    EXPECT_GE(count_presses(gui::plain_key(GLFW_KEY_F), GLFW_KEY_F, true), 3);
+    EXPECT_GE(count_presses(gui::plain_key(GLFW_KEY_F), GLFW_KEY_F, false), 3);
+    EXPECT_EQ(count_presses(gui::plain_key(GLFW_KEY_F), GLFW_KEY_F, true), 0) << "not under Ctrl";
     EXPECT_EQ(count_presses(gui::ctrl_chord(GLFW_KEY_EQUAL), GLFW_KEY_EQUAL, true), 1);
     EXPECT_EQ(count_presses(gui::ctrl_chord(GLFW_KEY_S), GLFW_KEY_S, true), 1);
 }
