@@ -846,8 +846,9 @@ TEST_F(PelmoraGui, OpenSaveSvgExportPngAndQuit)
     ASSERT_TRUE(wait_until(
         [&] { return std::regex_search(log_text(), std::regex("\nINFO,[0-9]+,Saved SVG file \"" + svg.string() + "\"\n")); }, 10s))
         << log_text() << "\nzenity: " << zenity_calls();
-    EXPECT_NE(zenity_calls().find("|--file-selection|--save|--title=Save SVG file|--file-filter=SVG file | *.svg|--filename=shapes.svg|"
-                                  "--confirm-overwrite\n"),
+    // The save dialog starts beside the source image, the export dialog in its folder.
+    EXPECT_NE(zenity_calls().find("|--file-selection|--save|--title=Save SVG file|--file-filter=SVG file | *.svg|--filename="
+                                  + (tmp / "shapes.svg").string() + "|--confirm-overwrite\n"),
               std::string::npos)
         << zenity_calls();
     // The window closed after saving.
@@ -885,7 +886,9 @@ TEST_F(PelmoraGui, OpenSaveSvgExportPngAndQuit)
         << log_text() << "\nzenity: " << zenity_calls();
     std::cout << "Export of a 2x PNG, click to log line: " << std::chrono::duration<double, std::milli>(Clock::now() - export_start).count()
               << " ms\n";
-    EXPECT_NE(zenity_calls().find("|--file-selection|--save|--title=Select a PNG file|--file-filter=PNG file | *.png\n"), std::string::npos)
+    EXPECT_NE(zenity_calls().find("|--file-selection|--save|--title=Select a PNG file|--file-filter=PNG file | *.png|--filename="
+                                  + (tmp / "").string() + "\n"),
+              std::string::npos)
         << zenity_calls();
 
     press(id, "ctrl+q");
