@@ -24,12 +24,19 @@
 // exactly on such a segment must be avoided there.)
 //
 // Triangulation never throws: failures are logged and give an empty result.
+//
+// Face order: whatever the implementation, the faces come out in one canonical order (see
+// canonical_face_order): each face starts at its smallest vertex, its orientation kept, and the
+// faces are sorted by their vertex ids. Everything built from the faces (edge orientations,
+// skeleton graphs, domains, curves) therefore depends only on which triangles there are, not on
+// the order in which a triangulator happened to list them.
 
 #include "geometry/shapes/mesh.h"
 #include "geometry/shapes/primitives.h"
 #include "geometry/shapes/vect.h"
 #include "stdutils/log_fn.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <memory>
@@ -43,6 +50,38 @@ enum class TriangulationPolicy
     PointCloud = 0,   ///< all points, the whole convex hull
     Constrained = 1,  ///< the region of the outer polyline minus the holes
 };
+
+/// Puts a face list in its canonical order: each face rotated to start at its smallest vertex
+/// (the cyclic order, hence the orientation, is kept), the faces sorted by (first, second,
+/// third) vertex. A counting sort on the first vertex, then a sort of each vertex's few faces.
+template <typename I>
+void canonical_face_order(std::vector<graphs::Triangle<I>>& faces)
+{
+    if (faces.empty()) { return; }
+    I max_vertex = 0;
+    for (auto& t : faces) {
+        if (t[1] < t[0] && t[1] < t[2]) {
+            t = {t[1], t[2], t[0]};
+        } else if (t[2] < t[0] && t[2] < t[1]) {
+            t = {t[2], t[0], t[1]};
+        }
+        max_vertex = std::max(max_vertex, t[0]);
+    }
+    std::vector<std::size_t> start(static_cast<std::size_t>(max_vertex) + 2, 0);
+    for (const auto& t : faces) { start[static_cast<std::size_t>(t[0]) + 1]++; }
+    for (std::size_t v = 1; v < start.size(); v++) { start[v] += start[v - 1]; }
+    std::vector<graphs::Triangle<I>> sorted(faces.size());
+    {
+        std::vector<std::size_t> slot(start.begin(), start.end() - 1);
+        for (const auto& t : faces) { sorted[slot[t[0]]++] = t; }
+    }
+    for (std::size_t v = 0; v + 1 < start.size(); v++) {
+        const auto first = sorted.begin() + static_cast<std::ptrdiff_t>(start[v]);
+        const auto last = sorted.begin() + static_cast<std::ptrdiff_t>(start[v + 1]);
+        if (last - first > 1) { std::sort(first, last); }
+    }
+    faces = std::move(sorted);
+}
 
 template <typename F, typename I>
 class Interface
@@ -64,13 +103,15 @@ public:
     virtual void add_steiner(const Cloud& cloud) = 0;
     virtual void clear_input() = 0;
 
-    /// Triangulates the current input (which stays in place). Exceptions of the triangulator
-    /// are logged with severity EXCPT and give an empty result.
+    /// Triangulates the current input (which stays in place); the faces come in the canonical
+    /// order. Exceptions of the triangulator are logged with severity EXCPT and give an empty
+    /// result.
     Result triangulate(TriangulationPolicy policy) const
     {
         Result result;
         try {
             triangulate_impl(policy, result);
+            canonical_face_order(result.faces);
         } catch (const std::exception& e) {
             result.vertices.clear();
             result.faces.clear();
