@@ -130,9 +130,20 @@ protected:
     stdutils::io::LogFn m_log;
 };
 
-/// The implementation over CGAL's Delaunay and constrained Delaunay triangulations (exact
-/// predicates, inexact constructions). Each call builds a fresh triangulation: the points are
-/// spatially sorted and inserted with a hint, which costs O(n log n) in practice.
+/// How a plain point cloud (policy PointCloud) is triangulated. Both give the same faces (the
+/// same tie-break among cocircular points); CGAL's incremental insertion is the default, as
+/// divide and conquer is not faster on boundary samples yet.
+enum class PointCloudMethod
+{
+    Cgal,              ///< CGAL's incremental Delaunay triangulation over a spatial sort
+    DivideAndConquer,  ///< divide_and_conquer.h
+};
+
+/// The implementation: point clouds by CGAL's Delaunay triangulation or by divide and conquer
+/// (divide_and_conquer.h), constrained input by CGAL's constrained Delaunay triangulation
+/// (exact predicates, inexact constructions). Each call builds a fresh triangulation. CGAL
+/// sorts the points spatially and inserts them with a hint; divide and conquer sorts them by
+/// (x, y) and merges halves without any point location.
 template <typename F, typename I>
 class CgalDelaunayImpl final : public Interface<F, I>
 {
@@ -145,7 +156,7 @@ public:
     using Range = std::pair<std::size_t, std::size_t>;
 
     /// Copies the log callback when the pointer is not null.
-    explicit CgalDelaunayImpl(const stdutils::io::LogFn* log = nullptr);
+    explicit CgalDelaunayImpl(const stdutils::io::LogFn* log = nullptr, PointCloudMethod method = PointCloudMethod::Cgal);
 
     /// Adds a polyline and makes it the outer one: the last path added is the outer polyline,
     /// the earlier ones become holes (closed) or constrained polylines (open). A closed path
@@ -167,6 +178,7 @@ private:
     std::vector<bool> path_closed;   ///< parallel to path_ranges
     std::vector<Range> steiner_ranges;
     bool has_outer_path = false;
+    PointCloudMethod m_method;
 };
 
 /// The triangulator the pipeline uses.
