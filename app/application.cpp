@@ -10,12 +10,10 @@
 #include "app/project_actions.h"
 #include "desktop/dialogs.h"
 #include "desktop/url.h"
-#include "gui/background_screen.h"
 #include "gui/glfw_window_context.h"
 #include "gui/image_atlas.h"
-#include "gui/ui_context.h"
-#include "gui/key_shortcut.h"
 #include "gui/style.h"
+#include "gui/ui_context.h"
 #include "gui/url_opener.h"
 #include "identity/identity.h"
 #include "net/check_updates.h"
@@ -30,6 +28,7 @@
 #include "ui/about_window.h"
 #include "ui/preview_window.h"
 #include "ui/resources.h"
+#include "ui/start_screen.h"
 #include "ui/toolbar.h"
 #include "ui/update_window.h"
 #include "ui/urls.h"
@@ -76,7 +75,7 @@ int run_application(const StartupContext& context)
     // 3. The update server's pages, the worker "Val" and the update checker on it. Declared before
     // the window: they go after it, and the worker's end waits for a request still running.
     const std::string_view update_host = ini::get_http_hostname(ini_settings);
-    const URLs urls(update_host);
+    const ui::URLs urls(update_host);
     stdutils::async::Worker update_worker("Val", &log);
     CheckUpdates update_checker(update_worker, update_host, log);
 
@@ -89,7 +88,7 @@ int run_application(const StartupContext& context)
 
     // 4. The window and its OpenGL context.
     main_window::Properties window_properties = ini::window_properties_from_ini_file_settings(ini_settings);
-    GLFWOptions options;
+    gui::GLFWOptions options;
     options.identifier = app::get_identifier().data();
     options.title = app::get_display_name();
     options.vsync = true;
@@ -97,8 +96,8 @@ int run_application(const StartupContext& context)
     options.msaa_samples = window_properties.msaa_samples;
     bool failed = false;
     unsigned back_framebuffer_id = 0;
-    GLFWWindowContext window = create_glfw_window_load_opengl(window_properties.width, window_properties.height,
-                                                              options, failed, back_framebuffer_id, &log);
+    gui::GLFWWindowContext window =
+        gui::create_glfw_window_load_opengl(window_properties.width, window_properties.height, options, failed, back_framebuffer_id, &log);
     if (failed || !window.window())
     {
         log(Severity::FATAL, "Failed to initialize the window context");
@@ -106,7 +105,7 @@ int run_application(const StartupContext& context)
     }
 
     // 5. The user-interface context: our cursors, no settings file of its own.
-    DearImGuiContext imgui(window.window(), failed, DearImGuiContext::no_ini_file | DearImGuiContext::custom_cursors);
+    gui::DearImGuiContext imgui(window.window(), failed, gui::DearImGuiContext::no_ini_file | gui::DearImGuiContext::custom_cursors);
     if (failed)
     {
         log(Severity::FATAL, "Failed to initialize Dear ImGui");
@@ -125,80 +124,64 @@ int run_application(const StartupContext& context)
     }
 
     // 8-11. Window icon, the library's own entries, style and main font.
-    set_window_icon(window, log);
+    gui::set_window_icon(window, log);
     imgui.load_ini_settings_from_file(ini_file.path(), log);
-    imgui_set_style(false);
+    gui::imgui_set_style(false);
     if (!imgui.register_main_font(context.folders.fonts_folder, "Lato-Semibold.ttf", 16.f, true, log))
     {
         log(Severity::WARN, "Fallback on the default ImGui font");
     }
 
-    // 12. The user-interface objects, and the viewport input's fixed fields.
-    Viewport::Settings viewport_settings;
+    // 12. The user-interface objects; the checkerboard in the theme's colours.
+    const auto checkerboard_theme = gui::style::get_checkerboard_theme_colors(persistent_settings.checkerboard_theme);
+    ui::Viewport::Settings viewport_settings;
     viewport_settings.back_framebuffer_id = back_framebuffer_id;
     viewport_settings.msaa_samples = static_cast<unsigned>(window_properties.msaa_samples);
     viewport_settings.checkerboard_side_log2 = 4;
-    UIObjects ui_objects(log, MenuBar::Settings{urls}, viewport_settings);
+    viewport_settings.checkerboard_color = checkerboard_theme[0];
+    viewport_settings.checkerboard_alt_color = checkerboard_theme[1];
+    UIObjects ui_objects(log, ui::MenuBar::Settings{urls}, viewport_settings);
     if (!ui_objects.initialized())
     {
         log(Severity::FATAL, "Failed to initialize the UI objects");
         return exit_failure;
     }
-    {
-        Viewport::Input& in = ui_objects.viewport_input;
-        const auto& read_only = persistent_settings.read_only;
-        in.resolution_bar_corner = static_cast<std::uint8_t>(read_only.resolution_bar_corner);
-        in.extra_info_corner = static_cast<std::uint8_t>(read_only.extra_info_overlay_corner);
-        in.progress_bar_corner = static_cast<std::uint8_t>(read_only.progress_bar_corner);
-        in.stage_count = 13;
-        in.show_start_screen_info = true;
-    }
 
-    // 13. The toolbar from the persistent settings.
+    // 13. The toolbar from the persistent settings, with the preferences it keeps for the run.
     ui_objects.toolbar->hard_reset(persistent_settings);
+    ui_objects.toolbar->set_preferences(ui::toolbar::preferences_from(persistent_settings));
 
-    // 14, 15. The pipeline with the toolbar's segmentation settings, its runner, the overlay
-    // entries and the graphics hub with the project's asset.
+    // 14, 15. The pipeline with the toolbar's segmentation settings and the graphics hub with the
+    // project's asset.
     Vectorization vectorization(log);
     vectorization.set_grayscale_image(ui_objects.toolbar->state().grayscale);
     vectorization.set_segmentation_color(ui_objects.toolbar->state().segmentation_color);
     vectorization.set_color_tolerance(ui_objects.toolbar->state().color_tolerance);
-    VectorizationRunner vectorization_runner(vectorization);
-    vectorization_runner.refresh_state();
-    ExtraInfoArray extra_info = build_extra_info_array(":");
     renderer::GraphicsHub graphics_hub;
     const unsigned asset_id = graphics_hub.add_geometric_asset();
 
-    // 17. The resource texts and the About window's font (the font needs the user-interface
+    // 16. The resource texts and the About window's font (the font needs the user-interface
     // context and must exist before the first frame); a missing file is shown once.
-    const Resources resources(context.folders.resources_folder, log);
-    alert_if_resources_missing(resources, &log);
+    const ui::Resources resources(context.folders.resources_folder, log);
+    ui::alert_if_resources_missing(resources, &log);
 
-    // 18. The automatic update check.
-    if (persistent_settings.check_for_updates_at_startup)
-    {
-        update_checker.send_server_request(CheckUpdates::Origin::Startup);
-    }
+    // 17. The automatic update check.
+    if (persistent_settings.check_for_updates_at_startup) { update_checker.send_server_request(CheckUpdates::Origin::Startup); }
 
-    // 19. The start screen's drawing: the bird, in the start-screen renderer and the hub.
-    const auto [background_asset_id, background_world_box] =
-        background_screen::prepare_asset(ui_objects.background.get(), graphics_hub, persistent_settings);
-    (void)background_asset_id;
+    // 18. The start screen's drawing: the bird, in the start-screen renderer and the hub.
+    ui_objects.start_screen_box = ui::start_screen::prepare_asset(ui_objects.background.get(), graphics_hub, persistent_settings).second;
 
-    // 16. The pipette's colours, the wheel and the trackpad go through the viewport.
-    ui_objects.viewport->set_color_picker_callback([&](const shapes::Vect2d<double>& point) {
-        if (auto color = project::pick_color(vectorization, ui_objects.toolbar->state(), point)) { ui_objects.toolbar_input.picked_color = color; }
-    });
+    // 19. The wheel and the trackpad go through the viewport.
     window.set_scroll_event_callback([&](shapes::Vect2d<float> offsets) { ui_objects.viewport->signal_scroll_event(offsets); });
     window.set_zoom_event_callback([&](float factor) { ui_objects.viewport->signal_zoom_event(factor); });
     // A dropped file becomes the pending open path; folders and missing paths are ignored.
     std::filesystem::path pending_open_path;
     window.set_dropped_file_callback([&](std::filesystem::path&& path) {
-        if (project::accept_dropped_path(path)) { pending_open_path = std::move(path); }
+        if (accept_dropped_path(path)) { pending_open_path = std::move(path); }
     });
     struct ForgetWindowCallbacks
     {
-        GLFWWindowContext& window;
+        gui::GLFWWindowContext& window;
         ~ForgetWindowCallbacks()
         {
             window.reset_scroll_event_callback();
@@ -207,64 +190,44 @@ int run_application(const StartupContext& context)
         }
     } forget_window_callbacks{window};
 
-    // 20. The checkerboard's colours.
-    {
-        const auto theme = gui_style::get_checkerboard_theme_colors(persistent_settings.checkerboard_theme);
-        ui_objects.viewport->set_viewport_checkerboard_colors(theme[0], theme[1]);
-    }
-
-    // 21. Whether the native dialogs can be shown: logged, nothing depends on it. Asking zenity
+    // 20. Whether the native dialogs can be shown: logged, nothing depends on it. Asking zenity
     // takes a few hundred milliseconds, so it runs beside the start-up (joined at the end).
     const auto dialog_backend_check = std::async(std::launch::async, [&log] { return desktop::check_backend(&log); });
 
-    // 23. The preview renderer, sharing the start-screen renderer's GPU resources.
+    // 21. The preview renderer, sharing the start-screen renderer's GPU resources.
     auto preview_renderer = std::make_unique<renderer::ShapeRenderer>(
-        back_framebuffer_id,
-        renderer::ShapeRenderer::RenderingSettings{std::max(window_properties.msaa_samples, 0), 1.5},
-        PreviewWindow::default_draw_options(), &log, "preview", ui_objects.background.get());
+        back_framebuffer_id, renderer::ShapeRenderer::RenderingSettings{std::max(window_properties.msaa_samples, 0), 1.5},
+        ui::PreviewWindow::default_draw_options(), &log, "preview", ui_objects.background.get());
     if (!preview_renderer->initialized())
     {
         log(Severity::FATAL, "Failed to initialize the SVG preview");
         return exit_failure;
     }
-    preview_renderer->draw_commands_add(PreviewWindow::default_draw_command(), 1);
-    {
-        const auto theme = gui_style::get_checkerboard_theme_colors(persistent_settings.checkerboard_theme);
-        preview_renderer->background_checkerboard_colors(theme[0], theme[1]);
-    }
+    preview_renderer->draw_commands_add(ui::PreviewWindow::default_draw_command(), 1);
+    preview_renderer->background_checkerboard_colors(checkerboard_theme[0], checkerboard_theme[1]);
 
     // 22. The frame loop's state.
     FrameLoopState loop_state(persistent_settings.ui_extra_scaling);
     loop_state.window_properties = window_properties;
 
     // The atlases are built before the first frame, with the GL context current.
-    get_icon_atlas(log);
-    get_app_img_atlas(log);
+    gui::get_icon_atlas(log);
+    gui::get_app_img_atlas(log);
 
-    // 24. The frame loop with the project actions and their windows.
-    ProjectActions actions(ProjectObjects{log, window, back_framebuffer_id, ui_objects, vectorization, vectorization_runner,
-                                          extra_info, graphics_hub, asset_id, persistent_settings, pending_open_path,
-                                          preview_renderer.get()},
-                           std::chrono::steady_clock::now() - context.logger.time_server());
-    actions.set_update_request([&] { update_checker.send_server_request(CheckUpdates::Origin::UserRequest); });
-    AboutWindow about_window;
-    actions.add_window({menu_bar::Action::About, {},
-                        [&] { return about_window.ui_visit(resources, AboutWindow::Input{urls}, log); }});
-    CheckUpdatesWindow update_window;
-    actions.add_window({0, [&] { return update_checker.open_the_window_please(); },
-                        [&] { return update_window.ui_visit(CheckUpdatesWindow::Input{urls, update_checker}, persistent_settings); }});
-    // Without a project, the start screen's faint bird is drawn under the viewport's texts.
-    actions.set_start_screen_drawing([&](int width, int height) {
-        background_screen::render(ui_objects.background.get(), ui_objects.toolbar->state().background_color, width, height,
-                                  background_world_box);
-    });
+    // 23. The project session, and the frame loop with the project actions and their windows.
+    ProjectSession session(vectorization, graphics_hub, asset_id, log, std::chrono::steady_clock::now() - context.logger.time_server());
+    ProjectActions actions(ProjectObjects{log, window, ui_objects, session, persistent_settings, pending_open_path,
+                                          WindowObjects{&resources, &urls, &update_checker, preview_renderer.get()}});
     const FrameHook part_one = [&](FrameLoopState& state) { return actions.part_one(state); };
     const FrameHook part_two = [&](FrameLoopState& state) { return actions.part_two(state); };
     if (!run_frame_loop(window, imgui, context.logger, log, loop_state, part_one, part_two)) { return exit_failure; }
 
-    // Shutdown: stop the pipeline, then save the settings and append the library's entries.
+    // Shutdown: stop the pipeline and close the project, then save the settings (with the
+    // toolbar's preferences) and append the library's entries.
+    const bool project_open = actions.project_open();
     vectorization.kill_worker();
-    if (actions.project_open()) { actions.close_project(CloseProjectPolicy::Hard); }
+    if (project_open) { actions.close_project(CloseProjectPolicy::Hard); }
+    ui::toolbar::store_preferences(ui_objects.toolbar->state().preferences, persistent_settings);
     window_properties.width = loop_state.window_properties.width;
     window_properties.height = loop_state.window_properties.height;
     window_properties.maximized = loop_state.window_properties.maximized;

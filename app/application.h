@@ -7,7 +7,9 @@
 
 #include <filesystem>
 
-namespace cxxopts { class ParseResult; }
+namespace cxxopts {
+class ParseResult;
+}
 namespace logger {
 class Logger;
 class LogFiles;

@@ -21,8 +21,7 @@ void parse_value(const std::string& text, Flag& flag)
 {
     if (text != flag_marker)
     {
-        throw cxxopts::exceptions::parsing("Flags take no argument, got " + cxxopts::LQUOTE + text
-                                           + cxxopts::RQUOTE);
+        throw cxxopts::exceptions::parsing("Flags take no argument, got " + cxxopts::LQUOTE + text + cxxopts::RQUOTE);
     }
     flag.set = true;
 }
@@ -47,8 +46,7 @@ cxxopts::Options command_line_options()
     cxxopts::Options options{std::string(get_display_name())};
     for (const OptionRow& row : option_rows)
     {
-        options.add_option("", cxxopts::Option(row.cxxopts_flags, row.help,
-                                               cxxopts::value<Flag>()->implicit_value(flag_marker)));
+        options.add_option("", cxxopts::Option(row.cxxopts_flags, row.help, cxxopts::value<Flag>()->implicit_value(flag_marker)));
     }
     return options;
 }
@@ -56,10 +54,7 @@ cxxopts::Options command_line_options()
 std::string usage_note()
 {
     std::string note = std::string(get_display_name()) + "\n\n" + "Options:\n\n";
-    for (const OptionRow& row : option_rows)
-    {
-        note += std::string("    ") + row.shown_flags + "\n        " + row.help + "\n";
-    }
+    for (const OptionRow& row : option_rows) { note += std::string("    ") + row.shown_flags + "\n        " + row.help + "\n"; }
     return note;
 }
 

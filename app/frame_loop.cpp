@@ -4,6 +4,9 @@
 #include "gui/ui_context.h"
 #include "stdutils/logger.h"
 
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
 #include <sstream>
 #include <thread>
 
@@ -14,12 +17,12 @@ namespace Severity = stdutils::io::Severity;
 using stdutils::io::log_if;
 }  // namespace
 
-bool run_frame_loop(GLFWWindowContext& window, DearImGuiContext& imgui, const logger::Logger& logger,
-                    const stdutils::io::LogFn& log, FrameLoopState& state, const FrameHook& part_one,
-                    const FrameHook& part_two)
+bool run_frame_loop(gui::GLFWWindowContext& window, gui::DearImGuiContext& imgui, const logger::Logger& logger,
+                    const stdutils::io::LogFn& log, FrameLoopState& state, const FrameHook& part_one, const FrameHook& part_two)
 {
     GLFWwindow* const handle = window.window();
     if (!handle) { return false; }
+    GLFWvidmode last_monitor_mode{};  // when it was last logged
     while (!glfwWindowShouldClose(handle))
     {
         const auto frame_start = std::chrono::steady_clock::now();
@@ -39,12 +42,13 @@ bool run_frame_loop(GLFWWindowContext& window, DearImGuiContext& imgui, const lo
         // 3. The monitor, logged when its video mode changes (always on the first frame).
         if (GLFWmonitor* monitor = glfwGetPrimaryMonitor())
         {
-            if (const GLFWvidmode* mode = glfwGetVideoMode(monitor); mode && !(*mode == state.last_monitor_mode))
+            if (const GLFWvidmode* mode = glfwGetVideoMode(monitor); mode && !(*mode == last_monitor_mode))
             {
                 std::ostringstream msg;
                 msg << "Monitor: " << *mode;
                 log_if(log, Severity::INFO, msg.str());
-                state.last_monitor_mode = *mode;
+                last_monitor_mode = *mode;
+                state.monitor_refresh_hz = mode->refreshRate;
             }
         }
 
@@ -95,7 +99,7 @@ bool run_frame_loop(GLFWWindowContext& window, DearImGuiContext& imgui, const lo
         // display to synchronise with) return from the swap at once, and the loop would then run
         // hundreds of frames a second and take the cores from the pipeline's threads: wait out
         // the rest of 90% of one refresh period (60 Hz when the monitor does not tell).
-        const int refresh_hz = state.last_monitor_mode.refreshRate > 0 ? state.last_monitor_mode.refreshRate : 60;
+        const int refresh_hz = state.monitor_refresh_hz > 0 ? state.monitor_refresh_hz : 60;
         std::this_thread::sleep_until(frame_start + std::chrono::microseconds(900000 / refresh_hz));
     }
     return true;

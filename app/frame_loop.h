@@ -7,15 +7,18 @@
 #include "settings/main_window.h"
 #include "stdutils/log_fn.h"
 
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
-
 #include <chrono>
 #include <functional>
 
+namespace gui {
 class GLFWWindowContext;
+}
+namespace gui {
 class DearImGuiContext;
-namespace logger { class Logger; }
+}
+namespace logger {
+class Logger;
+}
 
 namespace app {
 
@@ -29,8 +32,8 @@ struct FrameLoopState
     /// Pixels per window unit, and the desktop's DPI ratio.
     float framebuffer_scale = 1.f;
     float window_content_scale = 1.f;
-    /// The primary monitor's video mode when it was last logged (all zero before).
-    GLFWvidmode last_monitor_mode{};
+    /// The primary monitor's refresh rate when its video mode was last logged (0 before).
+    int monitor_refresh_hz = 0;
     /// Window size and maximised flag, kept up to date for the settings file.
     main_window::Properties window_properties;
     /// The user's extra factor, read every frame (the settings window may change it).
@@ -45,8 +48,7 @@ struct FrameLoopState
 using FrameHook = std::function<bool(FrameLoopState&)>;
 
 /// Runs frames until the window is asked to close. Returns false when a hook failed.
-bool run_frame_loop(GLFWWindowContext& window, DearImGuiContext& imgui, const logger::Logger& logger,
-                    const stdutils::io::LogFn& log, FrameLoopState& state, const FrameHook& part_one,
-                    const FrameHook& part_two);
+bool run_frame_loop(gui::GLFWWindowContext& window, gui::DearImGuiContext& imgui, const logger::Logger& logger,
+                    const stdutils::io::LogFn& log, FrameLoopState& state, const FrameHook& part_one, const FrameHook& part_two);
 
 }  // namespace app

@@ -35,13 +35,10 @@ constexpr int exit_failure = 1;
 std::string project_log_line(const fs::path& executable_path)
 {
     std::ostringstream line;
-    line << app::get_display_name() << ' ' << project::get_version_string() << " ("
-         << project::get_version_combined() << "), built " << stdutils::get_build_date() << '\n';
-    platform::stream_out_info(line, platform::info::os | platform::info::arch | platform::info::compiler,
-                              platform::InfoStyle::SingleLine);
-    line << '\n'
-         << "Exe path: " << quoted(executable_path) << '\n'
-         << "Current time: " << stdutils::current_local_date_and_time() << '\n';
+    line << app::get_display_name() << ' ' << project::get_version_string() << " (" << project::get_version_combined() << "), built "
+         << stdutils::get_build_date() << '\n';
+    platform::stream_out_info(line, platform::info::os | platform::info::arch | platform::info::compiler, platform::InfoStyle::SingleLine);
+    line << '\n' << "Exe path: " << quoted(executable_path) << '\n' << "Current time: " << stdutils::current_local_date_and_time() << '\n';
     return line.str();
 }
 
@@ -53,10 +50,7 @@ int start(int argc, const char* const* argv, logger::Logger& logger, const LogFn
     {
         std::error_code ec;
         folders.executable_path = platform::get_executable_path(ec);
-        if (ec)
-        {
-            log(Severity::ERR, "Failed to identify the executable path. Error code is " + error_code_text(ec));
-        }
+        if (ec) { log(Severity::ERR, "Failed to identify the executable path. Error code is " + error_code_text(ec)); }
     }
     folders.executable_folder = folders.executable_path.parent_path();
     {
@@ -90,11 +84,9 @@ int start(int argc, const char* const* argv, logger::Logger& logger, const LogFn
     }
     if (arguments.count("version"))
     {
-        std::cout << app::get_display_name() << ' ' << project::get_version_string() << " ("
-                  << project::get_version_combined() << ")\n";
+        std::cout << app::get_display_name() << ' ' << project::get_version_string() << " (" << project::get_version_combined() << ")\n";
         platform::stream_out_info(std::cout,
-                                  platform::info::os | platform::info::arch | platform::info::compiler
-                                      | platform::info::compilation_date,
+                                  platform::info::os | platform::info::arch | platform::info::compiler | platform::info::compilation_date,
                                   platform::InfoStyle::MultiLine);
         return 0;
     }
@@ -108,15 +100,14 @@ int start(int argc, const char* const* argv, logger::Logger& logger, const LogFn
         local_app_data = fs::current_path(ec);
         log(Severity::WARN, "Local app data path not found, use " + quoted(local_app_data) + " instead");
     }
-    folders.app_data_folder = local_app_data / stdutils::string::remove_all_spaces(project::get_vendor())
-                              / app::get_name();
+    folders.app_data_folder = local_app_data / stdutils::string::remove_all_spaces(project::get_vendor()) / app::get_name();
     {
         std::error_code ec;
         fs::create_directories(folders.app_data_folder, ec);
         if (ec)
         {
-            log(Severity::FATAL, "Could not access the application data folder " + quoted(folders.app_data_folder)
-                                     + ", error code: " + error_code_text(ec));
+            log(Severity::FATAL,
+                "Could not access the application data folder " + quoted(folders.app_data_folder) + ", error code: " + error_code_text(ec));
             folders.app_data_folder.clear();
         }
     }

@@ -1,58 +1,51 @@
 #include "app/project_actions.h"
 
-#include "bitmap/io/file_format.h"
-#include "desktop/dialogs.h"
-#include "gui/background_screen.h"
+#include "app/output_files.h"
+#include "app/toolbar_effects.h"
 #include "gui/glfw_window_context.h"
 #include "gui/image_atlas.h"
-#include "gui/static_string.h"
 #include "gui/style.h"
-#include "identity/identity.h"
+#include "net/check_updates.h"
 #include "settings/persistent_settings.h"
-#include "stdutils/color.h"
 #include "stdutils/io.h"
-#include "vectorization/image_defaults.h"
+#include "ui/start_screen.h"
 
-#include <epoxy/gl.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 #include <imgui.h>
 
 #include <string>
+#include <variant>
+
+// Contents
+//   [SECTION] UIObjects
+//   [SECTION] Open and close
+//   [SECTION] Part one
+//   [SECTION] The windows
+//   [SECTION] Part two
 
 namespace app {
 
 namespace {
 
 namespace Severity = stdutils::io::Severity;
-namespace Action = menu_bar::Action;
-namespace Changes = toolbar::Changes;
-using State = Vectorization::State;
-using SourceSelection = Vectorization::SourceSelection;
-
-constexpr localize::StaticString alert_load_failed_title("alert-failed-to-load-image-file-title", "Failed to load the image file");
-constexpr int warning_level = 2;
-
-renderer::PathStyle path_style(int style)
-{
-    return static_cast<renderer::PathStyle>(std::clamp(style, 0, 2));
-}
-
-ExtraInfo& row(ExtraInfoArray& rows, ExtraInfoRow r) { return rows[static_cast<std::size_t>(r)]; }
+using menu_bar_action = ui::menu_bar::Action;
 
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-// UIObjects
+// [SECTION] UIObjects
 // ---------------------------------------------------------------------------------------------
 
-UIObjects::UIObjects(const stdutils::io::LogFn& log, const MenuBar::Settings& menu_bar_settings,
-                     const Viewport::Settings& viewport_settings)
+UIObjects::UIObjects(const stdutils::io::LogFn& log, const ui::MenuBar::Settings& menu_bar_settings,
+                     const ui::Viewport::Settings& viewport_settings)
 {
     // The start screen's renderer, owner of the GPU resources that the viewport shares (null
     // when it could not be made: initialized() then says so).
-    background = background_screen::make_renderer(viewport_settings.back_framebuffer_id, viewport_settings.msaa_samples, log);
-    menu_bar = std::make_unique<MenuBar>(log, menu_bar_settings);
-    toolbar = std::make_unique<Toolbar>(log);
-    viewport = std::make_unique<Viewport>(viewport_settings, background.get(), log);
+    background = ui::start_screen::make_renderer(viewport_settings.back_framebuffer_id, viewport_settings.msaa_samples, log);
+    menu_bar = std::make_unique<ui::MenuBar>(log, menu_bar_settings);
+    toolbar = std::make_unique<ui::Toolbar>(log);
+    viewport = std::make_unique<ui::Viewport>(viewport_settings, background.get(), log);
 }
 
 UIObjects::~UIObjects()
@@ -63,477 +56,345 @@ UIObjects::~UIObjects()
     background.reset();
 }
 
-bool UIObjects::initialized() const noexcept
-{
-    return background && background->initialized() && viewport && viewport->initialized();
-}
+bool UIObjects::initialized() const noexcept { return background && background->initialized() && viewport && viewport->initialized(); }
+
+ProjectActions::ProjectActions(const ProjectObjects& objects) : o(objects), m_overlay_rows(ui::build_extra_info_array(":")) {}
 
 // ---------------------------------------------------------------------------------------------
-// ProjectActions
+// [SECTION] Open and close
 // ---------------------------------------------------------------------------------------------
-
-ProjectActions::ProjectActions(const ProjectObjects& objects, std::chrono::steady_clock::duration now)
-    : o(objects)
-    , m_last_segmentation_change(now)
-    , m_last_stage_change(now)
-    , m_now(now)
-{}
-
-void ProjectActions::add_window(WindowEntry entry) { m_windows.push_back(std::move(entry)); }
-
-void ProjectActions::set_update_request(std::function<void()> request) { m_update_request = std::move(request); }
-
-void ProjectActions::set_start_screen_drawing(std::function<void(int, int)> draw) { m_start_screen = std::move(draw); }
-
-CurvesSelection ProjectActions::curves_selection() const
-{
-    return o.ui.toolbar->state().silhouette_only ? CurvesSelection::Silhouette : CurvesSelection::All;
-}
-
-void ProjectActions::set_control_point_colors(const Toolbar::State& t)
-{
-    if (!o.settings.read_only.control_points_bw) { o.ui.viewport->set_cps_colors(t.background_color, t.segmentation_color); }
-}
 
 void ProjectActions::close_project(CloseProjectPolicy policy)
 {
+    m_open.save_svg = m_open.export_png = false;
     m_export_window.reset();
     m_save_window.reset();
     o.window.reset_window_title();
     o.ui.viewport->clear_images();
     o.ui.viewport->close_geometry();
-    o.ui.viewport_input.show_start_screen_info = true;
-    o.ui.toolbar_input.grayscale_image = false;
     if (policy == CloseProjectPolicy::Hard) { o.ui.toolbar->hard_reset(o.settings); }
     else { o.ui.toolbar->soft_reset(); }
-    o.hub.clear_geometry(o.asset_id);
-    o.vectorization.reset_context();
-    o.runner.refresh_state();
-    m_project_open = false;
+    o.session.close();
     o.log(Severity::INFO, policy == CloseProjectPolicy::Hard ? "Closed project" : "Closed file");
 }
 
 bool ProjectActions::open_image(const std::filesystem::path& path)
 {
-    if (m_project_open) { close_project(CloseProjectPolicy::Soft); }
-    const Vectorization::ColorImageBundle* source =
-        vectorization::open_image_file(o.vectorization, path, o.settings.transparent_image_background);
-    o.runner.refresh_state();
-    if (!source)
+    if (o.session.is_open()) { close_project(CloseProjectPolicy::Soft); }
+    const auto opened = o.session.open_image(path, toolbar_state(), o.settings);
+    if (!opened)
     {
-        desktop::blocking_ui_alert(alert_load_failed_title.c_str(), o.vectorization.what().message, warning_level, &o.log);
         close_project(CloseProjectPolicy::Hard);
         return false;
     }
-
-    // The viewport: the title, the image's world box, the source image (and its grayscale
-    // component) and the curves' colours.
-    m_image_width = source->image.width();
-    m_image_height = source->image.height();
-    const auto& info = source->source_info;
-    o.window.set_window_title(project::window_title(app::get_display_name(), info.filename, bitmap::io::format_to_str(info.format),
-                                                    m_image_width, m_image_height)
-                                  .c_str());
-    const auto extent = project::image_world_extent(source->coordinates);
-    shapes::BoundingBox2d<double> box;
-    box.add(extent[0], extent[1]).add(extent[2], extent[3]);
-    o.ui.viewport->setup_geometry(box);
-    o.ui.viewport->upload_image_bundle(Viewport::ImageId::SourceColor, *source);
-    unsigned uploads = 1;
-    if (const auto* gray = o.vectorization.get_grayscale_component(SourceSelection::Original))
-    {
-        o.ui.viewport->upload_image_bundle(Viewport::ImageId::SourceGrayscale, *gray);
-        ++uploads;
-    }
-    ++m_upload_frames;
-    m_uploaded_images += uploads;
-    const Toolbar::State& t = o.ui.toolbar->state();
-    o.ui.viewport->set_cbps_colors(t.stroke_color, t.fill_color);
-    set_control_point_colors(t);
-    o.ui.viewport->display_cbps_cps(o.settings.show_vectorization_nodes);
-    o.ui.viewport->set_path_style(path_style(o.settings.vectorization_path_style));
-    o.ui.viewport_input.show_start_screen_info = false;
-
-    // The toolbar: grayscale images, and the upscale toggle by the image's size; then every
-    // pipeline parameter from the toolbar (grayscale forced for grayscale images).
-    const vectorization::NewImageParameters p = project::new_image_parameters(
-        t, info.is_grayscale, m_image_width, m_image_height, o.settings.read_only.force_upscale_image_size_threshold);
-    o.ui.toolbar_input.grayscale_image = info.is_grayscale;
-    o.ui.toolbar_input.force_upscale = p.upscale;
-    o.ui.toolbar_input.apply_force_upscale = true;
-    vectorization::configure_new_image(o.vectorization, *source, p);
-    o.runner.refresh_state();
-    m_project_open = true;
+    o.window.set_window_title(opened->window_title.c_str());
+    o.ui.viewport->setup_geometry(opened->world_box);
+    upload(opened->uploads);
+    o.ui.toolbar->set_upscale(opened->upscale);
     return true;
 }
 
-void ProjectActions::run_menu_bar()
+void ProjectActions::upload(const ImageUploads& uploads)
 {
-    const State state = o.vectorization.state();
-    MenuBar::Input& in = o.ui.menu_bar_input;
-    in.menus_enabled = true;
-    in.project_open = m_project_open;
-    in.computation_in_progress = project::computation_in_progress(m_project_open, state);
-    in.can_save = project::can_save(state, o.vectorization.cubic_bezier_paths(curves_selection()));
-    const int code = o.ui.menu_bar->visit(in);
-    switch (code)
+    for (const ImageUpload& u : uploads)
     {
-        case Action::Open: o.pending_open_path = o.ui.menu_bar->open_bitmap_path(); break;
-        case Action::CheckUpdates:
-            if (m_update_request) { m_update_request(); }
-            break;
-        case Action::ExportPng: open_export_window(); break;
-        case Action::SaveSvg: open_save_window(); break;
-        case Action::Settings: m_show_settings = true; break;
-        case Action::Close: close_project(CloseProjectPolicy::Hard); break;
-        case Action::Quit: glfwSetWindowShouldClose(o.window.window(), GLFW_TRUE); break;
-        default: break;
-    }
-    // The other windows opened by a menu code.
-    for (WindowEntry& w : m_windows)
-    {
-        if (code != Action::None && w.menu_code == code) { w.open = true; }
+        std::visit([&](const auto* bundle) { o.ui.viewport->upload_image_bundle(u.slot, *bundle); }, u.image);
     }
 }
 
-output::PreviewSettings ProjectActions::preview_settings() const
-{
-    const Toolbar::State& t = o.ui.toolbar->state();
-    PersistentSettings& s = o.settings;
-    return output::make_preview_settings(s.vectorization_path_style, s.output_file_force_transparent_background,
-                                         t.checkerboard_background, t.stroke_color, t.fill_color, t.background_color,
-                                         &s.vectorization_stroke_width_px, s.read_only.initial_preview_window_width_ratio);
-}
-
-output::SourceCoordinates ProjectActions::source_coordinates() const
-{
-    const auto* b = o.vectorization.get_color_image(SourceSelection::Original);
-    if (!b) { return {0.0, 0.0, 0.0, 0.0, 1.0}; }
-    const auto& c = b->coordinates;
-    return {c.size.x, c.size.y, c.origin.x, c.origin.y, c.scale};
-}
-
-// The save and export windows replace each other; each opens only with a project and the
-// preview renderer.
-void ProjectActions::open_export_window()
-{
-    if (m_export_window || !m_project_open || !o.preview_renderer) { return; }
-    m_save_window.reset();
-    m_export_window = std::make_unique<ExportRenderingWindow>(bitmap::io::Format::PNG, o.hub, o.asset_id, o.preview_renderer,
-                                                              preview_settings(), &m_export_settings, &m_show_preview);
-}
-
-void ProjectActions::open_save_window()
-{
-    if (m_save_window || !m_project_open || !o.preview_renderer) { return; }
-    m_export_window.reset();
-    const auto* info = o.vectorization.get_source_image_info();
-    m_save_window = std::make_unique<SaveSVGWindow>(o.hub, o.asset_id, o.preview_renderer, preview_settings(), o.settings,
-                                                    info ? std::string_view(info->filename) : std::string_view(), &m_show_preview);
-}
-
-void ProjectActions::visit_export_window(const Toolbar::State&, float toolbar_height)
-{
-    if (!m_export_window) { return; }
-    ExportRenderingWindow::InOut io;
-    io.can_save = project::can_save(o.vectorization.state(), o.vectorization.cubic_bezier_paths(curves_selection()));
-    io.toolbar_height = toolbar_height;
-    io.preview_corner = static_cast<std::uint8_t>(o.settings.read_only.preview_render_corner);
-    io.coordinates = source_coordinates();
-    if (!m_export_window->ui_visit(io, o.log)) { m_export_window.reset(); }
-}
-
-void ProjectActions::visit_save_window(const Toolbar::State&, float toolbar_height)
-{
-    if (!m_save_window) { return; }
-    Vectorization& v = o.vectorization;
-    const CurvesSelection curves = curves_selection();
-    SaveSVGWindow::InOut io;
-    io.can_save = project::can_save(v.state(), v.cubic_bezier_paths(curves));
-    io.toolbar_height = toolbar_height;
-    io.preview_corner = static_cast<std::uint8_t>(o.settings.read_only.preview_render_corner);
-    io.coordinates = source_coordinates();
-    const bool open = m_save_window->ui_visit(io, o.settings, o.log);
-    if (io.save_request)
-    {
-        // The window closes after its request, whatever the outcome: a failure was alerted and
-        // logged, a cancelled dialog needs nothing more.
-        const auto* info = v.get_source_image_info();
-        const SaveSVG::Metadata metadata = SaveSVG::make_metadata(v, curves, SaveSVG::generator_line(""));
-        const SaveSVGFileInput in{info ? std::string_view(info->filename) : std::string_view(),
-                                  {o.settings.read_only.enable_extra_svg_metadata,
-                                   o.settings.read_only.svg_file_include_xml_declaration_header},
-                                  v.cubic_bezier_paths(curves),
-                                  &metadata};
-        save_svg_request_to_file(*io.save_request, in, o.log);
-        m_save_window.reset();
-    }
-    else if (!open) { m_save_window.reset(); }
-}
-
-void ProjectActions::visit_settings_window(const Toolbar::State& t)
-{
-    if (!m_show_settings) { return; }
-    m_show_settings = m_settings_window.ui_visit(SettingsWindow::Input{t.background_color, t.segmentation_color}, o.settings);
-    // Without a project, the toolbar takes the new initial colours and values at once.
-    if (!m_show_settings && !m_project_open) { o.ui.toolbar->hard_reset(o.settings); }
-}
-
-void ProjectActions::apply_toolbar_changes(const Toolbar::State& t)
-{
-    const std::uint32_t c = t.changes;
-    Vectorization& v = o.vectorization;
-    if (c & Changes::Upscale) { v.set_source(t.upscale ? SourceSelection::Upscaled2x : SourceSelection::Original); }
-    if (c & Changes::Grayscale) { v.set_grayscale_image(o.ui.toolbar_input.grayscale_image || t.grayscale); }
-    if (c & Changes::BackgroundColor) { set_control_point_colors(t); }
-    if (c & Changes::SegmentationColor)
-    {
-        v.set_segmentation_color(t.segmentation_color);
-        set_control_point_colors(t);
-        m_last_segmentation_change = m_now;
-    }
-    if (c & Changes::ColorTolerance)
-    {
-        v.set_color_tolerance(t.color_tolerance);
-        m_last_segmentation_change = m_now;
-    }
-    if (c & Changes::SelectionInversion)
-    {
-        v.set_segmentation_selection_inversion(t.selection_inversion);
-        m_last_segmentation_change = m_now;
-    }
-    if (c & Changes::Precision) { v.set_curve_fitting_resolution_ratio(static_cast<double>(t.curve_fitting_resolution_ratio)); }
-    if (c & Changes::Corners) { v.set_curve_fitting_enable_corners(t.enable_corners); }
-    if (c & (Changes::StrokeColor | Changes::FillColor)) { o.ui.viewport->set_cbps_colors(t.stroke_color, t.fill_color); }
-    if ((c & Changes::Silhouette) && v.state() == State::VectorizationIsDone)
-    {
-        if (const auto* paths = v.cubic_bezier_paths(curves_selection())) { o.hub.update_geometry(o.asset_id, *paths); }
-    }
-}
-
-void ProjectActions::hand_over_stage_results(const Toolbar::State& t)
-{
-    if (!o.runner.advanced()) { return; }
-    Vectorization& v = o.vectorization;
-    unsigned uploads = 0;
-    switch (v.state())
-    {
-        case State::UpscaledImage:
-            if (t.upscale)
-            {
-                if (const auto* image = v.get_color_image(SourceSelection::Upscaled2x))
-                {
-                    o.ui.viewport->upload_image_bundle(Viewport::ImageId::UpscaledColor, *image);
-                    ++uploads;
-                }
-                if (const auto* gray = v.get_grayscale_component(SourceSelection::Upscaled2x))
-                {
-                    o.ui.viewport->upload_image_bundle(Viewport::ImageId::UpscaledGrayscale, *gray);
-                    ++uploads;
-                }
-            }
-            break;
-        case State::ColorDistance:
-        {
-            const auto* distance = v.get_color_distance_component(t.upscale ? SourceSelection::Upscaled2x : SourceSelection::Original);
-            if (distance && distance->image.width() > 0 && distance->image.height() > 0)
-            {
-                o.ui.viewport->upload_image_bundle(Viewport::ImageId::ColorDistance, *distance);
-                ++uploads;
-            }
-            break;
-        }
-        case State::CurveFitting:
-            if (const auto* paths = v.cubic_bezier_paths(curves_selection()))
-            {
-                o.log(Severity::TRACE, project::completion_message(v, curves_selection()));
-                o.hub.update_geometry(o.asset_id, *paths);
-            }
-            break;
-        default: break;
-    }
-    if (uploads > 0)
-    {
-        ++m_upload_frames;
-        m_uploaded_images += uploads;
-    }
-}
-
-void ProjectActions::fill_viewport_input(const FrameLoopState& state, const Toolbar::State& t, float toolbar_height)
-{
-    const auto [width, height] = o.window.framebuffer_size();
-    Viewport::Input& in = o.ui.viewport_input;
-    in.framebuffer_width = width;
-    in.framebuffer_height = height;
-    in.toolbar_height = toolbar_height;
-    in.frame_time_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(state.now).count();
-    if (!m_project_open)
-    {
-        in.start_screen_text_color = stdutils::contrasted_grayscale_color(t.background_color, 0.65f);
-        in.asset_id = 0;
-        in.project_open = in.show_image = in.show_curves = false;
-        in.background_type = 0;
-        in.image_canvas_flags = in.curves_canvas_flags = 0;
-        in.split_view = false;
-        in.extra_info = nullptr;
-        in.show_progress_bar = false;
-        in.show_color_distance = false;
-        in.zoom_command = 0;
-        in.color_picker_active = 0;
-        in.resolution_length = 0.0;
-        return;
-    }
-    const auto& s = o.settings;
-    const State vstate = o.vectorization.state();
-    in.asset_id = o.asset_id;
-    in.project_open = true;
-    // View modes: 0 hidden, 1 split (image on the left half, curves on the right), 2 shown.
-    in.show_image = t.image_view != 0;
-    in.show_curves = t.curve_fitting_view != 0;
-    in.image_canvas_flags = t.image_view == 1 ? 1 : 0;
-    in.curves_canvas_flags = t.curve_fitting_view == 1 ? 2 : 0;
-    in.split_view = t.image_view == 1 || t.curve_fitting_view == 1;
-    in.background_type = t.checkerboard_background ? static_cast<int>(renderer::BackgroundType::Checkerboard)
-                                                   : static_cast<int>(renderer::BackgroundType::Clear);
-    in.source_selection = t.upscale ? 1 : 0;
-    in.grayscale = t.grayscale || o.ui.toolbar_input.grayscale_image;
-    in.show_color_distance = m_show_color_distance;
-    in.color_tolerance = t.color_tolerance;
-    in.selection_inversion = t.selection_inversion;
-    in.resolution_length = o.vectorization.read_curve_fitting_latest_main_parameters().resolution_length;
-    in.resolution_bar_thickness = s.resolution_bar_thickness;
-    in.extra_info = (s.show_view_info || s.show_vectorization_info) ? &o.extra_info : nullptr;
-    in.zoom_command = t.zoom_command;
-    in.color_picker_active = t.color_picker_destination != 0 ? 1 : 0;
-    in.show_progress_bar = project::show_progress_bar(vstate, s.read_only.progress_bar_show, m_now, m_last_stage_change);
-    in.vectorization_state = static_cast<int>(vstate);
-    in.overlay_color = t.checkerboard_background ? gui_style::get_checkerboard_theme_colors(s.checkerboard_theme)[2]
-                                                 : stdutils::contrasted_grayscale_color(t.background_color, 0.85f);
-    in.background_color = t.background_color;
-}
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Part one
+// ---------------------------------------------------------------------------------------------
 
 bool ProjectActions::part_one(FrameLoopState& state)
 {
-    m_now = state.now;
-    Viewport& viewport = *o.ui.viewport;
-    Vectorization& v = o.vectorization;
+    o.session.set_now(state.now);
+    gui::get_icon_atlas(o.log).set_ui_scaling(state.ui_scaling);
 
-    // 1. Scales.
-    viewport.set_framebuffer_scale(state.framebuffer_scale);
-    get_icon_atlas(o.log).set_ui_scaling(state.ui_scaling);
-
-    // 2. The menu bar and its action.
-    m_project_open = project::is_project_open(v.state());
     run_menu_bar();
-
-    // 3, 4. The pending open path: refused while computing, else opened.
-    const bool computing = project::computation_in_progress(m_project_open, v.state());
-    project::refuse_pending_open_while_computing(o.pending_open_path, computing, &o.log);
-    if (!o.pending_open_path.empty())
-    {
-        const std::filesystem::path path = std::move(o.pending_open_path);
-        o.pending_open_path.clear();
-        open_image(path);
-    }
-
-    // 5. The toolbar, and its changes to the vectorization and the viewport.
-    Toolbar::Input& tin = o.ui.toolbar_input;
-    tin.project_open = m_project_open;
-    // The save and export windows keep the keys, and so does a text field being edited.
-    tin.shortcuts_enabled = !m_export_window && !m_save_window && !ImGui::GetIO().WantTextInput;
-    float toolbar_height = 0.f;
-    const Toolbar::State& t = o.ui.toolbar->visit(tin, o.settings, toolbar_height);
-    if (m_project_open && t.changes != 0) { apply_toolbar_changes(t); }
-
-    // 6. The settings window may have changed these.
-    viewport.display_cbps_cps(o.settings.show_vectorization_nodes);
-    viewport.set_path_style(path_style(o.settings.vectorization_path_style));
-
-    // 7. The view rows of the overlay.
-    ExtraInfo& size_row = row(o.extra_info, ExtraInfoRow::ImageSize);
-    size_row.value = std::to_string(m_image_width) + " x " + std::to_string(m_image_height);
-    size_row.enabled = o.settings.show_view_info;
-    ExtraInfo& zoom_row = row(o.extra_info, ExtraInfoRow::ZoomValue);
-    zoom_row.value = project::zoom_percent(viewport.get_geometry_zoom_factor());
-    zoom_row.enabled = o.settings.show_view_info;
-
-    // 8. One stage at most.
-    o.runner.do_next_stage();
-    if (o.runner.changed()) { m_last_stage_change = m_now; }
-
-    // 9. The vectorization rows of the overlay.
-    row(o.extra_info, ExtraInfoRow::ResolutionLength).value =
-        static_cast<float>(v.read_curve_fitting_latest_main_parameters().resolution_length);
-    row(o.extra_info, ExtraInfoRow::ResolutionLength).enabled = false;
-    const CurveStats stats = v.get_info(curves_selection());
-    const bool show_info = o.settings.show_vectorization_info;
-    row(o.extra_info, ExtraInfoRow::ContourGroups).value = static_cast<int>(stats.groups);
-    row(o.extra_info, ExtraInfoRow::ContourPaths).value = static_cast<int>(stats.paths);
-    row(o.extra_info, ExtraInfoRow::ContourNodes).value = static_cast<int>(stats.nodes);
-    row(o.extra_info, ExtraInfoRow::ContourGroups).enabled = show_info;
-    row(o.extra_info, ExtraInfoRow::ContourPaths).enabled = show_info;
-    row(o.extra_info, ExtraInfoRow::ContourNodes).enabled = show_info;
-
-    // 10. What the stage produced.
-    hand_over_stage_results(t);
-
-    // 11. The segmentation preview: asked for by the toolbar, or shortly after a change.
-    const auto* distance = v.get_color_distance_component(t.upscale ? SourceSelection::Upscaled2x : SourceSelection::Original);
-    const bool has_distance = distance && distance->image.width() > 0 && distance->image.height() > 0;
-    m_show_color_distance = has_distance
-                            && ((t.changes & Changes::SegmentationPreview) != 0
-                                || project::recent_segmentation_change(m_now, m_last_segmentation_change));
-
-    // 12, 13. The hub's stroke width, the viewport.
-    o.hub.update_geometric_properties(o.asset_id, {o.settings.vectorization_stroke_width_px});
-    fill_viewport_input(state, t, toolbar_height);
-    viewport.visit(o.ui.viewport_input, o.hub);
-
-    // 14, 15. The export and save windows.
-    visit_export_window(t, toolbar_height);
-    visit_save_window(t, toolbar_height);
-
-    // 16, 17. The windows of the dispatch list.
-    for (WindowEntry& w : m_windows)
-    {
-        if (w.wants_open && w.wants_open()) { w.open = true; }
-        if (w.open && w.ui_visit) { w.open = w.ui_visit(); }
-    }
-
-    // 18. The settings window.
-    visit_settings_window(o.ui.toolbar->state());
-
-    // 19. Control points.
-    viewport.set_point_size(o.settings.control_points_size);
+    open_pending_image();
+    const float toolbar_height = run_toolbar();
+    advance_session();
+    update_overlay_rows();
+    const ui::Viewport::Output viewport = run_viewport(state, toolbar_height);
+    // What reached the toolbar after its frame: the pipette's colour and the windows' edits.
+    std::uint32_t changes = take_pipette_color(viewport);
+    changes |= draw_windows(toolbar_height);
+    if (o.session.is_open()) { apply_toolbar_changes(changes, toolbar_state(), o.session); }
     return true;
 }
+
+/// The menus and the document shortcuts: a window action has set its flag; the project's
+/// actions are performed here.
+void ProjectActions::run_menu_bar()
+{
+    const CurvesSelection curves = curves_selection(toolbar_state());
+    ui::MenuBar::Input in;
+    in.menus_enabled = true;
+    in.project_open = o.session.is_open();
+    in.computation_in_progress = o.session.computing();
+    in.can_save = o.session.can_save(curves);
+    switch (o.ui.menu_bar->visit(in, m_open))
+    {
+        case menu_bar_action::Open: o.pending_open_path = o.ui.menu_bar->open_bitmap_path(); break;
+        case menu_bar_action::CheckUpdates:
+            if (o.windows.update_checker) { o.windows.update_checker->send_server_request(CheckUpdates::Origin::UserRequest); }
+            break;
+        case menu_bar_action::Close: close_project(CloseProjectPolicy::Hard); break;
+        case menu_bar_action::Quit: glfwSetWindowShouldClose(o.window.window(), GLFW_TRUE); break;
+        default: break;  // none, or a window (its flag is set)
+    }
+}
+
+/// The pending open path (the menu, a file drop): refused while computing, else opened.
+void ProjectActions::open_pending_image()
+{
+    refuse_pending_open_while_computing(o.pending_open_path, o.session.computing(), &o.log);
+    if (o.pending_open_path.empty()) { return; }
+    const std::filesystem::path path = std::move(o.pending_open_path);
+    o.pending_open_path.clear();
+    open_image(path);
+}
+
+/// The toolbar, and the effects of what it changed. Returns the height of its band.
+float ProjectActions::run_toolbar()
+{
+    ui::Toolbar::Input in;
+    in.project_open = o.session.is_open();
+    // The save and export windows keep the keys, and so does a text field being edited.
+    in.shortcuts_enabled = !m_open.export_png && !m_open.save_svg && !ImGui::GetIO().WantTextInput;
+    in.grayscale_image = o.session.grayscale_image();
+    in.color_selection_open = &m_open.color_selection;
+    float toolbar_height = 0.f;
+    const ui::toolbar::State& t = o.ui.toolbar->visit(in, toolbar_height);
+    if (o.session.is_open() && t.changes != 0) { apply_toolbar_changes(t.changes, t, o.session); }
+    return toolbar_height;
+}
+
+/// One stage at most; the images it produced go to the viewport.
+void ProjectActions::advance_session() { upload(o.session.advance(toolbar_state())); }
+
+void ProjectActions::update_overlay_rows()
+{
+    const ui::toolbar::State& t = toolbar_state();
+    const Vectorization& v = o.session.vectorization();
+    const CurveStats stats = v.get_info(curves_selection(t));
+    ui::OverlayFacts facts;
+    facts.image_width = o.session.image_width();
+    facts.image_height = o.session.image_height();
+    facts.zoom_factor = o.ui.viewport->get_geometry_zoom_factor();
+    facts.resolution_length = v.read_curve_fitting_latest_main_parameters().resolution_length;
+    facts.contour_groups = static_cast<int>(stats.groups);
+    facts.contour_paths = static_cast<int>(stats.paths);
+    facts.contour_nodes = static_cast<int>(stats.nodes);
+    facts.show_view_info = t.preferences.show_view_info;
+    facts.show_vectorization_info = t.preferences.show_vectorization_info;
+    ui::update_extra_info(m_overlay_rows, facts);
+}
+
+/// The viewport's input of this frame, and its visit.
+ui::Viewport::Output ProjectActions::run_viewport(const FrameLoopState& state, float toolbar_height)
+{
+    const ui::toolbar::State& t = toolbar_state();
+    const PersistentSettings& s = o.settings;
+    ui::viewport::Look look;
+    look.resolution_bar_thickness = s.resolution_bar_thickness;
+    look.resolution_bar_corner = static_cast<std::uint8_t>(s.read_only.resolution_bar_corner);
+    look.extra_info_corner = static_cast<std::uint8_t>(s.read_only.extra_info_overlay_corner);
+    look.progress_bar_corner = static_cast<std::uint8_t>(s.read_only.progress_bar_corner);
+    look.node_size = s.control_points_size;
+    look.black_and_white_nodes = s.read_only.control_points_bw;
+    look.checkerboard_text_color = gui::style::get_checkerboard_theme_colors(s.checkerboard_theme)[2];
+
+    ui::viewport::Project project;
+    project.open = o.session.is_open();
+    project.asset_id = o.session.asset();
+    project.state = o.session.vectorization().state();
+    project.grayscale_image = o.session.grayscale_image();
+    project.show_color_distance = o.session.show_color_distance(t, (t.changes & ui::toolbar::Changes::SegmentationPreview) != 0);
+    project.show_progress_bar = o.session.show_progress_bar(s.read_only.progress_bar_show);
+    project.resolution_length = o.session.vectorization().read_curve_fitting_latest_main_parameters().resolution_length;
+    project.overlay_rows = &m_overlay_rows;
+
+    ui::viewport::Frame frame;
+    std::tie(frame.framebuffer_width, frame.framebuffer_height) = o.window.framebuffer_size();
+    frame.framebuffer_scale = state.framebuffer_scale;
+    frame.toolbar_height = toolbar_height;
+    frame.time_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(state.now).count();
+
+    return o.ui.viewport->visit(ui::viewport::make_input(t, look, project, frame), o.session.hub());
+}
+
+/// A click with the pipette: the colour under it, for the armed picker at once.
+std::uint32_t ProjectActions::take_pipette_color(const ui::Viewport::Output& viewport)
+{
+    if (!viewport.picked_point) { return 0; }
+    const auto color = pick_color(o.session.vectorization(), toolbar_state(), *viewport.picked_point);
+    return color ? o.ui.toolbar->take_picked_color(*color, o.session.grayscale_image()) : 0u;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] The windows
+// ---------------------------------------------------------------------------------------------
+
+/// Every open window, in the order they are drawn; each clears its flag when it closes. Returns
+/// the toolbar's bits that the windows' edits raised.
+std::uint32_t ProjectActions::draw_windows(float toolbar_height)
+{
+    ui::OpenWindows& open = m_open;
+    std::uint32_t changes = 0;
+    // The output windows exist while open; the update window opens by itself when an answer
+    // comes that the user should see.
+    if (!open.export_png) { m_export_window.reset(); }
+    if (!open.save_svg) { m_save_window.reset(); }
+    if (o.windows.update_checker && o.windows.update_checker->open_the_window_please()) { open.check_updates = true; }
+
+    if (open.export_png) { open.export_png = export_window(toolbar_height, changes); }
+    if (open.save_svg) { open.save_svg = save_window(toolbar_height, changes); }
+    if (open.about) { open.about = about_window(); }
+    if (open.check_updates) { open.check_updates = update_window(); }
+    if (open.settings) { open.settings = settings_window(changes); }
+    if (open.color_selection) { open.color_selection = color_selection_window(changes); }
+    return changes;
+}
+
+ui::output::PreviewSettings ProjectActions::preview_settings() const
+{
+    const ui::toolbar::State& t = toolbar_state();
+    const PersistentSettings& s = o.settings;
+    return ui::output::make_preview_settings(t.preferences.path_style, s.output_file_force_transparent_background,
+                                             t.checkerboard_background, t.stroke_color, t.fill_color, t.background_color,
+                                             s.read_only.initial_preview_window_width_ratio);
+}
+
+/// The export window; it closes after a successful export.
+bool ProjectActions::export_window(float toolbar_height, std::uint32_t& changes)
+{
+    if (!m_export_window)
+    {
+        if (!o.session.is_open() || !o.windows.preview_renderer) { return false; }
+        m_export_window = std::make_unique<ui::ExportRenderingWindow>(bitmap::io::Format::PNG, o.session.hub(), o.session.asset(),
+                                                                      o.windows.preview_renderer, preview_settings(), &m_export_settings,
+                                                                      &m_show_preview);
+    }
+    ui::ExportRenderingWindow::Input in;
+    in.can_save = o.session.can_save(curves_selection(toolbar_state()));
+    in.toolbar_height = toolbar_height;
+    in.preview_corner = static_cast<std::uint8_t>(o.settings.read_only.preview_render_corner);
+    in.coordinates = source_coordinates(o.session.vectorization());
+    in.stroke_width_px = toolbar_state().preferences.stroke_width_px;
+    ui::ExportRenderingWindow::Output out;
+    const bool open = m_export_window->ui_visit(in, out);
+    if (out.stroke_width_px) { changes |= o.ui.toolbar->set_stroke_width(*out.stroke_width_px); }
+    if (out.export_request
+        && export_request_to_file(*out.export_request, o.session.hub(), o.session.asset(),
+                                  o.windows.preview_renderer->back_framebuffer_id(), o.log))
+    {
+        return false;
+    }
+    return open;
+}
+
+/// The save window; it closes after its request, whatever the outcome (a failure was alerted
+/// and logged, a cancelled dialog needs nothing more).
+bool ProjectActions::save_window(float toolbar_height, std::uint32_t& changes)
+{
+    Vectorization& v = o.session.vectorization();
+    if (!m_save_window)
+    {
+        if (!o.session.is_open() || !o.windows.preview_renderer) { return false; }
+        const auto* info = v.get_source_image_info();
+        m_save_window =
+            std::make_unique<ui::SaveSVGWindow>(o.session.hub(), o.session.asset(), o.windows.preview_renderer, preview_settings(),
+                                                o.settings, info ? std::string_view(info->filename) : std::string_view(), &m_show_preview);
+    }
+    const CurvesSelection curves = curves_selection(toolbar_state());
+    ui::SaveSVGWindow::Input in;
+    in.can_save = o.session.can_save(curves);
+    in.toolbar_height = toolbar_height;
+    in.preview_corner = static_cast<std::uint8_t>(o.settings.read_only.preview_render_corner);
+    in.coordinates = source_coordinates(v);
+    in.stroke_width_px = toolbar_state().preferences.stroke_width_px;
+    ui::SaveSVGWindow::Output out;
+    const bool open = m_save_window->ui_visit(in, out);
+    if (out.stroke_width_px) { changes |= o.ui.toolbar->set_stroke_width(*out.stroke_width_px); }
+    if (out.settings_to_keep)
+    {
+        // The new defaults of the SVG settings (the file is written at shutdown).
+        o.settings.svg_file_use_source_filename_as_title = out.settings_to_keep->use_source_filename_as_title;
+        o.settings.svg_file_indentation = out.settings_to_keep->indentation;
+        o.settings.svg_file_fp_fixed_precision = out.settings_to_keep->fp_fixed_precision;
+    }
+    if (out.save_request)
+    {
+        const auto* info = v.get_source_image_info();
+        const SaveSVG::Metadata metadata = SaveSVG::make_metadata(v, curves, SaveSVG::generator_line(""));
+        const SaveSVGFileInput file{
+            info ? std::string_view(info->filename) : std::string_view(),
+            {o.settings.read_only.enable_extra_svg_metadata, o.settings.read_only.svg_file_include_xml_declaration_header},
+            v.cubic_bezier_paths(curves),
+            &metadata};
+        save_svg_request_to_file(*out.save_request, file, o.log);
+        return false;
+    }
+    return open;
+}
+
+bool ProjectActions::about_window()
+{
+    if (!o.windows.resources || !o.windows.urls) { return false; }
+    return m_about.ui_visit(*o.windows.resources, ui::AboutWindow::Input{*o.windows.urls}, o.log);
+}
+
+bool ProjectActions::update_window()
+{
+    if (!o.windows.urls || !o.windows.update_checker) { return false; }
+    return m_updates.ui_visit(ui::CheckUpdatesWindow::Input{*o.windows.urls, *o.windows.update_checker}, o.settings);
+}
+
+/// The settings window edits the settings in place; the toolbar takes a new stroke width, the
+/// preferences after "Reset to defaults", and, when the window closes without a project, the
+/// new initial colours and values at once.
+bool ProjectActions::settings_window(std::uint32_t& changes)
+{
+    const ui::toolbar::State& t = toolbar_state();
+    ui::SettingsWindow::Output out;
+    const bool open =
+        m_settings_window.ui_visit({t.background_color, t.segmentation_color, t.preferences.stroke_width_px}, o.settings, out);
+    if (out.stroke_width_px) { changes |= o.ui.toolbar->set_stroke_width(*out.stroke_width_px); }
+    if (out.reset_to_defaults) { changes |= o.ui.toolbar->set_preferences(ui::toolbar::preferences_from(o.settings)); }
+    if (!open && !o.session.is_open()) { o.ui.toolbar->hard_reset(o.settings); }
+    return open;
+}
+
+bool ProjectActions::color_selection_window(std::uint32_t& changes)
+{
+    ui::toolbar::PathColorEdits edits;
+    const bool open = m_color_selection.ui_visit(ui::ColorSelectionWindow::input_of(toolbar_state()), edits);
+    changes |= o.ui.toolbar->apply_path_color_edits(edits);
+    return open;
+}
+
+// ---------------------------------------------------------------------------------------------
+// [SECTION] Part two
+// ---------------------------------------------------------------------------------------------
 
 bool ProjectActions::part_two(FrameLoopState& state)
 {
     const auto [width, height] = o.window.framebuffer_size();
-    const auto& bg = o.ui.toolbar->state().background_color;
-    if (!m_project_open)
+    if (!o.session.is_open())
     {
-        glBindFramebuffer(GL_FRAMEBUFFER, o.back_framebuffer_id);
-        glViewport(0, 0, width, height);
-        glClearColor(bg[0], bg[1], bg[2], 1.f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        if (m_start_screen)
-        {
-            m_start_screen(width, height);
-            glBindFramebuffer(GL_FRAMEBUFFER, o.back_framebuffer_id);
-            glViewport(0, 0, width, height);
-        }
+        // Without a project, the start screen's faint bird on the background colour.
+        ui::start_screen::render(o.ui.background.get(), toolbar_state().background_color, width, height, o.ui.start_screen_box);
     }
     o.ui.background->update_framebuffer_size(width, height);
-    o.ui.viewport->set_viewport_background_color(bg);
     if (!o.ui.viewport->render())
     {
-        o.log(Severity::FATAL, std::string("Rendering failure. Open project: ") + (m_project_open ? "1" : "0"));
+        o.log(Severity::FATAL, std::string("Rendering failure. Open project: ") + (o.session.is_open() ? "1" : "0"));
         return false;
     }
-    // 3. The output window's live preview over the viewport. False only means that the preview
-    // has no layout this frame (nothing to draw), which is no failure.
+    // The output window's live preview over the viewport. False only means that the preview has
+    // no layout this frame (nothing to draw), which is no failure.
     if (m_export_window) { m_export_window->render_preview(width, height, state.framebuffer_scale); }
     if (m_save_window) { m_save_window->render_preview(width, height, state.framebuffer_scale); }
     return true;

@@ -1,47 +1,51 @@
 #pragma once
-// The project actions: what happens inside each frame of the loop between the user-interface
-// objects and the vectorization. Part one lets the menu bar and the toolbar run, performs the
-// project action the user asked for (open an image, close the project, open a window, quit),
-// applies the toolbar's changes, advances the vectorization by at most one stage, hands new
-// images and curves to the viewport and the hub, and draws the viewport and the open windows.
-// Part two renders the viewport under the user interface. Main thread only; nothing here waits
-// for the vectorization's worker.
+// The project actions: what happens inside each frame of the loop, as a short list of calls.
+// Part one runs the menu bar (its action, the windows it opens), opens a pending image, runs the
+// toolbar and applies its changes (app/toolbar_effects.h), advances the project session by one
+// stage at most and uploads what it produced, fills the overlay's rows, makes the viewport's input
+// (ui/viewport_input.h) and lets the viewport run, takes the pipette's colour, and draws the open
+// windows from one list. Part two renders the start screen or the viewport under the user
+// interface, and the output windows' live preview.
+//
+// The project itself (the image, the pipeline, the hub's curves) is the session's
+// (app/project_session.h); the output files are written by app/output_files.h. Main thread only;
+// nothing here waits for the vectorization's worker.
 
 #include "app/frame_loop.h"
 #include "app/project_rules.h"
-#include "renderer/graphics_hub.h"
+#include "app/project_session.h"
 #include "renderer/shape_renderer.h"
+#include "ui/about_window.h"
+#include "ui/color_selection_window.h"
 #include "ui/export_rendering_window.h"
 #include "ui/menu_bar.h"
+#include "ui/open_windows.h"
+#include "ui/overlay_rows.h"
 #include "ui/save_svg_window.h"
 #include "ui/settings_window.h"
 #include "ui/toolbar.h"
-#include "ui/view_geometry.h"
+#include "ui/update_window.h"
 #include "ui/viewport.h"
-#include "vectorization/vectorization.h"
 
+#include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <memory>
-#include <string>
-#include <vector>
 
-class GLFWWindowContext;
 class CheckUpdates;
 struct PersistentSettings;
-namespace app { class Resources; }
+namespace gui {
+class GLFWWindowContext;
+}
 
 namespace app {
 
-using project::CloseProjectPolicy;
-
 /// The user-interface objects the project actions work with, in creation order: the start-screen
 /// renderer (it owns the GPU resources the viewport's renderer shares, so it is created first and
-/// destroyed last), the menu bar, the toolbar and the viewport, each with its input.
+/// destroyed last), the menu bar, the toolbar and the viewport.
 struct UIObjects
 {
-    UIObjects(const stdutils::io::LogFn& log, const MenuBar::Settings& menu_bar_settings,
-              const Viewport::Settings& viewport_settings);
+    UIObjects(const stdutils::io::LogFn& log, const ui::MenuBar::Settings& menu_bar_settings,
+              const ui::Viewport::Settings& viewport_settings);
     ~UIObjects();
     UIObjects(const UIObjects&) = delete;
     UIObjects& operator=(const UIObjects&) = delete;
@@ -50,115 +54,96 @@ struct UIObjects
     bool initialized() const noexcept;
 
     std::unique_ptr<renderer::ShapeRenderer> background;
-    std::unique_ptr<MenuBar> menu_bar;
-    MenuBar::Input menu_bar_input;
-    std::unique_ptr<Toolbar> toolbar;
-    Toolbar::Input toolbar_input;
-    std::unique_ptr<Viewport> viewport;
-    Viewport::Input viewport_input;
+    std::unique_ptr<ui::MenuBar> menu_bar;
+    std::unique_ptr<ui::Toolbar> toolbar;
+    std::unique_ptr<ui::Viewport> viewport;
+    /// The world box of the start screen's drawing (ui::start_screen::prepare_asset).
+    shapes::BoundingBox2d<double> start_screen_box;
+};
+
+/// What the windows need beyond the frame, owned by the assembly. A window whose objects are
+/// missing (the tests of other actions) does not open.
+struct WindowObjects
+{
+    const ui::Resources* resources = nullptr;             ///< About
+    const ui::URLs* urls = nullptr;                       ///< About, update
+    CheckUpdates* update_checker = nullptr;               ///< update; the menu's "Check for updates"
+    renderer::ShapeRenderer* preview_renderer = nullptr;  ///< the save and export windows' live preview
 };
 
 /// The long-lived objects the project actions use, owned by the assembly.
 struct ProjectObjects
 {
     const stdutils::io::LogFn& log;
-    GLFWWindowContext& window;
-    unsigned back_framebuffer_id = 0;
+    gui::GLFWWindowContext& window;
     UIObjects& ui;
-    Vectorization& vectorization;
-    VectorizationRunner& runner;
-    ExtraInfoArray& extra_info;
-    renderer::GraphicsHub& hub;
-    unsigned asset_id = 0;
+    ProjectSession& session;
     PersistentSettings& settings;
     /// The pending open path, filled by the menu and by file drops.
     std::filesystem::path& pending_open_path;
-    /// The renderer of the save and export windows' live preview; without it (tests of the
-    /// other actions) those windows do not open.
-    renderer::ShapeRenderer* preview_renderer = nullptr;
-};
-
-/// One window of the dispatch list: opened by a menu code, or by itself when `wants_open` says
-/// so; `ui_visit` draws it and returns whether it stays open.
-struct WindowEntry
-{
-    int menu_code = 0;                   ///< the menu code that opens it; 0 for none
-    std::function<bool()> wants_open;    ///< asked every frame; may be empty
-    std::function<bool()> ui_visit;
-    bool open = false;
+    WindowObjects windows;
 };
 
 class ProjectActions
 {
 public:
-    /// Takes the start time of the transient displays (the segmentation and stage changes).
-    ProjectActions(const ProjectObjects& objects, std::chrono::steady_clock::duration now);
-
-    /// The windows, drawn after the viewport in the order they were added.
-    void add_window(WindowEntry entry);
-    /// The update checker asked for by the menu's "Check for updates"; may stay unset.
-    void set_update_request(std::function<void()> request);
-    /// What the back framebuffer shows while no project is open, drawn after it is cleared to
-    /// the background colour (width and height in framebuffer pixels); may stay unset.
-    void set_start_screen_drawing(std::function<void(int width, int height)> draw);
+    explicit ProjectActions(const ProjectObjects& objects);
 
     bool part_one(FrameLoopState& state);
     bool part_two(FrameLoopState& state);
 
-    /// Closes the open project (see CloseProjectPolicy); logs "Closed project" (Hard) or
-    /// "Closed file" (Soft).
+    /// Closes the open project (see CloseProjectPolicy): its windows, the viewport's images and
+    /// geometry, the toolbar's session, the session; logs "Closed project" (Hard) or "Closed
+    /// file" (Soft).
     void close_project(CloseProjectPolicy policy);
-    /// Opens the image now: soft-closes the open project, loads the file, configures the
-    /// vectorization and the viewport. A load failure is alerted and hard-closes. Returns whether
-    /// the image was loaded.
+    /// Opens the image now: soft-closes the open project, opens the image in the session, sets
+    /// the window title, the viewport's geometry and images, and the toolbar's upscale toggle. A
+    /// load failure (alerted by the session) hard-closes. Returns whether the image was loaded.
     /// \pre no stage is pending (the callers refuse opening while computing)
     bool open_image(const std::filesystem::path& path);
 
-    bool project_open() const noexcept { return m_project_open; }
-    /// Frames that uploaded images to the viewport, and the images uploaded in all.
-    unsigned upload_frames() const noexcept { return m_upload_frames; }
-    unsigned uploaded_images() const noexcept { return m_uploaded_images; }
-    const std::vector<WindowEntry>& windows() const noexcept { return m_windows; }
-    /// The output windows: at most one of save and export is open at a time.
-    bool export_window_open() const noexcept { return static_cast<bool>(m_export_window); }
-    bool save_window_open() const noexcept { return static_cast<bool>(m_save_window); }
-    bool settings_window_open() const noexcept { return m_show_settings; }
+    bool project_open() const noexcept { return o.session.is_open(); }
+    /// Which windows are open.
+    const ui::OpenWindows& open_windows() const noexcept { return m_open; }
+    const ui::ExtraInfoArray& overlay_rows() const noexcept { return m_overlay_rows; }
 
 private:
+    // The steps of part one, in their order.
     void run_menu_bar();
-    void apply_toolbar_changes(const Toolbar::State& toolbar_state);
-    void hand_over_stage_results(const Toolbar::State& toolbar_state);
-    void fill_viewport_input(const FrameLoopState& state, const Toolbar::State& toolbar_state, float toolbar_height);
-    void set_control_point_colors(const Toolbar::State& toolbar_state);
-    CurvesSelection curves_selection() const;
-    void open_export_window();
-    void open_save_window();
-    output::PreviewSettings preview_settings() const;
-    output::SourceCoordinates source_coordinates() const;
-    void visit_export_window(const Toolbar::State& toolbar_state, float toolbar_height);
-    void visit_save_window(const Toolbar::State& toolbar_state, float toolbar_height);
-    void visit_settings_window(const Toolbar::State& toolbar_state);
+    void open_pending_image();
+    float run_toolbar();
+    void advance_session();
+    void update_overlay_rows();
+    ui::Viewport::Output run_viewport(const FrameLoopState& state, float toolbar_height);
+    std::uint32_t take_pipette_color(const ui::Viewport::Output& viewport);
+    std::uint32_t draw_windows(float toolbar_height);
+
+    // The windows of the list, each returning whether it stays open and adding the toolbar's
+    // bits its edits raised.
+    bool export_window(float toolbar_height, std::uint32_t& changes);
+    bool save_window(float toolbar_height, std::uint32_t& changes);
+    bool about_window();
+    bool update_window();
+    bool settings_window(std::uint32_t& changes);
+    bool color_selection_window(std::uint32_t& changes);
+
+    void upload(const ImageUploads& uploads);
+    ui::output::PreviewSettings preview_settings() const;
+    const ui::toolbar::State& toolbar_state() const noexcept { return o.ui.toolbar->state(); }
 
     ProjectObjects o;
-    std::vector<WindowEntry> m_windows;
-    std::function<void()> m_update_request;
-    std::function<void(int, int)> m_start_screen;
-    bool m_project_open = false;
-    bool m_show_color_distance = false;
-    unsigned m_image_width = 0;
-    unsigned m_image_height = 0;
-    std::chrono::steady_clock::duration m_last_segmentation_change{};
-    std::chrono::steady_clock::duration m_last_stage_change{};
-    std::chrono::steady_clock::duration m_now{};
-    unsigned m_upload_frames = 0;
-    unsigned m_uploaded_images = 0;
-    // The output windows, and what outlives them: the export settings and the preview flag.
-    std::unique_ptr<ExportRenderingWindow> m_export_window;
-    std::unique_ptr<SaveSVGWindow> m_save_window;
-    ExportRenderingWindow::Settings m_export_settings;
+    ui::ExtraInfoArray m_overlay_rows;
+    // The windows: one flag each in m_open, drawn from draw_windows()'s list. The save and export
+    // windows exist while open; the export settings and the preview flag outlive them.
+    ui::OpenWindows m_open;
+    ui::AboutWindow m_about;
+    ui::CheckUpdatesWindow m_updates;
+    ui::SettingsWindow m_settings_window;
+    ui::ColorSelectionWindow m_color_selection;
+    std::unique_ptr<ui::SaveSVGWindow> m_save_window;
+    std::unique_ptr<ui::ExportRenderingWindow> m_export_window;
+    ui::ExportRenderingWindow::Settings m_export_settings;
     bool m_show_preview = true;
-    SettingsWindow m_settings_window;
-    bool m_show_settings = false;
 };
 
 }  // namespace app

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <system_error>
 
-namespace project {
+namespace app {
 
 namespace {
 using State = Vectorization::State;
@@ -21,10 +21,7 @@ constexpr int warning_level = 2;
 
 bool is_project_open(State state) noexcept { return state != State::Initial && state != State::KilledWorker; }
 
-bool computation_in_progress(bool project_open, State state) noexcept
-{
-    return project_open && state != State::VectorizationIsDone;
-}
+bool computation_in_progress(bool project_open, State state) noexcept { return project_open && state != State::VectorizationIsDone; }
 
 bool can_save(State state, const Vectorization::BezierPaths* paths) noexcept
 {
@@ -47,13 +44,6 @@ bool show_progress_bar(State state, bool progress_bar_show, Duration now, Durati
            || duration_cast<milliseconds>(now).count() - duration_cast<milliseconds>(last_stage_change).count() < 500;
 }
 
-int zoom_percent(double zoom_factor) noexcept
-{
-    // std::round rounds half away from zero; clamp before converting so that huge factors fit.
-    const double percent = std::round(zoom_factor * 100.0);
-    return static_cast<int>(std::clamp(percent, 1.0, 99999.0));
-}
-
 bool accept_dropped_path(const std::filesystem::path& path)
 {
     std::error_code ec;
@@ -61,8 +51,8 @@ bool accept_dropped_path(const std::filesystem::path& path)
     return !ec && std::filesystem::exists(status) && !std::filesystem::is_directory(status);
 }
 
-vectorization::NewImageParameters new_image_parameters(const toolbar::State& t, bool grayscale_image, unsigned width,
-                                                       unsigned height, int upscale_threshold)
+vectorization::NewImageParameters new_image_parameters(const ui::toolbar::State& t, bool grayscale_image, unsigned width, unsigned height,
+                                                       int upscale_threshold)
 {
     vectorization::NewImageParameters p;
     p.upscale = vectorization::upscale_by_default(width, height, static_cast<unsigned>(std::max(upscale_threshold, 0)));
@@ -75,8 +65,8 @@ vectorization::NewImageParameters new_image_parameters(const toolbar::State& t, 
     return p;
 }
 
-std::string window_title(std::string_view display_name, std::string_view file_name, std::string_view format,
-                         unsigned width, unsigned height)
+std::string window_title(std::string_view display_name, std::string_view file_name, std::string_view format, unsigned width,
+                         unsigned height)
 {
     std::string title(display_name);
     title.append(" - ").append(file_name).append(" (").append(format).append(" ");
@@ -86,13 +76,20 @@ std::string window_title(std::string_view display_name, std::string_view file_na
 
 std::array<double, 4> image_world_extent(const shapes::ImageCoordinates<double, unsigned int>& c)
 {
-    const auto a = c.to_world(-0.5, -0.5);
-    const auto b = c.to_world(c.size.x - 0.5, c.size.y - 0.5);
-    return {std::min(a.x, b.x), std::min(a.y, b.y), std::max(a.x, b.x), std::max(a.y, b.y)};
+    const auto box =
+        ui::output::source_world_box({static_cast<double>(c.size.x), static_cast<double>(c.size.y), c.origin.x, c.origin.y, c.scale});
+    return {box.x_min, box.y_min, box.x_max, box.y_max};
 }
 
-std::optional<Color> pick_color(const Vectorization& vectorization, const toolbar::State& toolbar,
-                                const shapes::Vect2d<double>& point)
+ui::output::SourceCoordinates source_coordinates(const Vectorization& vectorization)
+{
+    const auto* b = vectorization.get_color_image(Vectorization::SourceSelection::Original);
+    if (!b) { return {0.0, 0.0, 0.0, 0.0, 1.0}; }
+    const auto& c = b->coordinates;
+    return {static_cast<double>(c.size.x), static_cast<double>(c.size.y), c.origin.x, c.origin.y, c.scale};
+}
+
+std::optional<Color> pick_color(const Vectorization& vectorization, const ui::toolbar::State& toolbar, const shapes::Vect2d<double>& point)
 {
     const auto* bundle = vectorization.get_current_color_image_or(Vectorization::SourceSelection::Original);
     if (!bundle) { return std::nullopt; }
@@ -138,4 +135,4 @@ std::string completion_message(const Vectorization& vectorization, CurvesSelecti
     return msg;
 }
 
-}  // namespace project
+}  // namespace app

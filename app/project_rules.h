@@ -1,11 +1,12 @@
 #pragma once
-// The rules of the project actions that need no window: when a project counts as open or as
-// computing, when saving is possible, how long the transient displays last, which dropped paths
-// are taken, what the window title and the overlay's zoom say, the colour under the pipette, the
-// refusal of a pending open while computing and the completion log line. The project actions
-// (app/project_actions.h) apply them every frame; they are tested headless.
+// The rules of the project that need no window: when a project counts as open or as computing,
+// when saving is possible, how long the transient displays last, which dropped paths are taken,
+// what the window title says, the colour under the pipette, the refusal of a pending open while
+// computing and the completion log line. The project session (app/project_session.h) and the
+// project actions (app/project_actions.h) apply them every frame; they are tested headless.
 
 #include "stdutils/log_fn.h"
+#include "ui/output_logic.h"
 #include "ui/toolbar_logic.h"
 #include "vectorization/image_defaults.h"
 #include "vectorization/vectorization.h"
@@ -17,7 +18,7 @@
 #include <string>
 #include <string_view>
 
-namespace project {
+namespace app {
 
 using Duration = std::chrono::steady_clock::duration;
 using Color = std::array<float, 4>;
@@ -46,31 +47,30 @@ bool recent_segmentation_change(Duration now, Duration last_change) noexcept;
 /// own) reach 500.
 bool show_progress_bar(Vectorization::State state, bool progress_bar_show, Duration now, Duration last_stage_change) noexcept;
 
-/// The zoom overlay's percentage: zoom factor x 100 rounded half away from zero, in 1..99999.
-int zoom_percent(double zoom_factor) noexcept;
-
 /// A dropped path is taken when it names an existing entry that is not a directory.
 bool accept_dropped_path(const std::filesystem::path& path);
 
 /// The parameters a newly loaded image is traced with: the toolbar's, with the upscaled source
 /// when the image's larger side is below `upscale_threshold` pixels and the grayscale image
 /// forced for grayscale sources.
-vectorization::NewImageParameters new_image_parameters(const toolbar::State& toolbar, bool grayscale_image, unsigned width,
+vectorization::NewImageParameters new_image_parameters(const ui::toolbar::State& toolbar, bool grayscale_image, unsigned width,
                                                        unsigned height, int upscale_threshold);
 
 /// "<display name> - <file name> (<format> <width>x<height>)".
-std::string window_title(std::string_view display_name, std::string_view file_name, std::string_view format,
-                         unsigned width, unsigned height);
+std::string window_title(std::string_view display_name, std::string_view file_name, std::string_view format, unsigned width,
+                         unsigned height);
 
-/// The world box an image covers: pixel edges -0.5 .. size - 0.5 on each axis, mapped through
-/// its coordinates (world = (pixel - origin) x scale), as (x min, y min, x max, y max).
+/// The world box an image covers (ui::output::source_world_box of its coordinates), as (x min,
+/// y min, x max, y max).
 std::array<double, 4> image_world_extent(const shapes::ImageCoordinates<double, unsigned int>& coordinates);
+/// The coordinates of the source image for the output windows; a 0 x 0 image at scale 1 without
+/// one.
+ui::output::SourceCoordinates source_coordinates(const Vectorization& vectorization);
 
 /// The colour the pipette picks at a world point: the pixel of the current colour image when
 /// the point lies on it (bounds included), else the toolbar's background colour; grey (the mean
 /// of red, green and blue, opaque) when the toolbar works in grayscale. Nothing without image.
-std::optional<Color> pick_color(const Vectorization& vectorization, const toolbar::State& toolbar,
-                                const shapes::Vect2d<double>& point);
+std::optional<Color> pick_color(const Vectorization& vectorization, const ui::toolbar::State& toolbar, const shapes::Vect2d<double>& point);
 
 /// A pending open path while computing: the "Computation in progress" alert of the open action
 /// is shown and the path forgotten. True when it refused.
@@ -79,4 +79,4 @@ bool refuse_pending_open_while_computing(std::filesystem::path& pending, bool co
 /// The completion line: "Vectorization completed: SEG{ ... }; FIT{ ... }; INFO{ ... }".
 std::string completion_message(const Vectorization& vectorization, CurvesSelection curves);
 
-}  // namespace project
+}  // namespace app

@@ -3,10 +3,18 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+namespace gui {
+
 namespace {
 
 // What each slot shows: a desktop cursor shape, the arrow, our eyedropper or nothing.
-enum class SlotKind { Empty, Standard, Arrow, Eyedropper };
+enum class SlotKind
+{
+    Empty,
+    Standard,
+    Arrow,
+    Eyedropper
+};
 struct SlotDef
 {
     SlotKind kind;
@@ -35,22 +43,9 @@ constexpr std::array<SlotDef, CustomMouseCursorManager::slot_count> slot_table =
 const std::array<const char*, 16>& CustomMouseCursorManager::eyedropper_rows()
 {
     static const std::array<const char*, 16> rows = {
-        "            --  ",
-        "           -##- ",
-        "       -- -#-##-",
-        "      -##-#-###-",
-        "      -#######- ",
-        "       -#####-  ",
-        "      -# ###--  ",
-        "     -#   ###-  ",
-        "    -#   #-##-  ",
-        "   -#   #- --   ",
-        "  -#   #-       ",
-        " -#   #-        ",
-        "-#   #-         ",
-        "-# ##-          ",
-        "- ##-           ",
-        " ---            ",
+        "            --  ", "           -##- ", "       -- -#-##-", "      -##-#-###-", "      -#######- ", "       -#####-  ",
+        "      -# ###--  ", "     -#   ###-  ", "    -#   #-##-  ", "   -#   #- --   ", "  -#   #-       ", " -#   #-        ",
+        "-#   #-         ", "-# ##-          ", "- ##-           ", " ---            ",
     };
     return rows;
 }
@@ -119,3 +114,5 @@ void CustomMouseCursorManager::apply(int library_cursor)
     glfwSetInputMode(m_window, GLFW_CURSOR, GLFW_CURSOR_NORMAL);
     glfwSetCursor(m_window, m_cursors[static_cast<std::size_t>(shown)]);
 }
+
+}  // namespace gui

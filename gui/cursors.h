@@ -16,6 +16,8 @@
 struct GLFWwindow;
 struct GLFWcursor;
 
+namespace gui {
+
 class CustomMouseCursorManager
 {
 public:
@@ -48,3 +50,5 @@ private:
     int m_requested = -1;
     int m_shown = -2;  // the slot last shown, to avoid re-setting the same cursor
 };
+
+}  // namespace gui

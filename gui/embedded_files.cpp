@@ -5,6 +5,8 @@
 
 #include <sstream>
 
+namespace gui {
+
 std::ostream& operator<<(std::ostream& out, EmbeddedFile::Format format)
 {
     return out << (format == EmbeddedFile::Format::PNG ? "PNG" : "Unknown");
@@ -26,9 +28,10 @@ bitmap::Image<bitmap::ColorPixel> parse_embedded_color_image(const EmbeddedFile&
     }
     if (file.encoding == EmbeddedFile::Encoding::Bytes)
     {
-        return bitmap::io::read_png(reinterpret_cast<const std::byte*>(file.data.data()), file.data.size(), log, nullptr,
-                                    file.name);
+        return bitmap::io::read_png(reinterpret_cast<const std::byte*>(file.data.data()), file.data.size(), log, nullptr, file.name);
     }
     const auto bytes = stdutils::base64::decode(file.data);
     return bitmap::io::read_png(bytes.data(), bytes.size(), log, nullptr, file.name);
 }
+
+}  // namespace gui

@@ -9,10 +9,20 @@
 #include <ostream>
 #include <string_view>
 
+namespace gui {
+
 struct EmbeddedFile
 {
-    enum class Format { PNG, Unknown };
-    enum class Encoding { Base64, Bytes };
+    enum class Format
+    {
+        PNG,
+        Unknown
+    };
+    enum class Encoding
+    {
+        Base64,
+        Bytes
+    };
 
     Format format = Format::PNG;
     std::string_view name;
@@ -26,10 +36,11 @@ std::ostream& operator<<(std::ostream& out, EmbeddedFile::Encoding encoding);
 
 /// The file decoded into a colour image; an empty image (and a logged reason) when it is not an
 /// image format or does not decode.
-bitmap::Image<bitmap::ColorPixel> parse_embedded_color_image(const EmbeddedFile& file,
-                                                             const stdutils::io::LogFn& log);
+bitmap::Image<bitmap::ColorPixel> parse_embedded_color_image(const EmbeddedFile& file, const stdutils::io::LogFn& log);
 
 /// The 24 icon files, 24 x 24 RGBA, in the order the icon atlas takes them.
 const std::array<EmbeddedFile, 24>& get_icon_files();
 /// The 92 x 92 application logo.
 const std::array<EmbeddedFile, 1>& get_app_img_files();
+
+}  // namespace gui

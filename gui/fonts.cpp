@@ -37,9 +37,9 @@ struct FontManager::Impl
     float size = builtin_font_size;
     float step = 1.25f;
     unsigned depth = 0;
-    std::set<int> sizes;               // pixel sizes (before density) to bake
-    std::map<int, ImFont*> baked;      // pixel size -> font of the current atlas
-    std::vector<ImFont*> pushed;       // what push_font pushed, to pop it exactly
+    std::set<int> sizes;           // pixel sizes (before density) to bake
+    std::map<int, ImFont*> baked;  // pixel size -> font of the current atlas
+    std::vector<ImFont*> pushed;   // what push_font pushed, to pop it exactly
 
     ImFont* nearest(int px) const
     {
@@ -48,7 +48,11 @@ struct FontManager::Impl
         for (const auto& [size_px, font] : baked)
         {
             const int distance = std::abs(size_px - px);
-            if (!best || distance < best_distance) { best = font; best_distance = distance; }
+            if (!best || distance < best_distance)
+            {
+                best = font;
+                best_distance = distance;
+            }
         }
         return best;
     }
@@ -58,7 +62,7 @@ namespace {
 
 struct FontRegistry
 {
-    std::vector<FontManager::Impl*> managers;   // creation order
+    std::vector<FontManager::Impl*> managers;  // creation order
     const FontManager::Impl* default_manager = nullptr;
     float density = 1.f;
     bool dirty = false;
@@ -70,10 +74,7 @@ FontRegistry& registry()
     return r;
 }
 
-bool atlas_available()
-{
-    return ImGui::GetCurrentContext() != nullptr && !ImGui::GetIO().Fonts->Locked;
-}
+bool atlas_available() { return ImGui::GetCurrentContext() != nullptr && !ImGui::GetIO().Fonts->Locked; }
 
 /// The atlas of the current context rebuilt from every registered manager.
 void rebuild_font_atlas()
@@ -95,8 +96,7 @@ void rebuild_font_atlas()
             {
                 config.FontDataOwnedByAtlas = false;  // the manager keeps the bytes
                 std::strncpy(config.Name, m->name.c_str(), sizeof(config.Name) - 1);
-                font = atlas->AddFontFromMemoryTTF(m->bytes.data(), static_cast<int>(m->bytes.size()),
-                                                   config.SizePixels, &config);
+                font = atlas->AddFontFromMemoryTTF(m->bytes.data(), static_cast<int>(m->bytes.size()), config.SizePixels, &config);
             }
             else { font = atlas->AddFontDefault(&config); }
             if (font) { m->baked[px] = font; }
@@ -106,9 +106,7 @@ void rebuild_font_atlas()
     atlas->Build();
     // The default font: the chosen manager's base size, else the first manager's.
     io.FontDefault = nullptr;
-    const FontManager::Impl* main = r.default_manager ? r.default_manager
-                                    : r.managers.empty() ? nullptr
-                                                         : r.managers.front();
+    const FontManager::Impl* main = r.default_manager ? r.default_manager : r.managers.empty() ? nullptr : r.managers.front();
     if (main)
     {
         const auto it = main->baked.find(static_cast<int>(main->size));
@@ -143,10 +141,7 @@ bool is_readable_font(const std::vector<unsigned char>& bytes)
 
 void register_manager(FontManager::Impl* m)
 {
-    for (const int step : prebaked_steps)
-    {
-        m->sizes.insert(static_cast<int>(font_size_at_step(m->size, m->step, step)));
-    }
+    for (const int step : prebaked_steps) { m->sizes.insert(static_cast<int>(font_size_at_step(m->size, m->step, step))); }
     registry().managers.push_back(m);
     request_rebuild();
 }
@@ -161,8 +156,7 @@ void unregister_manager(FontManager::Impl* m)
 }
 
 /// Adds the file to the manager when it is a readable font; logs why not otherwise.
-void load_bytes(FontManager::Impl& m, std::vector<unsigned char>&& bytes, std::string_view name, float size,
-                const LogFn& log)
+void load_bytes(FontManager::Impl& m, std::vector<unsigned char>&& bytes, std::string_view name, float size, const LogFn& log)
 {
     if (bytes.empty())
     {
@@ -195,8 +189,7 @@ FontManager::FontManager(float step) : p_impl(std::make_unique<Impl>())
     register_manager(p_impl.get());
 }
 
-FontManager::FontManager(const std::filesystem::path& folder, std::string_view file_name, float size,
-                         const LogFn& log, float step)
+FontManager::FontManager(const std::filesystem::path& folder, std::string_view file_name, float size, const LogFn& log, float step)
     : p_impl(std::make_unique<Impl>())
 {
     p_impl->step = step;
@@ -206,10 +199,7 @@ FontManager::FontManager(const std::filesystem::path& folder, std::string_view f
     {
         log_if(log, Severity::WARN, "Font directory " + stdutils::io::details::quoted(folder) + " not found");
     }
-    else if (!std::filesystem::exists(file, ec))
-    {
-        log_if(log, Severity::WARN, "Font file " + std::string(file_name) + " not found");
-    }
+    else if (!std::filesystem::exists(file, ec)) { log_if(log, Severity::WARN, "Font file " + std::string(file_name) + " not found"); }
     else
     {
         const auto buffer = stdutils::io::dump_bin_file_to_memory(file, log);
@@ -219,8 +209,7 @@ FontManager::FontManager(const std::filesystem::path& folder, std::string_view f
     register_manager(p_impl.get());
 }
 
-FontManager::FontManager(stdutils::Span<const std::byte> bytes, std::string_view name, float size, const LogFn& log,
-                         float step)
+FontManager::FontManager(stdutils::Span<const std::byte> bytes, std::string_view name, float size, const LogFn& log, float step)
     : p_impl(std::make_unique<Impl>())
 {
     p_impl->step = step;

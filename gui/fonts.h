@@ -37,11 +37,9 @@ public:
     explicit FontManager(float step = 1.25f);
     /// The TrueType file `folder` / `file_name` at `size` pixels. Problems are logged (code 2);
     /// the built-in font then stands in and `successfully_loaded()` is false.
-    FontManager(const std::filesystem::path& folder, std::string_view file_name, float size, const LogFn& log,
-                float step = 1.25f);
+    FontManager(const std::filesystem::path& folder, std::string_view file_name, float size, const LogFn& log, float step = 1.25f);
     /// The same from the bytes of a font file; `name` names it in messages and in the atlas.
-    FontManager(stdutils::Span<const std::byte> bytes, std::string_view name, float size, const LogFn& log,
-                float step = 1.25f);
+    FontManager(stdutils::Span<const std::byte> bytes, std::string_view name, float size, const LogFn& log, float step = 1.25f);
     /// A folder given as text (a literal would otherwise also match the bytes overload).
     FontManager(const char* folder, std::string_view file_name, float size, const LogFn& log, float step = 1.25f)
         : FontManager(std::filesystem::path(folder), file_name, size, log, step)

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <sstream>
 
+namespace gui {
+
 namespace {
 
 namespace Severity = stdutils::io::Severity;
@@ -59,10 +61,7 @@ void forward_scroll_event(GLFWwindow* window, double x_offset, double y_offset)
 void forward_dropped_files(GLFWwindow* window, int count, const char** paths)
 {
     auto& s = g_dropped_file_singleton;
-    if (window == s.window && s.handler && count > 0 && paths && paths[0])
-    {
-        s.handler(std::filesystem::path(paths[0]));
-    }
+    if (window == s.window && s.handler && count > 0 && paths && paths[0]) { s.handler(std::filesystem::path(paths[0])); }
 }
 
 std::once_flag s_context_setup_once;
@@ -212,8 +211,8 @@ bool GLFWWindowContext::get_framebuffer_scale(float& scale) const
     {
         std::call_once(s_scale_warning_once, [&]() {
             std::ostringstream msg;
-            msg << "Different coordinate scales on the X and Y axis; Framebuffer: " << fb_w << "x" << fb_h
-                << "; Window: " << win_w << "x" << win_h;
+            msg << "Different coordinate scales on the X and Y axis; Framebuffer: " << fb_w << "x" << fb_h << "; Window: " << win_w << "x"
+                << win_h;
             s_glfw_err_handler(Severity::ERR, msg.str());
         });
     }
@@ -346,14 +345,16 @@ GLFWWindowContext create_glfw_window_load_opengl(int width, int height, const GL
     return context;
 }
 
+}  // namespace gui
+
 bool operator==(const GLFWvidmode& a, const GLFWvidmode& b)
 {
-    return a.width == b.width && a.height == b.height && a.redBits == b.redBits && a.greenBits == b.greenBits
-           && a.blueBits == b.blueBits && a.refreshRate == b.refreshRate;
+    return a.width == b.width && a.height == b.height && a.redBits == b.redBits && a.greenBits == b.greenBits && a.blueBits == b.blueBits
+           && a.refreshRate == b.refreshRate;
 }
 
 std::ostream& operator<<(std::ostream& out, const GLFWvidmode& mode)
 {
-    return out << mode.width << "x" << mode.height << "; " << mode.refreshRate << "Hz; R.G.B " << mode.redBits << "."
-               << mode.greenBits << "." << mode.blueBits;
+    return out << mode.width << "x" << mode.height << "; " << mode.refreshRate << "Hz; R.G.B " << mode.redBits << "." << mode.greenBits
+               << "." << mode.blueBits;
 }

@@ -26,6 +26,8 @@
 struct GLFWwindow;
 struct GLFWvidmode;
 
+namespace gui {
+
 using stdutils::io::LogFn;
 
 struct GLFWOptions
@@ -110,6 +112,8 @@ bool load_opengl(const LogFn* log);
 /// "OpenGL Version: <version>\n", then "OpenGL Vendor: <vendor>; Renderer: <renderer>\n" when
 /// both are known. Needs a current context.
 void opengl_version_info(std::ostream& out);
+
+}  // namespace gui
 
 bool operator==(const GLFWvidmode& a, const GLFWvidmode& b);
 /// "<width>x<height>; <refresh>Hz; R.G.B <red>.<green>.<blue>".

@@ -3,205 +3,182 @@
 
 #include "gui/embedded_files.h"
 
+namespace gui {
+
 namespace {
 
 // eye_closed_24x24.png
-constexpr const char file_0[] =
-    "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAAt0lEQVR42mNgGAWjYBTQHmho6MwH4v8gmiZmAgkBID4PEwDxKTBY"
-    "AMnw83Cz0CwB0Q5kGO6AZoYAPtthvnEg0mB0fQKENNxH0gBirwfiBjS8Hos6B1K8HAA15D2SIej4PVRNADkRpgDCULYB1GeNUAxi"
-    "G6CrI9UCkJf3o4ntxyF2n1TDA6BBUECEBQVQtQGkWLAfGr4CRFggAFW7n5Swx5qzsVmAlnMViLVgPzbFsCRKip5RQBAAANtXe/Xs"
-    "sDL8AAAAAElFTkSuQmCC";
+constexpr const char file_0[] = "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAAt0lEQVR42mNgGAWjYBTQHmho6MwH4v8gmiZmAgkBID4PEwDxKTBY"
+                                "AMnw83Cz0CwB0Q5kGO6AZoYAPtthvnEg0mB0fQKENNxH0gBirwfiBjS8Hos6B1K8HAA15D2SIej4PVRNADkRpgDCULYB1GeNUAxi"
+                                "G6CrI9UCkJf3o4ntxyF2n1TDA6BBUECEBQVQtQGkWLAfGr4CRFggAFW7n5Swx5qzsVmAlnMViLVgPzbFsCRKip5RQBAAANtXe/Xs"
+                                "sDL8AAAAAElFTkSuQmCC";
 
 // eye_open_24x24.png
-constexpr const char file_1[] =
-    "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAA5UlEQVR42mNgGAWjYGgDDQ0dByDuB+L9QPxe3dTrPwiD2FAxkJwD"
-    "OQYnAPF9IAYZ9l/dPu6/avqO/yoFZ8AYxAaJweShahOIMdgAiM/DNDo7u/0v7FgONxiGfbuvgWmQHEgNkkUgvQa4DA+Aev1/QEDI"
-    "/5MnT/0HAfumS2DDZKOX/WcXVfvf3DUZLA6yBCQHAiC1ID1QS0BmBGAzHKxg8uRp/2Hg2pOvcFeDDAcq/W9gYAC2BCYOUgMDIL1I"
-    "vgkgywIQBrFJsoCUIAJhEBskRnQQkRrJMExSJNMlmdIto42CUTC4AADyRUfnE6UqeAAAAABJRU5ErkJggg==";
+constexpr const char file_1[] = "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAA5UlEQVR42mNgGAWjYGgDDQ0dByDuB+L9QPxe3dTrPwiD2FAxkJwD"
+                                "OQYnAPF9IAYZ9l/dPu6/avqO/yoFZ8AYxAaJweShahOIMdgAiM/DNDo7u/0v7FgONxiGfbuvgWmQHEgNkkUgvQa4DA+Aev1/QEDI"
+                                "/5MnT/0HAfumS2DDZKOX/WcXVfvf3DUZLA6yBCQHAiC1ID1QS0BmBGAzHKxg8uRp/2Hg2pOvcFeDDAcq/W9gYAC2BCYOUgMDIL1I"
+                                "vgkgywIQBrFJsoCUIAJhEBskRnQQkRrJMExSJNMlmdIto42CUTC4AADyRUfnE6UqeAAAAABJRU5ErkJggg==";
 
 // pipette_24x24.png
-constexpr const char file_2[] =
-    "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAA+klEQVR42mNgGNFApeCMABAHAHEBEBtQ23CQwe+B+D8S3g+ylBqG"
-    "K4AMtKi/+j9o0oP/2qXnUSyhhgXzQYbVb/nyv2ffL7AlaD4xoNQCUFD8j5j+GGwJyCdoFhSQZbCGhk4DEP9XTd38GM1AdBxArgX/"
-    "QVjdOQOf4e/JjmhDQ9NpMEtUQydQ1/XP3nwRAOLz6Zl5/5F9Ag2u/dCIV6DI8AtX7vyvrWv5j2wJCFOUYtANB9EgPlJwNVDdcJA4"
-    "xZlp1HC8hu/ef4z6hkMt2D9xyixw0gNZQlXDQWD+4pVgw0GWUN1woMEBIMNBloB8QlXDoRYYgCxhGAVoAADhwW/lkcRuHAAAAABJ"
-    "RU5ErkJggg==";
+constexpr const char file_2[] = "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAA+klEQVR42mNgGNFApeCMABAHAHEBEBtQ23CQwe+B+D8S3g+ylBqG"
+                                "K4AMtKi/+j9o0oP/2qXnUSyhhgXzQYbVb/nyv2ffL7AlaD4xoNQCUFD8j5j+GGwJyCdoFhSQZbCGhk4DEP9XTd38GM1AdBxArgX/"
+                                "QVjdOQOf4e/JjmhDQ9NpMEtUQydQ1/XP3nwRAOLz6Zl5/5F9Ag2u/dCIV6DI8AtX7vyvrWv5j2wJCFOUYtANB9EgPlJwNVDdcJA4"
+                                "xZlp1HC8hu/ef4z6hkMt2D9xyixw0gNZQlXDQWD+4pVgw0GWUN1woMEBIMNBloB8QlXDoRYYgCxhGAVoAADhwW/lkcRuHAAAAABJ"
+                                "RU5ErkJggg==";
 
 // magnifier-tool-minus_24x24.png
-constexpr const char file_3[] =
-    "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAA5UlEQVR42mNgGPZAQ0PHAYgToNiBWoYKAHEDEL8H4v9o+D1UToAS"
-    "w8/DDPT1C/5fWFIJxiA2kkXnSbYE2XCQYbv2H/v/+tMvFAwSQ7KINEugXgcbcP/pWwzDYRgkh2RJAykWgMMcm8ux+QQWJ6SkFrDL"
-    "CBkOw0i+cCDGAlAyBEcmSHPSzFv/VQrOYMUgOZAakFqoBQmDwgLaBhHNI5mUZHr51sP/ZmZWMAvaqZ7RkAwH4UukZjZiiwryiw0i"
-    "Crt2qMspK5vwFdfoPqXIEmKDc9hZUkDtqhXdkgBa1N8gSwpoYjguAACMTgJhYzkTnAAAAABJRU5ErkJggg==";
+constexpr const char file_3[] = "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAA5UlEQVR42mNgGPZAQ0PHAYgToNiBWoYKAHEDEL8H4v9o+D1UToAS"
+                                "w8/DDPT1C/5fWFIJxiA2kkXnSbYE2XCQYbv2H/v/+tMvFAwSQ7KINEugXgcbcP/pWwzDYRgkh2RJAykWgMMcm8ux+QQWJ6SkFrDL"
+                                "CBkOw0i+cCDGAlAyBEcmSHPSzFv/VQrOYMUgOZAakFqoBQmDwgLaBhHNI5mUZHr51sP/ZmZWMAvaqZ7RkAwH4UukZjZiiwryiw0i"
+                                "Crt2qMspK5vwFdfoPqXIEmKDc9hZUkDtqhXdkgBa1N8gSwpoYjguAACMTgJhYzkTnAAAAABJRU5ErkJggg==";
 
 // magnifier-tool-plus_24x24.png
-constexpr const char file_4[] =
-    "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAA6klEQVR42mNgGPZAQ0PHAYgToNiBWoYKAHEDEL8H4v9o+D1UToAS"
-    "w8/DDPT1C/5fWFIJxiA2kkXnSbYE2XCQYbv2H/v/+tMvFAwSQ7KINEugXgcbcP/pW7ihSTNvgTGMD5JDsqSBFAvAYY7ucpWCM2CM"
-    "7hNYnJCSWsAuQw8WbBaAMJIvHIixAJQMwZEJCxaYwegYFlwgtVALEgaFBbQNIppHMinJ9PKth//NzKxgFrRTPaMhGQ7Cl0jNbMQW"
-    "FeQXG0QUdu1Ql1NWNuErrtF9SpElxAbnsLOkgNpVK7olAbSov0GWFNDEcFwAAG6W8pLEqn2NAAAAAElFTkSuQmCC";
+constexpr const char file_4[] = "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAA6klEQVR42mNgGPZAQ0PHAYgToNiBWoYKAHEDEL8H4v9o+D1UToAS"
+                                "w8/DDPT1C/5fWFIJxiA2kkXnSbYE2XCQYbv2H/v/+tMvFAwSQ7KINEugXgcbcP/pW7ihSTNvgTGMD5JDsqSBFAvAYY7ucpWCM2CM"
+                                "7hNYnJCSWsAuQw8WbBaAMJIvHIixAJQMwZEJCxaYwegYFlwgtVALEgaFBbQNIppHMinJ9PKth//NzKxgFrRTPaMhGQ7Cl0jNbMQW"
+                                "FeQXG0QUdu1Ql1NWNuErrtF9SpElxAbnsLOkgNpVK7olAbSov0GWFNDEcFwAAG6W8pLEqn2NAAAAAElFTkSuQmCC";
 
 // magnifier-tool-actual-size_24x24.png
-constexpr const char file_5[] =
-    "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAA8klEQVR42mNgGPZAQ0PHAYgToNiBWoYKAHEDEL8H4v9o+D1UToAS"
-    "w8/DDPT1C/5fWFIJxiA2kkXnSbYE2XCQYbv2H/v/+tMvFAwSQ7KINEugXgcbcP/pWwzDYRgkh2RJAykWgMMc5vKwiTf+77z0Hm4w"
-    "iA0Sg/kEFiekpBawy2AGwixAxjALQBjJFw7EWABKhuDIRLfg0qMvYIxuAUgt1IKEQWEBbYOI5pFMSjK9fOvhfzMzK5gF7VTPaEiG"
-    "g/AlUjMbsUUF+cUGEYVdO9TllJVN+IprdJ9SZAmxwTnsLCmgdtWKbkkALepvkCUFNDEcFwAA5SwEUdh+kJ8AAAAASUVORK5CYII=";
+constexpr const char file_5[] = "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAA8klEQVR42mNgGPZAQ0PHAYgToNiBWoYKAHEDEL8H4v9o+D1UToAS"
+                                "w8/DDPT1C/5fWFIJxiA2kkXnSbYE2XCQYbv2H/v/+tMvFAwSQ7KINEugXgcbcP/pWwzDYRgkh2RJAykWgMMc5vKwiTf+77z0Hm4w"
+                                "iA0Sg/kEFiekpBawy2AGwixAxjALQBjJFw7EWABKhuDIRLfg0qMvYIxuAUgt1IKEQWEBbYOI5pFMSjK9fOvhfzMzK5gF7VTPaEiG"
+                                "g/AlUjMbsUUF+cUGEYVdO9TllJVN+IprdJ9SZAmxwTnsLCmgdtWKbkkALepvkCUFNDEcFwAA5SwEUdh+kJ8AAAAASUVORK5CYII=";
 
 // magnifier-tool-fit-to-screen_24x24.png
-constexpr const char file_6[] =
-    "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAA90lEQVR42mNgGPZAQ0PHAYgToNiBWoYKAHEDEL8H4v9o+D1UToAS"
-    "w8/DDPT1C/5fWFIJxiA2kkXnSbYE2XCQYbv2H/v/+tMvFAwSQ7KINEugXgcb0Lj67v+wiTfA+NKjL2AM44PkkCxpIMUCcJiDXAkz"
-    "bMrOZ3DXg9gwcZAaWJyQklrALgMZhm44uiUgNpIvHIixAJQMwZEJ0gwKEnTDYRgmB1ILtSBhUFhA2yCieSSTkkxrll7/b2ZmBbOg"
-    "neoZDclwEL5EamYjtqggv9ggorBrh7qcsrIJX3GN7lOKLCE2OIedJQXUrlrRLQmgRf0NsqSAJobjAgAsIfjoeIXsDQAAAABJRU5E"
-    "rkJggg==";
+constexpr const char file_6[] = "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAA90lEQVR42mNgGPZAQ0PHAYgToNiBWoYKAHEDEL8H4v9o+D1UToAS"
+                                "w8/DDPT1C/5fWFIJxiA2kkXnSbYE2XCQYbv2H/v/+tMvFAwSQ7KINEugXgcb0Lj67v+wiTfA+NKjL2AM44PkkCxpIMUCcJiDXAkz"
+                                "bMrOZ3DXg9gwcZAaWJyQklrALgMZhm44uiUgNpIvHIixAJQMwZEJ0gwKEnTDYRgmB1ILtSBhUFhA2yCieSSTkkxrll7/b2ZmBbOg"
+                                "neoZDclwEL5EamYjtqggv9ggorBrh7qcsrIJX3GN7lOKLCE2OIedJQXUrlrRLQmgRf0NsqSAJobjAgAsIfjoeIXsDQAAAABJRU5E"
+                                "rkJggg==";
 
 // view_split_24x24.png
-constexpr const char file_7[] =
-    "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAAkklEQVR42mNgGAWDCmho6PynBsZrgVtA3P+UiolYsbmNK8iA+0Dc"
-    "gAPvJ2gByKAFJ75ixSDLQYbg0d8wagGKBSoFZwSAeD6IppUFCUD8H4j308qC9UB8Hojfg3xCVQugwfMf6gsHEFvNv3k9NS2ABY8A"
-    "jE9tC0DBs54mqQg5eGhpATx5Dq6MRvPCjqbF9SgYEAAAc+MJj7fnNpIAAAAASUVORK5CYII=";
+constexpr const char file_7[] = "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAAkklEQVR42mNgGAWDCmho6PynBsZrgVtA3P+UiolYsbmNK8iA+0Dc"
+                                "gAPvJ2gByKAFJ75ixSDLQYbg0d8wagGKBSoFZwSAeD6IppUFCUD8H4j308qC9UB8Hojfg3xCVQugwfMf6gsHEFvNv3k9NS2ABY8A"
+                                "jE9tC0DBs54mqQg5eGhpATx5Dq6MRvPCjqbF9SgYEAAAc+MJj7fnNpIAAAAASUVORK5CYII=";
 
 // view_flip_24x24.png
-constexpr const char file_8[] =
-    "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAAZUlEQVR42mNgGAWjgBDQ0NCZT2sL/tPUEqgFIHweiAUIKV6PpIEc"
-    "/AGvJTS3gOZBhA5UCs7Mp1kkgwwH4v9UT6ZAQwWA+DzIcGIsIMfwDzDDycTrB84CmgcROZFMsSWjxfkoIAgAEtiz4eMM6HIAAAAA"
-    "SUVORK5CYII=";
+constexpr const char file_8[] = "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAAZUlEQVR42mNgGAWjgBDQ0NCZT2sL/tPUEqgFIHweiAUIKV6PpIEc"
+                                "/AGvJTS3gOZBhA5UCs7Mp1kkgwwH4v9UT6ZAQwWA+DzIcGIsIMfwDzDDycTrB84CmgcROZFMsSWjxfkoIAgAEtiz4eMM6HIAAAAA"
+                                "SUVORK5CYII=";
 
 // grayscale_alpha_24x24.png
-constexpr const char file_9[] =
-    "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAAhElEQVR42mNgGAWkAA0NHQcgbqAQO+CzoEFNTfO/nJzif3V1LTA2"
-    "MDAGY0tLGzB2cnIFYx8ffzAODY0A47i4xP+mppb/QWbgtQBkOJD5X0VFBYw9PDzAODc3F4wnTpwIxtu2bQPjW7dugTEIgCwZtWDU"
-    "glELRi0YtYAexTVtK5xRgA0AAFowkGlm9LSNAAAAAElFTkSuQmCC";
+constexpr const char file_9[] = "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAAhElEQVR42mNgGAWkAA0NHQcgbqAQO+CzoEFNTfO/nJzif3V1LTA2"
+                                "MDAGY0tLGzB2cnIFYx8ffzAODY0A47i4xP+mppb/QWbgtQBkOJD5X0VFBYw9PDzAODc3F4wnTpwIxtu2bQPjW7dugTEIgCwZtWDU"
+                                "glELRi0YtYAexTVtK5xRgA0AAFowkGlm9LSNAAAAAElFTkSuQmCC";
 
 // info_24x24.png
-constexpr const char file_10[] =
-    "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAA2klEQVR42mNgGBFApeCMARAnAHEDFIPYBtQwGGTQfSD+jwOD5BLI"
-    "MVgAiPfjMRgdg9QKkGL4eWwG+XZfA2MclpwnyhJcLs+Ye+c/DIDYuHxCTJhj1TxpxzO4BSA2nuBKwGcBzgi1b7r0/9qTr2AMYuOL"
-    "eHxJ8T+VsAFJwQPC0VNuwoMIxCZgQQI2CxqoaEHDgFhA8yAyoKIFBiQnUxIsuE9yRitbdh+c/mEAxAaJkZzRcBUVIBfPP/Dy/4nb"
-    "n8AYxMbhi/0UFXYE8HlSS1TaFNd0qXDoVmUOCQAAaC7+1W0XN+4AAAAASUVORK5CYII=";
+constexpr const char file_10[] = "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAA2klEQVR42mNgGBFApeCMARAnAHEDFIPYBtQwGGTQfSD+jwOD5BLI"
+                                 "MVgAiPfjMRgdg9QKkGL4eWwG+XZfA2MclpwnyhJcLs+Ye+c/DIDYuHxCTJhj1TxpxzO4BSA2nuBKwGcBzgi1b7r0/9qTr2AMYuOL"
+                                 "eHxJ8T+VsAFJwQPC0VNuwoMIxCZgQQI2CxqoaEHDgFhA8yAyoKIFBiQnUxIsuE9yRitbdh+c/mEAxAaJkZzRcBUVIBfPP/Dy/4nb"
+                                 "n8AYxMbhi/0UFXYE8HlSS1TaFNd0qXDoVmUOCQAAaC7+1W0XN+4AAAAASUVORK5CYII=";
 
 // corners_no_24x24.png
-constexpr const char file_11[] =
-    "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAAsElEQVR42mNgGAWUAA0NHQUgbgDi/VD8H4phfJCcArmG9yMZSAj3"
-    "k2v4fSBOAGIBLGoEoHL3SbIEqNAByXABItQLIFniQIwF86GKA0jwcQBUz3xiFL8HuYiMOAP54j2xwTOfDAvmEwwmoGQBVFEBGRYQ"
-    "1gtN18RFFm7fN+BTtB6qyIAMCwygetfjUwTOrRTkfHAuH94WnKeCBecJKaDUgv8DasF6vMmMsAUU6R8FtAEAI6V7vc9UGJgAAAAA"
-    "SUVORK5CYII=";
+constexpr const char file_11[] = "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAAsElEQVR42mNgGAWUAA0NHQUgbgDi/VD8H4phfJCcArmG9yMZSAj3"
+                                 "k2v4fSBOAGIBLGoEoHL3SbIEqNAByXABItQLIFniQIwF86GKA0jwcQBUz3xiFL8HuYiMOAP54j2xwTOfDAvmEwwmoGQBVFEBGRYQ"
+                                 "1gtN18RFFm7fN+BTtB6qyIAMCwygetfjUwTOrRTkfHAuH94WnKeCBecJKaDUgv8DasF6vMmMsAUU6R8FtAEAI6V7vc9UGJgAAAAA"
+                                 "SUVORK5CYII=";
 
 // corners_with_24x24.png
-constexpr const char file_12[] =
-    "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAAmUlEQVR42mNgGNZApeBMPxDvh+J+aqlFaMo/eRio+D8Iq8Yt+a+h"
-    "oYMTg+RhakGWEDQcqElANXHVZ5pYADIciM+rBbb9B1sC8QnBIAJZArWon6DhUJeBaAFi4wzmG9yRBHQpyMUgl5NqODEW7IeHN9AS"
-    "Ug0nyQKQT8hJ1gSDiKhIItcCohSMWjBqwciwYD0IU2ABRfpHAW0AAAeVyHZu9XzkAAAAAElFTkSuQmCC";
+constexpr const char file_12[] = "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAAmUlEQVR42mNgGNZApeBMPxDvh+J+aqlFaMo/eRio+D8Iq8Yt+a+h"
+                                 "oYMTg+RhakGWEDQcqElANXHVZ5pYADIciM+rBbb9B1sC8QnBIAJZArWon6DhUJeBaAFi4wzmG9yRBHQpyMUgl5NqODEW7IeHN9AS"
+                                 "Ug0nyQKQT8hJ1gSDiKhIItcCohSMWjBqwciwYD0IU2ABRfpHAW0AAAeVyHZu9XzkAAAAAElFTkSuQmCC";
 
 // nodes_24x24.png
-constexpr const char file_13[] =
-    "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAAwklEQVR42mNgGAXDBjStfVSQu+DufhgG8alqAcjQ6Ck3/0/a8ew/"
-    "iAbxqW4ByHAQANE0sYCmPgCFeWL3vucxTRv/58y9eZjqcaChoaMAxP+BeD6xGgSAOAGIG4C4QKXgzH9kjEXteagFCsQYDjL4PVQD"
-    "GIMMhQEQGyjmAMUBSIYXEGN4AVTxeahmsEFYLEDGIMckkBKOIMMFkOXQgwjqkAaobwWIDff5RIcjqUkMlLRASQyU1Eaz+cBkc5oW"
-    "taNgQAEAhIflu2kgTDUAAAAASUVORK5CYII=";
+constexpr const char file_13[] = "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAAwklEQVR42mNgGAXDBjStfVSQu+DufhgG8alqAcjQ6Ck3/0/a8ew/"
+                                 "iAbxqW4ByHAQANE0sYCmPgCFeWL3vucxTRv/58y9eZjqcaChoaMAxP+BeD6xGgSAOAGIG4C4QKXgzH9kjEXteagFCsQYDjL4PVQD"
+                                 "GIMMhQEQGyjmAMUBSIYXEGN4AVTxeahmsEFYLEDGIMckkBKOIMMFkOXQgwjqkAaobwWIDff5RIcjqUkMlLRASQyU1Eaz+cBkc5oW"
+                                 "taNgQAEAhIflu2kgTDUAAAAASUVORK5CYII=";
 
 // invert_24x24.png
-constexpr const char file_14[] =
-    "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAA/ElEQVR42mNgGDFAQ0NHAIgdoFiAmoY26OgYPAbS/5Gxtrbec5Ac"
-    "2ZYBNSbo6Oh/NjIy+11ZWf1/z569/0+ePPWfi4v7Py8v339JSZn/mpo6/7S09L6B1JJqOMhl/7Oz8/5/+vTpPzIASsMxMzPzfxkZ"
-    "OZivGoh2OUjDunUb/mMDyBbAMD+/AMySBIJhDgoWkMtxAWwWgDDIJ9DgEsAbNKAwRw8WYiwABRcoTvAGFSi1gCIUH8BlAQiDIh6U"
-    "uvAlSXBqIdcCUOqCxoUANgtAGQicFMm1AJSEoRY4DIgFtA0imkcyXZIpzTMazYsKuhR2dCmu6VLh0KXKHBIAAPDKXTnTKBYkAAAA"
-    "AElFTkSuQmCC";
+constexpr const char file_14[] = "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAA/ElEQVR42mNgGDFAQ0NHAIgdoFiAmoY26OgYPAbS/5Gxtrbec5Ac"
+                                 "2ZYBNSbo6Oh/NjIy+11ZWf1/z569/0+ePPWfi4v7Py8v339JSZn/mpo6/7S09L6B1JJqOMhl/7Oz8/5/+vTpPzIASsMxMzPzfxkZ"
+                                 "OZivGoh2OUjDunUb/mMDyBbAMD+/AMySBIJhDgoWkMtxAWwWgDDIJ9DgEsAbNKAwRw8WYiwABRcoTvAGFSi1gCIUH8BlAQiDIh6U"
+                                 "uvAlSXBqIdcCUOqCxoUANgtAGQicFMm1AJSEoRY4DIgFtA0imkcyXZIpzTMazYsKuhR2dCmu6VLh0KXKHBIAAPDKXTnTKBYkAAAA"
+                                 "AElFTkSuQmCC";
 
 // path_style_filled.png
-constexpr const char file_15[] =
-    "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAAlklEQVR42mNgGAWDHmho6AgAcQEQrwfi/VAaxFeghuENQPwfB34P"
-    "xAmUGD4fj+HIeD45hvcTaTjploDClkTDYbiBVq5HxgrEWHCeAgvmE2PBfwrwe1pbAMIGtLbAgZAF7ymxgJggWk+BBeuJsSCBZuFP"
-    "YVJNILUEvU8Tw9EsIVTgrSc6WAiUTQXQorsfSidQpT4YBSAAAKXPPcptSwlUAAAAAElFTkSuQmCC";
+constexpr const char file_15[] = "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAAlklEQVR42mNgGAWDHmho6AgAcQEQrwfi/VAaxFeghuENQPwfB34P"
+                                 "xAmUGD4fj+HIeD45hvcTaTjploDClkTDYbiBVq5HxgrEWHCeAgvmE2PBfwrwe1pbAMIGtLbAgZAF7ymxgJggWk+BBeuJsSCBZuFP"
+                                 "YVJNILUEvU8Tw9EsIVTgrSc6WAiUTQXQorsfSidQpT4YBSAAAKXPPcptSwlUAAAAAElFTkSuQmCC";
 
 // path_style_filled_outline.png
-constexpr const char file_16[] =
-    "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAABQUlEQVR42mNgGAXUABoaOg5A3ICEA6hlcIGmpt5DIP0fHQPFP4Lk"
-    "yTVYAIj3gwwyt3H9X9yz6n/XqvP/F5z4+n/iljtgvpm1y1+oZfPJseA8SHNKxUSwobhwaEo5zEcg9QLEGg4K4//ZTXPxGg7DIHVQ"
-    "S/YTFTSgsHULiCPKcBgG+RRqSQMhCxJACqunbSPJAhAGOQoa8QL4LFgPsoBUw0G4acFhmC8K8Fmwn9TgQcbQlLWfZhaA9IJ8QTML"
-    "/KKyCVugb2jxj1wL7N2CwHmCYB4A5VZSDQfpgUZyPz4LDECKQDmU3PAHYgVCeQFcBsHKHmIwUpHRQExuVtDQ1P2gb2j+F5S28RkM"
-    "cgQ03Ekr9MBBBbQEpBHkdVDpCbIMhkHlD1KQ/Cer2IYW2f3Q7I+rPphPMMxJqNESYLUZyIcjpz4HAA5bvDbpD/DIAAAAAElFTkSu"
-    "QmCC";
+constexpr const char file_16[] = "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAABQUlEQVR42mNgGAXUABoaOg5A3ICEA6hlcIGmpt5DIP0fHQPFP4Lk"
+                                 "yTVYAIj3gwwyt3H9X9yz6n/XqvP/F5z4+n/iljtgvpm1y1+oZfPJseA8SHNKxUSwobhwaEo5zEcg9QLEGg4K4//ZTXPxGg7DIHVQ"
+                                 "S/YTFTSgsHULiCPKcBgG+RRqSQMhCxJACqunbSPJAhAGOQoa8QL4LFgPsoBUw0G4acFhmC8K8Fmwn9TgQcbQlLWfZhaA9IJ8QTML"
+                                 "/KKyCVugb2jxj1wL7N2CwHmCYB4A5VZSDQfpgUZyPz4LDECKQDmU3PAHYgVCeQFcBsHKHmIwUpHRQExuVtDQ1P2gb2j+F5S28RkM"
+                                 "cgQ03Ekr9MBBBbQEpBHkdVDpCbIMhkHlD1KQ/Cer2IYW2f3Q7I+rPphPMMxJqNESYLUZyIcjpz4HAA5bvDbpD/DIAAAAAElFTkSu"
+                                 "QmCC";
 
 // path_style_outline.png
-constexpr const char file_17[] =
-    "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAA6UlEQVR42u1VQQ3FIAydBCRw3OEfkDAJk4AEJOBgEpAwCUiYhElA"
-    "Ah+SR8Jhn5WOy5JP8g4Lr31t15Zp+p8RZ54/S4KtsI5ybBLOhHiBkO+5jkWCh6MsoBMU7iS+i7DjCBwwtjc8B17mC6pzCyPTUcbM"
-    "99TSBBL5Oih7R9QgroyyegQnWqQ9Czxo5XZpEYV/0NZn036AgG9WYIDAThEIDwTyPByUdpMM5xK2W4ukuONfrRZJJaoO5440aFWq"
-    "AVhuuKraW64nXQWBiIw0BqnAVJlG1trGXtoqoav3wHEa4tca0OU16/k/7z9fhsiOjNnECjoAAAAASUVORK5CYII=";
+constexpr const char file_17[] = "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAA6UlEQVR42u1VQQ3FIAydBCRw3OEfkDAJk4AEJOBgEpAwCUiYhElA"
+                                 "Ah+SR8Jhn5WOy5JP8g4Lr31t15Zp+p8RZ54/S4KtsI5ybBLOhHiBkO+5jkWCh6MsoBMU7iS+i7DjCBwwtjc8B17mC6pzCyPTUcbM"
+                                 "99TSBBL5Oih7R9QgroyyegQnWqQ9Czxo5XZpEYV/0NZn036AgG9WYIDAThEIDwTyPByUdpMM5xK2W4ukuONfrRZJJaoO5440aFWq"
+                                 "AVhuuKraW64nXQWBiIw0BqnAVJlG1trGXtoqoav3wHEa4tca0OU16/k/7z9fhsiOjNnECjoAAAAASUVORK5CYII=";
 
 // bird.png
-constexpr const char file_18[] =
-    "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAABYUlEQVR42mNgGAVDGlQsuCQAxA5QLEBtwxOA+D0Q/4diEDuBWoY7"
-    "IBmMjh2oYcF6ZEM5uHj/69r4g9lnl0c9/LBKQ4HS8D6PbAHIcO+UZjAbaDgMzwdiAWLD+jyeIEHBt1Z4vIYa7kDIYAMgvo9uQO7U"
-    "0/9Te4/itGDionU+xLr6f+HMs2DDopr2/fcu3vLfJmUVGAdV7cRm+AesqQiooQCIDdBcDtaU1HUYbigyxuED7C4HaggA4vdA7AC1"
-    "YD+yRnRLHDLW4goeBVwWOMA0u+VtLMGmOXPiCbDBeIJnP87wBmpSQHYhKNyxWQKKXJAlOILHAG+kwgx3ylqXhS8JgizBIk64eIDG"
-    "QQI0DhqITPP3CbocyQIBtGRagJwH9iwr+r9laS2YvWtZyfPzy8PWU6tQAyVZhzer9J4fXZZSAyougDm0AYSpViyDCi5Q2YLEp7oF"
-    "BUC8npYWOCAXXOj8AQcAgfQqnetBkQ0AAAAASUVORK5CYII=";
+constexpr const char file_18[] = "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAABYUlEQVR42mNgGAVDGlQsuCQAxA5QLEBtwxOA+D0Q/4diEDuBWoY7"
+                                 "IBmMjh2oYcF6ZEM5uHj/69r4g9lnl0c9/LBKQ4HS8D6PbAHIcO+UZjAbaDgMzwdiAWLD+jyeIEHBt1Z4vIYa7kDIYAMgvo9uQO7U"
+                                 "0/9Te4/itGDionU+xLr6f+HMs2DDopr2/fcu3vLfJmUVGAdV7cRm+AesqQiooQCIDdBcDtaU1HUYbigyxuED7C4HaggA4vdA7AC1"
+                                 "YD+yRnRLHDLW4goeBVwWOMA0u+VtLMGmOXPiCbDBeIJnP87wBmpSQHYhKNyxWQKKXJAlOILHAG+kwgx3ylqXhS8JgizBIk64eIDG"
+                                 "QQI0DhqITPP3CbocyQIBtGRagJwH9iwr+r9laS2YvWtZyfPzy8PWU6tQAyVZhzer9J4fXZZSAyougDm0AYSpViyDCi5Q2YLEp7oF"
+                                 "BUC8npYWOCAXXOj8AQcAgfQqnetBkQ0AAAAASUVORK5CYII=";
 
 // bird_silhouette.png
-constexpr const char file_19[] =
-    "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAAyElEQVR42mNgGAVDHQgAsQMUC1Db8AQgfg/E/6H4PVSMKsAByWB0"
-    "7EANC9bjseAhECtQGt7n8VgAw/OJjZcEIg2E4ddQwwkGlQEQ3yfBYBj2IdbVpBr8AVcqKoC6Ftnl/6np8gBoGoaF2X4yLVAgJk2X"
-    "kGn4fnzhrUCmocjYgFCkwhRmkWE4UcUDcjnSQKTB94lxOXIuRU9ZuPLAc2hRQRVgAE0EIENroA5pgGKqAVgiYEAKQqpaUIAWJFS3"
-    "wAGt4HKgVplPFQAAOS6t79aA6tYAAAAASUVORK5CYII=";
+constexpr const char file_19[] = "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAAyElEQVR42mNgGAVDHQgAsQMUC1Db8AQgfg/E/6H4PVSMKsAByWB0"
+                                 "7EANC9bjseAhECtQGt7n8VgAw/OJjZcEIg2E4ddQwwkGlQEQ3yfBYBj2IdbVpBr8AVcqKoC6Ftnl/6np8gBoGoaF2X4yLVAgJk2X"
+                                 "kGn4fnzhrUCmocjYgFCkwhRmkWE4UcUDcjnSQKTB94lxOXIuRU9ZuPLAc2hRQRVgAE0EIENroA5pgGKqAVgiYEAKQqpaUIAWJFS3"
+                                 "wAGt4HKgVplPFQAAOS6t79aA6tYAAAAASUVORK5CYII=";
 
 // poulpi.png
-constexpr const char file_20[] =
-    "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAA/UlEQVR42mNgGPbgTt40BSDuB+LzQPwfis9DxRQoNbwByVBcuIGW"
-    "hpNnCVCDAwmGw7ADKRbMh2l80LD4/7vtp8E0PjGQHlIseA/T+Pvtp//r16////re4//4xEB6SLEAxTADA4P/va0deMVAmCwfkBBE"
-    "78mKAxIwSXFwmwwLbhNreALMyyRacJ/U4ClAKx5wYZiaAmIt2A/LOEjsTUD8GclQGDsNWT05PoAVF/OJESc1DtZDS1JYfGQREifW"
-    "AgHkjIPkwqXEiJOUk5HqA4wci0ucZB9gy3iExAlZ0I8epmh1A0FxfIYHYCvfgezlpIgTY0ECmngbVHwiMeJ0BQBsOunFgK+mlgAA"
-    "AABJRU5ErkJggg==";
+constexpr const char file_20[] = "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAA/UlEQVR42mNgGPbgTt40BSDuB+LzQPwfis9DxRQoNbwByVBcuIGW"
+                                 "hpNnCVCDAwmGw7ADKRbMh2l80LD4/7vtp8E0PjGQHlIseA/T+Pvtp//r16////re4//4xEB6SLEAxTADA4P/va0deMVAmCwfkBBE"
+                                 "78mKAxIwSXFwmwwLbhNreALMyyRacJ/U4ClAKx5wYZiaAmIt2A/LOEjsTUD8GclQGDsNWT05PoAVF/OJESc1DtZDS1JYfGQREifW"
+                                 "AgHkjIPkwqXEiJOUk5HqA4wci0ucZB9gy3iExAlZ0I8epmh1A0FxfIYHYCvfgezlpIgTY0ECmngbVHwiMeJ0BQBsOunFgK+mlgAA"
+                                 "AABJRU5ErkJggg==";
 
 // poulpi_silhouette.png
-constexpr const char file_21[] =
-    "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAAxUlEQVR42mNgGAlAAYj7gfg8EP+H4vNQMQVKDW9AMhQXbqCl4WRb"
-    "4kCC4TDsQIoF88mwYD4pFrwnw4L3pFjwn0w8eHxA8zi4TYYFt4k1PAHJy6RYcJ/U4ClAKx5w4fNI6okC+5EyDoy9CYg/IxkKY6eh"
-    "qSfZBw1IEUiMOElxsB5aWsLiI4sIcaKAAFrGgblwKZHiJOVkBiTX/idSnGQfYMt4hMTxgn4sYYpcNxAjjhME4Cjfl5MoTtCCBDTx"
-    "Nqj4RCLF6QcAM8HngRiIYK0AAAAASUVORK5CYII=";
+constexpr const char file_21[] = "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAAxUlEQVR42mNgGAlAAYj7gfg8EP+H4vNQMQVKDW9AMhQXbqCl4WRb"
+                                 "4kCC4TDsQIoF88mwYD4pFrwnw4L3pFjwn0w8eHxA8zi4TYYFt4k1PAHJy6RYcJ/U4ClAKx5w4fNI6okC+5EyDoy9CYg/IxkKY6eh"
+                                 "qSfZBw1IEUiMOElxsB5aWsLiI4sIcaKAAFrGgblwKZHiJOVkBiTX/idSnGQfYMt4hMTxgn4sYYpcNxAjjhME4Cjfl5MoTtCCBDTx"
+                                 "Nqj4RCLF6QcAM8HngRiIYK0AAAAASUVORK5CYII=";
 
 // trash-can-black_24x24.png
-constexpr const char file_22[] =
-    "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAAsUlEQVR42mNgGCnAAYgb0LADNS0AGfgfDTdQy6UgPB+I96Ph+TjU"
-    "OpDqUlIxXp8pQF1ACVagJKjwYZIivYCMoCkgNbLBGjk4OP7r6uqC2WJiYmAMYoPEQHJIFjiQZYGcnNz/qKgoMNvGxgaMQWyQGEiO"
-    "XAsYyLCAYdBZcJ4EC86TY8F+EizYT44F60mwYD3ZBRyRFjQMSgscSLDAgWwLiMzJZFkgQEI5JEBJTUYMHsYAANYS8FGYK7AkAAAA"
-    "AElFTkSuQmCC";
+constexpr const char file_22[] = "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAAAsUlEQVR42mNgGCnAAYgb0LADNS0AGfgfDTdQy6UgPB+I96Ph+TjU"
+                                 "OpDqUlIxXp8pQF1ACVagJKjwYZIivYCMoCkgNbLBGjk4OP7r6uqC2WJiYmAMYoPEQHJIFjiQZYGcnNz/qKgoMNvGxgaMQWyQGEiO"
+                                 "XAsYyLCAYdBZcJ4EC86TY8F+EizYT44F60mwYD3ZBRyRFjQMSgscSLDAgWwLiMzJZFkgQEI5JEBJTUYMHsYAANYS8FGYK7AkAAAA"
+                                 "AElFTkSuQmCC";
 
 // upscale_2x_24x24.png
-constexpr const char file_23[] =
-    "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAABAUlEQVR42mNgGAWUAA0NHQcgbiADOxBrAUjxfzJwA0kWkOhr8ixQ"
-    "KThjAMT7oTiBqhZADX8PxOehGMRWoLYF/Ug+AYkloFsC4lMcB1AfgIJJAWYRVBxk4X8NQwfyLQAaUIAcPDBDgXg2zDJKIlkBangB"
-    "mo+2Qw3fTmkqAgXLeTTDYZF/G0ob4LQgL6/EAYgbkLG9vct+kAar/E3tUFfeR0qq/VBD50Mtmw/i44wDqKHvgXg/DLu5ed8HWZCa"
-    "VweyoAENG6DnB7xxALVgP7YgAslRnJPxWUCVsgiHBQ6gYILGBWWlKTYLoOL7SQkinABbJEPxe2pZgJFMkbADwyigFQAALaBCWdeC"
-    "RA0AAAAASUVORK5CYII=";
+constexpr const char file_23[] = "iVBORw0KGgoAAAANSUhEUgAAABgAAAAYCAYAAADgdz34AAABAUlEQVR42mNgGAWUAA0NHQcgbiADOxBrAUjxfzJwA0kWkOhr8ixQ"
+                                 "KThjAMT7oTiBqhZADX8PxOehGMRWoLYF/Ug+AYkloFsC4lMcB1AfgIJJAWYRVBxk4X8NQwfyLQAaUIAcPDBDgXg2zDJKIlkBangB"
+                                 "mo+2Qw3fTmkqAgXLeTTDYZF/G0ob4LQgL6/EAYgbkLG9vct+kAar/E3tUFfeR0qq/VBD50Mtmw/i44wDqKHvgXg/DLu5ed8HWZCa"
+                                 "VweyoAENG6DnB7xxALVgP7YgAslRnJPxWUCVsgiHBQ6gYILGBWWlKTYLoOL7SQkinABbJEPxe2pZgJFMkbADwyigFQAALaBCWdeC"
+                                 "RA0AAAAASUVORK5CYII=";
 
 // quillery_icon_win_92x92.png
-constexpr const char file_24[] =
-    "iVBORw0KGgoAAAANSUhEUgAAAFwAAABcCAYAAADj79JYAAAGfUlEQVR42u2dS4sdRRTH8xHyIVxkkcU1yYA7IUhWwriOCdyFRHGT"
-    "S1SMCDJ5bAzC9YVuRgcDBuIQZyEmiuAETBAl5OYFBh1zDUYxi3HAhQs37f1Pui81Z+r96FtdVQ2HTGb6Uf3r0/86p6q6aseOspWt"
-    "bC1vx44c6E2sP7GFia1MbHVio4lVAhvV+6zUx+DYXiEpBzyooVWebbU+d69APnJgOLFxAMgiG9fX7OUEuq+Qh+rU8YPVR++9Vl38"
-    "/MPq+8vL1d1bl6v7v/xY/ffvX1zD37AP9sUxOBbnUMBHGfqpQt5ZayvXm18/+kz16eKpTWAPH9wRgjU1nAvnxLlxDYnXo2w7U/Jo"
-    "LmiAuPHDl94AqwzXwjUl4Ptd1+gRTy7w2v+zfq810NRwbZRBIDujzml8XTFtA43Xe1aQRYYyCcAPO+nV0M5Ze7Sux3N0Pl5vr7V6"
-    "gy3w+2eOeq0EQxvKijIT6BvRaTuVEHjKt5c+6Qxoaig7x9uHscBeYgv21onnpDFzVwz3gHsh0Jeigo2EI2atttF23FMU0ClsxLep"
-    "gKbGid2XCuxUodMKMgfYEujDNkK/LGFLoPdDwe6xcTYqk9xgN0Yq0o0gyRGbQSJcSikasYleSMg4CqbbSAhSiLN9xOkkORr6lJLp"
-    "ibucQYbISIme97xKCdoZCuitRtpeRt6iErw+XWqI8m27du2WmnPUUneLTXtq0HyZsycbAB9bddfV/XzTzoOcoxIWON2a35NOjAUb"
-    "4FPvjrGnJjbgYMR6ubV248mVylENHPsQL+9bRSa5a7cJcLAyjlho3J27dutWmk0GahyXs1lljo1TLsA5jVtDo8qyzUE6Mdv6339W"
-    "jx+/Xj02uDa1z67cEw420q48WTlBolNgP7LhFz9vgf3kiRvS/UkbS08GfFDkRO3deAAGbeYDGfDVEnvLvRvw8RBUo7nY8eky4NMd"
-    "c243cfHuZkARy1Kp3yXZeWQvn/3J2LsbI0lQT5pd5tx91tiVO/e3wIYtfrNm2w3XlzZW5Z5dwosRiZhEJtRI1rnAA75SKky+lMDg"
-    "8abDoBngK9IIBd/LhHpNWbv16+/RwUZCQ2GfXL5rfB4wlEYqbIOVr07i8R8PNgv79Js3t90Ea/g7vAo3q1sptaXbKJtNmcBQ2pDF"
-    "hjE+NBCgZZBVDwAVFB5YW7DxttEQEP93eQuloaEv4LyCuxjgw/N1G49s7NK1MbfMovaSaICrYAPewXdvT41GAjILAVz2JrrCDg5c"
-    "BBtQZdqM30M7kcHJtF6nA8C0chQ9cB+wgwLnpcC2tTt0G/pN4auA41qQBpnu48FiP9mb5Qt2UOCQhxAFb+ADkAo4D14jXTqShWv4"
-    "DlNVwK3CQngVLbxOA4/vPkWXihle7zsc1QkLrRIf+nrCo2bRxWUKGRKI2D9U6KmT+Bin9njd6Y2EugEVcHgpHrYqSmorwdJJ7Y0b"
-    "r6h3h5ASl+SraUKYxfV1Gq+Mmmdpm4NJW3GGX0n0nTsgaO2PV7WANuiAMOlig063pd1dNK0uNpNOZFpZojJKEdzy+bPViy88X/22"
-    "dtOlwlx1HiZBs0Cf2VksBshzc09sRkD4953hGdtPCwdWA4FCttbFaPPz89vucf/+p6qr332tPFZ7IJBsqFtOwE+ffEN6rzKZMRrq"
-    "JhvM6bu1LlaDB6ucSyYzNoM5ucOVcwC+/nBtqtu6xsqM1XBl0YD8HIAfPvSsEezGEM1YD8gXfXKSOvCPFz9wgu30yQnvo6qUK83b"
-    "o6vOsJ0+quJ9NpgqcOg2dNgFNrTbx2eDWXwY++orLznB5mj32Hoe29Q//QY4V9hgQhIdtwlrUp3cgE3dbWF7n9wg5ek7eKm7Kewg"
-    "03ekOEGNKnXXgR1sgprUpmDSTd1lsINPwZTKJGOmqTsPdmuTjKUwjZ5J6i6C3do0el2fKNIkdTeA3c6My12bCtUkdTeAXeafdU3d"
-    "o4XdpemsdVN3UTQSzXTWXZmw/auLF5SRiSjOjm7C9piXJGhCQBh+Rj+kSQYZ7ZIEMS66AcBN6g7gIm/nNUR1YtGN2JaVaXQbcBGh"
-    "0IcBb6ft2Z1bVkYmMW0unISedFXUQUdJdXbhJJW3h14ajG3flo2USm5pMI62B1/8DtLR6DMkRTRIJ9nF7zjddUGXd2xgo7KETjeV"
-    "YHbLOwo83vsCpnv3zlV79uyrLpx7uyxgKtH4skTvDOGXRahn/ADKMutlK1vntv8B22zhX19FewEAAAAASUVORK5CYII=";
+constexpr const char file_24[] = "iVBORw0KGgoAAAANSUhEUgAAAFwAAABcCAYAAADj79JYAAAGfUlEQVR42u2dS4sdRRTH8xHyIVxkkcU1yYA7IUhWwriOCdyFRHGT"
+                                 "S1SMCDJ5bAzC9YVuRgcDBuIQZyEmiuAETBAl5OYFBh1zDUYxi3HAhQs37f1Pui81Z+r96FtdVQ2HTGb6Uf3r0/86p6q6aseOspWt"
+                                 "bC1vx44c6E2sP7GFia1MbHVio4lVAhvV+6zUx+DYXiEpBzyooVWebbU+d69APnJgOLFxAMgiG9fX7OUEuq+Qh+rU8YPVR++9Vl38"
+                                 "/MPq+8vL1d1bl6v7v/xY/ffvX1zD37AP9sUxOBbnUMBHGfqpQt5ZayvXm18/+kz16eKpTWAPH9wRgjU1nAvnxLlxDYnXo2w7U/Jo"
+                                 "LmiAuPHDl94AqwzXwjUl4Ptd1+gRTy7w2v+zfq810NRwbZRBIDujzml8XTFtA43Xe1aQRYYyCcAPO+nV0M5Ze7Sux3N0Pl5vr7V6"
+                                 "gy3w+2eOeq0EQxvKijIT6BvRaTuVEHjKt5c+6Qxoaig7x9uHscBeYgv21onnpDFzVwz3gHsh0Jeigo2EI2atttF23FMU0ClsxLep"
+                                 "gKbGid2XCuxUodMKMgfYEujDNkK/LGFLoPdDwe6xcTYqk9xgN0Yq0o0gyRGbQSJcSikasYleSMg4CqbbSAhSiLN9xOkkORr6lJLp"
+                                 "ibucQYbISIme97xKCdoZCuitRtpeRt6iErw+XWqI8m27du2WmnPUUneLTXtq0HyZsycbAB9bddfV/XzTzoOcoxIWON2a35NOjAUb"
+                                 "4FPvjrGnJjbgYMR6ubV248mVylENHPsQL+9bRSa5a7cJcLAyjlho3J27dutWmk0GahyXs1lljo1TLsA5jVtDo8qyzUE6Mdv6339W"
+                                 "jx+/Xj02uDa1z67cEw420q48WTlBolNgP7LhFz9vgf3kiRvS/UkbS08GfFDkRO3deAAGbeYDGfDVEnvLvRvw8RBUo7nY8eky4NMd"
+                                 "c243cfHuZkARy1Kp3yXZeWQvn/3J2LsbI0lQT5pd5tx91tiVO/e3wIYtfrNm2w3XlzZW5Z5dwosRiZhEJtRI1rnAA75SKky+lMDg"
+                                 "8abDoBngK9IIBd/LhHpNWbv16+/RwUZCQ2GfXL5rfB4wlEYqbIOVr07i8R8PNgv79Js3t90Ea/g7vAo3q1sptaXbKJtNmcBQ2pDF"
+                                 "hjE+NBCgZZBVDwAVFB5YW7DxttEQEP93eQuloaEv4LyCuxjgw/N1G49s7NK1MbfMovaSaICrYAPewXdvT41GAjILAVz2JrrCDg5c"
+                                 "BBtQZdqM30M7kcHJtF6nA8C0chQ9cB+wgwLnpcC2tTt0G/pN4auA41qQBpnu48FiP9mb5Qt2UOCQhxAFb+ADkAo4D14jXTqShWv4"
+                                 "DlNVwK3CQngVLbxOA4/vPkWXihle7zsc1QkLrRIf+nrCo2bRxWUKGRKI2D9U6KmT+Bin9njd6Y2EugEVcHgpHrYqSmorwdJJ7Y0b"
+                                 "r6h3h5ASl+SraUKYxfV1Gq+Mmmdpm4NJW3GGX0n0nTsgaO2PV7WANuiAMOlig063pd1dNK0uNpNOZFpZojJKEdzy+bPViy88X/22"
+                                 "dtOlwlx1HiZBs0Cf2VksBshzc09sRkD4953hGdtPCwdWA4FCttbFaPPz89vucf/+p6qr332tPFZ7IJBsqFtOwE+ffEN6rzKZMRrq"
+                                 "JhvM6bu1LlaDB6ucSyYzNoM5ucOVcwC+/nBtqtu6xsqM1XBl0YD8HIAfPvSsEezGEM1YD8gXfXKSOvCPFz9wgu30yQnvo6qUK83b"
+                                 "o6vOsJ0+quJ9NpgqcOg2dNgFNrTbx2eDWXwY++orLznB5mj32Hoe29Q//QY4V9hgQhIdtwlrUp3cgE3dbWF7n9wg5ek7eKm7Kewg"
+                                 "03ekOEGNKnXXgR1sgprUpmDSTd1lsINPwZTKJGOmqTsPdmuTjKUwjZ5J6i6C3do0el2fKNIkdTeA3c6My12bCtUkdTeAXeafdU3d"
+                                 "o4XdpemsdVN3UTQSzXTWXZmw/auLF5SRiSjOjm7C9piXJGhCQBh+Rj+kSQYZ7ZIEMS66AcBN6g7gIm/nNUR1YtGN2JaVaXQbcBGh"
+                                 "0IcBb6ft2Z1bVkYmMW0unISedFXUQUdJdXbhJJW3h14ajG3flo2USm5pMI62B1/8DtLR6DMkRTRIJ9nF7zjddUGXd2xgo7KETjeV"
+                                 "YHbLOwo83vsCpnv3zlV79uyrLpx7uyxgKtH4skTvDOGXRahn/ADKMutlK1vntv8B22zhX19FewEAAAAASUVORK5CYII=";
 
 }  // namespace
 
@@ -243,3 +220,5 @@ const std::array<EmbeddedFile, 1>& get_app_img_files()
     }};
     return files;
 }
+
+}  // namespace gui

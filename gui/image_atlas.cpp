@@ -13,6 +13,8 @@
 #include <memory>
 #include <stdexcept>
 
+namespace gui {
+
 namespace {
 
 namespace Severity = stdutils::io::Severity;
@@ -28,10 +30,7 @@ ColorPixel to_pixel(const std::array<float, 4>& c)
     return ColorPixel{b.r, b.g, b.b, b.a};
 }
 
-std::array<float, 4> to_float(const ColorPixel& p)
-{
-    return {p.r / 255.f, p.g / 255.f, p.b / 255.f, p.a / 255.f};
-}
+std::array<float, 4> to_float(const ColorPixel& p) { return {p.r / 255.f, p.g / 255.f, p.b / 255.f, p.a / 255.f}; }
 
 void fill_rect(Image& img, int x0, int y0, int x1, int y1, ColorPixel c)  // inclusive bounds
 {
@@ -78,7 +77,7 @@ Image view_state(int variant)
     const ColorPixel dark{40, 40, 44, 255};
     const ColorPixel blue{36, 112, 204, 255};
     if (variant == 2) { fill_rect(img, 4, 5, 19, 18, ColorPixel{160, 200, 245, 255}); }  // segmentation preview
-    if (variant == 0)  // a small picture in the left half: sky and ground
+    if (variant == 0)                                                                    // a small picture in the left half: sky and ground
     {
         fill_rect(img, 4, 5, 11, 12, ColorPixel{150, 200, 240, 255});
         fill_rect(img, 4, 13, 11, 18, ColorPixel{90, 160, 80, 255});
@@ -135,7 +134,7 @@ Image checkerboard()
 Image separator()
 {
     Image img(7, icon_side, transparent);
-    fill_rect(img, 3, 3, 3, 20, to_pixel(gui_style::get_toolbar_separator_color()));
+    fill_rect(img, 3, 3, 3, 20, to_pixel(gui::style::get_toolbar_separator_color()));
     return img;
 }
 
@@ -154,8 +153,8 @@ unsigned upload_texture(const Image& img)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(img.width()), static_cast<GLsizei>(img.height()), 0,
-                 GL_RGBA, GL_UNSIGNED_BYTE, img.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(img.width()), static_cast<GLsizei>(img.height()), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, img.data());
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous));
     return texture;
 }
@@ -166,9 +165,9 @@ unsigned upload_texture(const Image& img)
 // Atlases
 // ---------------------------------------------------------------------------------------------
 
-std::vector<ImGui::ImageAtlas::Coordinates> build_imgui_image_atlas_internal(const bitmap::atlas::PackingMap& map)
+std::vector<ImageAtlas::Coordinates> build_imgui_image_atlas_internal(const bitmap::atlas::PackingMap& map)
 {
-    std::vector<ImGui::ImageAtlas::Coordinates> result;
+    std::vector<ImageAtlas::Coordinates> result;
     result.reserve(map.coordinates.size());
     const float w = static_cast<float>(map.width);
     const float h = static_cast<float>(map.height);
@@ -181,10 +180,9 @@ std::vector<ImGui::ImageAtlas::Coordinates> build_imgui_image_atlas_internal(con
     return result;
 }
 
-ImGui::ImageAtlas build_imgui_image_atlas(bitmap::atlas::PackedImages<ColorPixel>&& packed,
-                                          const stdutils::io::LogFn& log, std::string_view name)
+ImageAtlas build_imgui_image_atlas(bitmap::atlas::PackedImages<ColorPixel>&& packed, const stdutils::io::LogFn& log, std::string_view name)
 {
-    ImGui::ImageAtlas atlas;
+    ImageAtlas atlas;
     atlas.name = std::string(name);
     atlas.gl_texture = upload_texture(packed.image);
     atlas.texture_id = reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(atlas.gl_texture));
@@ -198,8 +196,8 @@ Image make_pressed_variant(const Image& icon)
 {
     Image img = icon.copy();
     const int w = static_cast<int>(img.width()), h = static_cast<int>(img.height());
-    const ColorPixel border = to_pixel(gui_style::get_toggle_button_border_color());
-    const auto& pressed = gui_style::get_pressed_toggle_button_color();
+    const ColorPixel border = to_pixel(gui::style::get_toggle_button_border_color());
+    const auto& pressed = gui::style::get_pressed_toggle_button_color();
     for (int y = 0; y < h; ++y)
     {
         for (int x = 0; x < w; ++x)
@@ -233,30 +231,45 @@ std::vector<Image> build_icon_images(const stdutils::io::LogFn& log)
     const auto add = [&](Image&& img) { images.push_back(std::move(img)); };
     const auto add_pressed = [&] { images.push_back(make_pressed_variant(images.back())); };
 
-    add(square_frame());     add_pressed();         // 0, 1
-    add(color_selection());  add_pressed();         // 2, 3
-    add(file(0));            add(file(1));          // 4, 5 eye closed, open
-    add(view_state(0));      add(view_state(1));    // 6, 7
-    add(view_state(2));                             // 8
-    add(file(2));                                   // 9 pipette
-    add(disabled(images.back()));                   // 10
-    images.push_back(make_pressed_variant(images[9]));  // 11
+    add(square_frame());
+    add_pressed();  // 0, 1
+    add(color_selection());
+    add_pressed();  // 2, 3
+    add(file(0));
+    add(file(1));  // 4, 5 eye closed, open
+    add(view_state(0));
+    add(view_state(1));                                     // 6, 7
+    add(view_state(2));                                     // 8
+    add(file(2));                                           // 9 pipette
+    add(disabled(images.back()));                           // 10
+    images.push_back(make_pressed_variant(images[9]));      // 11
     for (std::size_t i = 3; i <= 6; ++i) { add(file(i)); }  // 12..15 magnifiers
-    add(file(7));            add_pressed();         // 16, 17 view split
-    add(file(8));                                   // 18 view flip
-    add(file(20));                                  // 19 poulpi
-    add(file(9));            add_pressed();         // 20, 21 grayscale
-    add(file(10));           add_pressed();         // 22, 23 info
-    add(file(11));           add(file(12));         // 24, 25 corners
-    add(file(13));           add_pressed();         // 26, 27 nodes
-    add(file(14));           add_pressed();         // 28, 29 invert
-    add(file(15));  add(file(16));  add(file(17));  // 30..32 path styles
-    add(file(18));           add(file(19));         // 33, 34 bird, silhouette
-    add(file(21));                                  // 35 poulpi silhouette
-    add(file(22));                                  // 36 trash can
-    add(checkerboard());     add_pressed();         // 37, 38
-    add(file(23));           add_pressed();         // 39, 40 upscale
-    add(separator());                               // 41
+    add(file(7));
+    add_pressed();  // 16, 17 view split
+    add(file(8));   // 18 view flip
+    add(file(20));  // 19 poulpi
+    add(file(9));
+    add_pressed();  // 20, 21 grayscale
+    add(file(10));
+    add_pressed();  // 22, 23 info
+    add(file(11));
+    add(file(12));  // 24, 25 corners
+    add(file(13));
+    add_pressed();  // 26, 27 nodes
+    add(file(14));
+    add_pressed();  // 28, 29 invert
+    add(file(15));
+    add(file(16));
+    add(file(17));  // 30..32 path styles
+    add(file(18));
+    add(file(19));  // 33, 34 bird, silhouette
+    add(file(21));  // 35 poulpi silhouette
+    add(file(22));  // 36 trash can
+    add(checkerboard());
+    add_pressed();  // 37, 38
+    add(file(23));
+    add_pressed();     // 39, 40 upscale
+    add(separator());  // 41
     return images;
 }
 
@@ -278,10 +291,7 @@ IconAtlas::IconAtlas(const stdutils::io::LogFn& log)
     m_x2 = build_imgui_image_atlas(std::move(doubled), log, "Icons scale_x2");
 }
 
-ImVec2 IconAtlas::icon_size(IconIndex index) const
-{
-    return current_atlas().coordinates.at(static_cast<std::size_t>(index)).size;
-}
+ImVec2 IconAtlas::icon_size(IconIndex index) const { return current_atlas().coordinates.at(static_cast<std::size_t>(index)).size; }
 
 AppImgAtlas::AppImgAtlas(const stdutils::io::LogFn& log)
 {
@@ -308,7 +318,7 @@ const AppImgAtlas& get_app_img_atlas(const stdutils::io::LogFn& log)
 
 void imgui_transparent_icon(const IconAtlas& atlas, IconIndex index, const char* tooltip)
 {
-    const ImGui::ImageAtlas& a = atlas.current_atlas();
+    const ImageAtlas& a = atlas.current_atlas();
     const auto& c = a.coordinates.at(static_cast<std::size_t>(index));
     ImGui::Image(a.texture_id, c.size, c.uv0, c.uv1);
     ImGui::TooltipTextUnformatted(tooltip);
@@ -316,7 +326,7 @@ void imgui_transparent_icon(const IconAtlas& atlas, IconIndex index, const char*
 
 bool imgui_transparent_icon_button(const char* id, const IconAtlas& atlas, IconIndex index, const char* tooltip)
 {
-    const ImGui::ImageAtlas& a = atlas.current_atlas();
+    const ImageAtlas& a = atlas.current_atlas();
     const auto& c = a.coordinates.at(static_cast<std::size_t>(index));
     const ImVec4 clear(0.f, 0.f, 0.f, 0.f);
     ImGui::PushID(id);
@@ -335,11 +345,11 @@ bool imgui_transparent_icon_button(const char* id, const IconAtlas& atlas, IconI
 
 void show_app_logo(const stdutils::io::LogFn& log)
 {
-    const ImGui::ImageAtlas& a = get_app_img_atlas(log).atlas();
+    const ImageAtlas& a = get_app_img_atlas(log).atlas();
     if (a.coordinates.empty()) { return; }
     const auto& c = a.coordinates.front();
     ImGui::Image(a.texture_id, c.size, c.uv0, c.uv1, ImVec4(1.f, 1.f, 1.f, 1.f),
-                 ImGui::to_imgui_color(gui_style::get_logo_border_color()));
+                 ImGui::to_imgui_color(gui::style::get_logo_border_color()));
 }
 
 void set_window_icon(GLFWWindowContext& window, const stdutils::io::LogFn& log)
@@ -353,3 +363,5 @@ void set_window_icon(GLFWWindowContext& window, const stdutils::io::LogFn& log)
     image.pixels = reinterpret_cast<unsigned char*>(logo.data());
     glfwSetWindowIcon(window.window(), 1, &image);
 }
+
+}  // namespace gui

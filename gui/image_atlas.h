@@ -17,7 +17,7 @@
 
 class GLFWWindowContext;
 
-namespace ImGui {
+namespace gui {
 
 /// One texture and where each packed image lies in it.
 struct ImageAtlas
@@ -35,38 +35,57 @@ struct ImageAtlas
     std::string name = "none";
 };
 
-}  // namespace ImGui
-
 /// The coordinates of a packing map in an atlas of its size.
-std::vector<ImGui::ImageAtlas::Coordinates> build_imgui_image_atlas_internal(const bitmap::atlas::PackingMap& map);
+std::vector<ImageAtlas::Coordinates> build_imgui_image_atlas_internal(const bitmap::atlas::PackingMap& map);
 /// Uploads the packed image as a texture and computes its coordinates. A texture id of 0 is
 /// logged (code 1) as the name followed by " ImageAtlas: Null texture id".
-ImGui::ImageAtlas build_imgui_image_atlas(bitmap::atlas::PackedImages<bitmap::ColorPixel>&& packed,
-                                          const stdutils::io::LogFn& log, std::string_view name);
+ImageAtlas build_imgui_image_atlas(bitmap::atlas::PackedImages<bitmap::ColorPixel>&& packed, const stdutils::io::LogFn& log,
+                                   std::string_view name);
 
 /// The 42 images of the icon atlas.
 enum class IconIndex : unsigned
 {
-    SquareFrame = 0, SquareFramePressed,
-    ColorSelection, ColorSelectionPressed,
-    EyeClosed, EyeOpen,
-    ViewSourceInSplit, ViewContoursInSplit, ViewContoursSegmentation,
-    Pipette, PipetteDisabled, PipettePressed,
-    ZoomOut, ZoomIn, ZoomActualSize, ZoomFit,
-    ViewSplit, ViewSplitPressed,
+    SquareFrame = 0,
+    SquareFramePressed,
+    ColorSelection,
+    ColorSelectionPressed,
+    EyeClosed,
+    EyeOpen,
+    ViewSourceInSplit,
+    ViewContoursInSplit,
+    ViewContoursSegmentation,
+    Pipette,
+    PipetteDisabled,
+    PipettePressed,
+    ZoomOut,
+    ZoomIn,
+    ZoomActualSize,
+    ZoomFit,
+    ViewSplit,
+    ViewSplitPressed,
     ViewFlip,
     Poulpi,
-    Grayscale, GrayscalePressed,
-    Info, InfoPressed,
-    CornersNo, CornersWith,
-    Nodes, NodesPressed,
-    Invert, InvertPressed,
-    PathStyleFilled, PathStyleFilledOutline, PathStyleOutline,
-    Bird, BirdSilhouette,
+    Grayscale,
+    GrayscalePressed,
+    Info,
+    InfoPressed,
+    CornersNo,
+    CornersWith,
+    Nodes,
+    NodesPressed,
+    Invert,
+    InvertPressed,
+    PathStyleFilled,
+    PathStyleFilledOutline,
+    PathStyleOutline,
+    Bird,
+    BirdSilhouette,
     PoulpiSilhouette,
     TrashCan,
-    Checkerboard, CheckerboardPressed,
-    Upscale, UpscalePressed,
+    Checkerboard,
+    CheckerboardPressed,
+    Upscale,
+    UpscalePressed,
     Separator,
     Count
 };
@@ -89,26 +108,26 @@ public:
     explicit IconAtlas(const stdutils::io::LogFn& log);
     void set_ui_scaling(float scaling) noexcept { m_scaling = scaling; }
     /// The 2x atlas from a scaling of 1.5 up, else the 1x atlas.
-    const ImGui::ImageAtlas& current_atlas() const noexcept { return m_scaling >= 1.5f ? m_x2 : m_x1; }
-    std::array<const ImGui::ImageAtlas*, 2> all_atlases() const noexcept { return {&m_x1, &m_x2}; }
+    const ImageAtlas& current_atlas() const noexcept { return m_scaling >= 1.5f ? m_x2 : m_x1; }
+    std::array<const ImageAtlas*, 2> all_atlases() const noexcept { return {&m_x1, &m_x2}; }
     /// The icon's size in pixels in the current atlas. An index beyond the atlas throws
     /// std::out_of_range.
     ImVec2 icon_size(IconIndex index) const;
 
 private:
     float m_scaling = 1.f;
-    ImGui::ImageAtlas m_x1;
-    ImGui::ImageAtlas m_x2;
+    ImageAtlas m_x1;
+    ImageAtlas m_x2;
 };
 
 class AppImgAtlas
 {
 public:
     explicit AppImgAtlas(const stdutils::io::LogFn& log);
-    const ImGui::ImageAtlas& atlas() const noexcept { return m_atlas; }
+    const ImageAtlas& atlas() const noexcept { return m_atlas; }
 
 private:
-    ImGui::ImageAtlas m_atlas;
+    ImageAtlas m_atlas;
 };
 
 /// The process-wide atlases, built on first use.
@@ -124,3 +143,5 @@ void show_app_logo(const stdutils::io::LogFn& log);
 
 /// The logo as the window's icon (desktops here take it from the window).
 void set_window_icon(GLFWWindowContext& window, const stdutils::io::LogFn& log);
+
+}  // namespace gui

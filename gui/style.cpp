@@ -6,15 +6,14 @@
 
 namespace {
 
-constexpr gui_style::Color rgba(int r, int g, int b, int a = 255)
+constexpr gui::style::Color rgba(int r, int g, int b, int a = 255)
 {
-    return {static_cast<float>(r) / 255.f, static_cast<float>(g) / 255.f, static_cast<float>(b) / 255.f,
-            static_cast<float>(a) / 255.f};
+    return {static_cast<float>(r) / 255.f, static_cast<float>(g) / 255.f, static_cast<float>(b) / 255.f, static_cast<float>(a) / 255.f};
 }
 
 }  // namespace
 
-namespace gui_style {
+namespace gui::style {
 
 // clang-format off
 const Color& get_default_main_background_color()          { return persistent_settings::default_main_background_color; }
@@ -38,9 +37,9 @@ std::array<Color, 3> get_checkerboard_theme_colors(CheckerboardTheme theme)
     return {rgba(28, 28, 28), rgba(50, 50, 50), Color{0.9f, 0.9f, 0.9f, 1.f}};
 }
 
-}  // namespace gui_style
+}  // namespace gui::style
 
-void imgui_set_style(bool /*dark*/)
+void gui::imgui_set_style(bool /*dark*/)
 {
     ImGuiStyle style;  // the library's defaults
     style.WindowPadding = ImVec2(8.f, 8.f);
@@ -108,10 +107,7 @@ namespace ImGui {
 
 ImVec4 to_imgui_color(const std::array<float, 4>& color) { return ImVec4(color[0], color[1], color[2], color[3]); }
 
-std::uint32_t to_imgui_compact_color(const std::array<float, 4>& color)
-{
-    return ImGui::ColorConvertFloat4ToU32(to_imgui_color(color));
-}
+std::uint32_t to_imgui_compact_color(const std::array<float, 4>& color) { return ImGui::ColorConvertFloat4ToU32(to_imgui_color(color)); }
 
 std::array<float, 4> to_float_color(const ImVec4& color) { return {color.x, color.y, color.z, color.w}; }
 

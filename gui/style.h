@@ -1,5 +1,5 @@
 #pragma once
-// The application's look: the palette of `gui_style`, the Dear ImGui style (`imgui_set_style`)
+// The application's look: the palette of `gui::style`, the Dear ImGui style (`imgui_set_style`)
 // and conversions between our colours (four floats, straight alpha, 0..1) and the library's.
 
 #include <array>
@@ -7,7 +7,7 @@
 
 struct ImVec4;
 
-namespace gui_style {
+namespace gui::style {
 
 using Color = std::array<float, 4>;
 
@@ -31,11 +31,15 @@ using CheckerboardTheme = int;
 /// The two squares of the checkerboard, then a text colour readable on it.
 std::array<Color, 3> get_checkerboard_theme_colors(CheckerboardTheme theme);
 
-}  // namespace gui_style
+}  // namespace gui::style
 
 /// The library's default style with our sizes and colours. Every colour slot starts opaque red,
 /// so a slot we forgot shows at once; the argument is not used.
+namespace gui {
+
 void imgui_set_style(bool dark = false);
+
+}  // namespace gui
 
 namespace ImGui {
 

@@ -7,6 +7,8 @@
 #include "settings/ini_file.h"
 #include "stdutils/io.h"
 
+#include <epoxy/gl.h>
+
 #include <imgui.h>
 #include <imgui_impl_glfw.h>
 #include <imgui_impl_opengl3.h>
@@ -21,6 +23,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+
+namespace gui {
 
 namespace {
 
@@ -40,14 +44,14 @@ namespace {
 // sees them up.
 struct KeyTaps
 {
-    GLFWkeyfun previous = nullptr;  // the back end's callback
+    GLFWkeyfun previous = nullptr;           // the back end's callback
     std::bitset<GLFW_KEY_LAST + 1> pressed;  // pressed since the current frame started
     struct Release
     {
         GLFWwindow* window;
         int key, scancode, mods;
     };
-    std::vector<Release> held_back;  // releases since the current frame started, after a press
+    std::vector<Release> held_back;   // releases since the current frame started, after a press
     std::vector<Release> to_release;  // to hand to the back end before the next frame
 } g_key_taps;
 
@@ -175,13 +179,12 @@ void DearImGuiContext::backend_info(std::ostream& out) const
     const ImGuiIO* io = ImGui::GetCurrentContext() ? &ImGui::GetIO() : nullptr;
     const char* platform = io && io->BackendPlatformName ? io->BackendPlatformName : "NULL";
     const char* renderer = io && io->BackendRendererName ? io->BackendRendererName : "NULL";
-    out << "Dear ImGui " << ImGui::GetVersion() << " (Backend platform: " << platform << ", renderer: " << renderer
-        << ")\n";
+    out << "Dear ImGui " << ImGui::GetVersion() << " (Backend platform: " << platform << ", renderer: " << renderer << ")\n";
     GLFWWindowContext::glfw_version_info(out);
     opengl_version_info(out);
 }
 
-void DearImGuiContext::new_frame() const
+void DearImGuiContext::new_frame(const std::function<void()>& before_library_frame) const
 {
     if (!g_impl || !ImGui::GetCurrentContext()) { return; }
     const int library_cursor = ImGui::GetMouseCursor();  // what the previous frame asked for
@@ -189,6 +192,7 @@ void DearImGuiContext::new_frame() const
     release_held_back_keys();
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplGlfw_NewFrame();
+    if (before_library_frame) { before_library_frame(); }
     ImGui::NewFrame();
     if (g_impl->cursors) { g_impl->cursors->apply(library_cursor); }
 }
@@ -197,7 +201,12 @@ void DearImGuiContext::render() const
 {
     if (!g_impl || !ImGui::GetCurrentContext()) { return; }
     ImGui::Render();
+    // The back end sets up and restores its own state, but not multisampling: its triangles are
+    // drawn without it (their edges are smoothed by the font atlas's texels).
+    const bool multisample = glIsEnabled(GL_MULTISAMPLE);
+    glDisable(GL_MULTISAMPLE);
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    if (multisample) { glEnable(GL_MULTISAMPLE); }
 }
 
 namespace {
@@ -213,15 +222,15 @@ bool install_main_font(std::unique_ptr<gui::FontManager> font, bool scale_style)
 
 }  // namespace
 
-bool DearImGuiContext::register_main_font(const std::filesystem::path& folder, std::string_view file_name, float size,
-                                          bool scale_style, const stdutils::io::LogFn& log)
+bool DearImGuiContext::register_main_font(const std::filesystem::path& folder, std::string_view file_name, float size, bool scale_style,
+                                          const stdutils::io::LogFn& log)
 {
     if (!g_impl || !ImGui::GetCurrentContext()) { return false; }
     return install_main_font(std::make_unique<gui::FontManager>(folder, file_name, size, log, 1.25f), scale_style);
 }
 
-bool DearImGuiContext::register_main_font(stdutils::Span<const std::byte> bytes, std::string_view name, float size,
-                                          bool scale_style, const stdutils::io::LogFn& log)
+bool DearImGuiContext::register_main_font(stdutils::Span<const std::byte> bytes, std::string_view name, float size, bool scale_style,
+                                          const stdutils::io::LogFn& log)
 {
     if (!g_impl || !ImGui::GetCurrentContext()) { return false; }
     return install_main_font(std::make_unique<gui::FontManager>(bytes, name, size, log, 1.25f), scale_style);
@@ -261,8 +270,7 @@ void DearImGuiContext::sleep(int milliseconds) const
     if (milliseconds > 0) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 }
 
-void DearImGuiContext::load_ini_settings_from_file(const std::filesystem::path& ini,
-                                                   const stdutils::io::LogFn& log) const
+void DearImGuiContext::load_ini_settings_from_file(const std::filesystem::path& ini, const stdutils::io::LogFn& log) const
 {
     if (ini.empty() || !ImGui::GetCurrentContext()) { return; }
     try
@@ -275,13 +283,11 @@ void DearImGuiContext::load_ini_settings_from_file(const std::filesystem::path& 
     }
     catch (const std::exception& e)
     {
-        log_if(log, Severity::EXCPT,
-               "Error while loading Dear ImGui INI settings from file " + quoted(ini) + ": " + e.what());
+        log_if(log, Severity::EXCPT, "Error while loading Dear ImGui INI settings from file " + quoted(ini) + ": " + e.what());
     }
 }
 
-void DearImGuiContext::append_ini_settings_to_file(const std::filesystem::path& ini,
-                                                   const stdutils::io::LogFn& log) const
+void DearImGuiContext::append_ini_settings_to_file(const std::filesystem::path& ini, const stdutils::io::LogFn& log) const
 {
     if (ini.empty() || !ImGui::GetCurrentContext()) { return; }
     try
@@ -300,8 +306,7 @@ void DearImGuiContext::append_ini_settings_to_file(const std::filesystem::path& 
     }
     catch (const std::exception& e)
     {
-        log_if(log, Severity::EXCPT,
-               "Error while saving Dear ImGui INI settings to file " + quoted(ini) + ": " + e.what());
+        log_if(log, Severity::EXCPT, "Error while saving Dear ImGui INI settings to file " + quoted(ini) + ": " + e.what());
     }
 }
 
@@ -309,22 +314,24 @@ void DearImGuiContext::append_ini_settings_to_file(const std::filesystem::path& 
 // Reached from the widgets
 // ---------------------------------------------------------------------------------------------
 
+}  // namespace gui
+
 namespace ImGui {
 
 void PushFontSize(int step)
 {
-    if (g_impl && g_impl->main_font) { g_impl->main_font->push_font(step); }
+    if (gui::g_impl && gui::g_impl->main_font) { gui::g_impl->main_font->push_font(step); }
 }
 
 void PopFontSize()
 {
-    if (g_impl && g_impl->main_font) { g_impl->main_font->pop_font(); }
+    if (gui::g_impl && gui::g_impl->main_font) { gui::g_impl->main_font->pop_font(); }
 }
 
 void SetCustomMouseCursor(int slot)
 {
     ImGui::SetMouseCursor(ImGuiMouseCursor_None);
-    if (g_impl && g_impl->cursors) { g_impl->cursors->set_custom_cursor(slot); }
+    if (gui::g_impl && gui::g_impl->cursors) { gui::g_impl->cursors->set_custom_cursor(slot); }
 }
 
 }  // namespace ImGui

@@ -13,10 +13,13 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <ostream>
 #include <string_view>
 
 struct GLFWwindow;
+
+namespace gui {
 
 class DearImGuiContext
 {
@@ -38,21 +41,22 @@ public:
     void backend_info(std::ostream& out) const;
 
     /// Rebuilds the font atlas when needed, starts the back-end frames and the library frame,
-    /// and shows the cursor asked for in the previous frame.
-    void new_frame() const;
+    /// and shows the cursor asked for in the previous frame. `before_library_frame`, when given,
+    /// runs between the back ends' frames and the library's: the place where tests write the
+    /// pointer and keys of a frame.
+    void new_frame(const std::function<void()>& before_library_frame = {}) const;
     /// Ends the library frame and draws it into the current framebuffer.
     void render() const;
 
     /// Replaces the main font by `folder` / `file_name` at `size` pixels (steps of 1.25) and makes
     /// it the default font. False when it could not be loaded: the built-in font stays in use.
     /// `scale_style`: the style's sizes follow the user-interface scaling.
-    bool register_main_font(const std::filesystem::path& folder, std::string_view file_name, float size,
-                            bool scale_style, const stdutils::io::LogFn& log);
-    bool register_main_font(stdutils::Span<const std::byte> bytes, std::string_view name, float size,
-                            bool scale_style, const stdutils::io::LogFn& log);
+    bool register_main_font(const std::filesystem::path& folder, std::string_view file_name, float size, bool scale_style,
+                            const stdutils::io::LogFn& log);
+    bool register_main_font(stdutils::Span<const std::byte> bytes, std::string_view name, float size, bool scale_style,
+                            const stdutils::io::LogFn& log);
     /// A folder given as text (a literal would otherwise also match the bytes overload).
-    bool register_main_font(const char* folder, std::string_view file_name, float size, bool scale_style,
-                            const stdutils::io::LogFn& log)
+    bool register_main_font(const char* folder, std::string_view file_name, float size, bool scale_style, const stdutils::io::LogFn& log)
     {
         return register_main_font(std::filesystem::path(folder), file_name, size, scale_style, log);
     }
@@ -77,3 +81,5 @@ public:
 
     struct Impl;
 };
+
+}  // namespace gui

@@ -18,8 +18,8 @@ namespace ImGui {
 
 namespace {
 
-bool pure_slider(const char* label, ImGuiDataType data_type, void* value, const void* min, const void* max,
-                 const char* format, float track_ratio, int flags)
+bool pure_slider(const char* label, ImGuiDataType data_type, void* value, const void* min, const void* max, const char* format,
+                 float track_ratio, int flags)
 {
     ImGuiWindow* window = GetCurrentWindow();
     if (window->SkipItems) { return false; }
@@ -30,8 +30,8 @@ bool pure_slider(const char* label, ImGuiDataType data_type, void* value, const 
     const ImVec2 label_size = CalcTextSize(label, nullptr, true);
     const ImVec2 pos = window->DC.CursorPos;
     const ImRect frame_bb(pos, ImVec2(pos.x + width, pos.y + GetFrameHeight()));
-    const ImRect total_bb(frame_bb.Min, ImVec2(frame_bb.Max.x + (label_size.x > 0.f ? style.ItemInnerSpacing.x + label_size.x : 0.f),
-                                               frame_bb.Max.y));
+    const ImRect total_bb(frame_bb.Min,
+                          ImVec2(frame_bb.Max.x + (label_size.x > 0.f ? style.ItemInnerSpacing.x + label_size.x : 0.f), frame_bb.Max.y));
     ItemSize(total_bb, style.FramePadding.y);
     if (!ItemAdd(total_bb, id, &frame_bb)) { return false; }
 
@@ -45,29 +45,22 @@ bool pure_slider(const char* label, ImGuiDataType data_type, void* value, const 
     }
 
     ImRect grab_bb;
-    const bool changed = SliderBehavior(frame_bb, id, data_type, value, min, max, format,
-                                        static_cast<ImGuiSliderFlags>(flags), &grab_bb);
+    const bool changed = SliderBehavior(frame_bb, id, data_type, value, min, max, format, static_cast<ImGuiSliderFlags>(flags), &grab_bb);
     if (changed) { MarkItemEdited(id); }
 
     // The track: the frame colour on a horizontal band track_ratio x the frame height, centred.
     const float frame_h = frame_bb.GetHeight();
     const float track_h = std::clamp(track_ratio, 0.f, 1.f) * frame_h;
     const float y0 = frame_bb.Min.y + 0.5f * (frame_h - track_h);
-    const ImU32 track_color = GetColorU32(g.ActiveId == id ? ImGuiCol_FrameBgActive
-                                          : hovered        ? ImGuiCol_FrameBgHovered
-                                                           : ImGuiCol_FrameBg);
-    window->DrawList->AddRectFilled(ImVec2(frame_bb.Min.x, y0), ImVec2(frame_bb.Max.x, y0 + track_h), track_color,
-                                    0.5f * track_h);
+    const ImU32 track_color = GetColorU32(g.ActiveId == id ? ImGuiCol_FrameBgActive : hovered ? ImGuiCol_FrameBgHovered : ImGuiCol_FrameBg);
+    window->DrawList->AddRectFilled(ImVec2(frame_bb.Min.x, y0), ImVec2(frame_bb.Max.x, y0 + track_h), track_color, 0.5f * track_h);
     // The grab: a rectangle rounded by half its height less 1, a disc for a square grab.
     if (grab_bb.Max.x > grab_bb.Min.x)
     {
         const ImU32 grab_color = GetColorU32(g.ActiveId == id ? ImGuiCol_SliderGrabActive : ImGuiCol_SliderGrab);
         window->DrawList->AddRectFilled(grab_bb.Min, grab_bb.Max, grab_color, 0.5f * grab_bb.GetHeight() - 1.f);
     }
-    if (label_size.x > 0.f)
-    {
-        RenderText(ImVec2(frame_bb.Max.x + style.ItemInnerSpacing.x, frame_bb.Min.y + style.FramePadding.y), label);
-    }
+    if (label_size.x > 0.f) { RenderText(ImVec2(frame_bb.Max.x + style.ItemInnerSpacing.x, frame_bb.Min.y + style.FramePadding.y), label); }
     return changed;
 }
 
@@ -218,8 +211,7 @@ bool MonochromeColorPicker(const char* label, float& value, int flags)
 // Buttons and texts
 // ---------------------------------------------------------------------------------------------
 
-bool BiColorButton(const char* id, const ImVec4& color_a, const ImVec4& color_b, const ImVec2& size,
-                   const ImVec2& inset, int flags)
+bool BiColorButton(const char* id, const ImVec4& color_a, const ImVec4& color_b, const ImVec2& size, const ImVec2& inset, int flags)
 {
     ImGuiWindow* window = GetCurrentWindow();
     if (window->SkipItems) { return false; }
@@ -312,7 +304,7 @@ bool TextLinkOpenURL(const char* label, const char* url, const char* tooltip, co
     PushID(url);
     PushID(text);
     const bool clicked = InvisibleButton("##link", ImVec2(std::max(text_size.x, 1.f), std::max(text_size.y, 1.f)));
-    const ImU32 color = to_imgui_compact_color(gui_style::get_text_link_color());
+    const ImU32 color = to_imgui_compact_color(gui::style::get_text_link_color());
     ImDrawList* draw_list = GetWindowDrawList();
     draw_list->AddText(pos, color, text, FindRenderedTextEnd(text));
     if (IsItemHovered())
@@ -331,6 +323,32 @@ bool TextLinkOpenURL(const char* label, const char* url, const char* tooltip, co
     PopID();
     if (clicked) { OpenURL(url); }
     return clicked;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Dialogs
+// ---------------------------------------------------------------------------------------------
+
+bool BeginDialog(const char* title, const char* id, bool* open, int flags)
+{
+    SetNextWindowPos(GetMainViewport()->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
+    const std::string name = id ? std::string(title) + "###" + id : std::string(title);
+    return Begin(name.c_str(), open, flags);
+}
+
+bool BeginDialogTable(const char* id, float pre_width, float post_width)
+{
+    if (!BeginTable(id, 3, ImGuiTableFlags_SizingFixedFit)) { return false; }
+    TableSetupColumn("pre", ImGuiTableColumnFlags_WidthFixed, pre_width);
+    TableSetupColumn("text", ImGuiTableColumnFlags_WidthStretch);
+    TableSetupColumn("post", ImGuiTableColumnFlags_WidthFixed, post_width);
+    return true;
+}
+
+void DialogRow()
+{
+    TableNextRow();
+    TableSetColumnIndex(1);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -38,8 +38,7 @@ std::array<std::string, 3> copy_texts(float value);
 
 /// `color_a` on the left half, `color_b` on the right half of the inner box (the button box
 /// shrunk by `inset`), both opaque; a frame border unless ImGuiColorEditFlags_NoBorder.
-bool BiColorButton(const char* id, const ImVec4& color_a, const ImVec4& color_b, const ImVec2& size,
-                   const ImVec2& inset, int flags = 0);
+bool BiColorButton(const char* id, const ImVec4& color_a, const ImVec4& color_b, const ImVec2& size, const ImVec2& inset, int flags = 0);
 
 /// "(?)" on the same line, with `text` in a tooltip.
 void HelpMarker(const char* text);
@@ -59,6 +58,22 @@ bool TextLinkOpenURL(const char* label, const char* url, const char* tooltip, co
 void OpenURL(const char* url);
 /// The tooltip of a link: `tooltip` with its first "__URL__" replaced by `url`.
 std::string link_tooltip(const char* tooltip, const char* url);
+
+// -- Dialogs ----------------------------------------------------------------------------------
+
+/// The flags of a dialog: sized by its content, neither resized nor collapsed by the user, its
+/// place not saved.
+inline constexpr int dialog_flags =
+    ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
+/// Begins a dialog window: centred on the main viewport the first frame it appears, titled
+/// "<title>###<id>" when `id` is given (the window keeps its identity whatever its title says),
+/// with a close button that clears *open. End() must follow, whatever it returned.
+bool BeginDialog(const char* title, const char* id, bool* open, int flags = dialog_flags);
+/// The body of a dialog in three columns: a fixed "pre" margin, the stretching "text" column and
+/// a fixed "post" margin. EndTable() must follow when it returned true.
+bool BeginDialogTable(const char* id, float pre_width, float post_width);
+/// Starts the next row of the dialog's table, in its text column.
+void DialogRow();
 
 // -- Work area and window placement -----------------------------------------------------------
 

@@ -17,6 +17,15 @@
 
 namespace renderer {
 
+/// The part of a canvas a layer is drawn into: the split view draws the image in the left half
+/// and the curves in the right half.
+enum class CanvasHalf : int
+{
+    Whole = 0,
+    Left = 1,
+    Right = 2,
+};
+
 template <typename F>
 struct Canvas
 {
@@ -27,12 +36,12 @@ struct Canvas
         Right = 1,
     };
 
-    shapes::Vect2d<F> screen_origin;           ///< top-left pixel of the screen rectangle (y down)
-    shapes::Vect2d<F> screen_size;             ///< width and height in pixels
-    shapes::Vect2d<F> screen_offset;           ///< pixel position of the world box's top-left corner
-    bool flip_y = true;                        ///< world y grows downwards
-    shapes::BoundingBox2d<F> view;             ///< the world box shown
-    F scale = F(1);                            ///< pixels per world unit
+    shapes::Vect2d<F> screen_origin;  ///< top-left pixel of the screen rectangle (y down)
+    shapes::Vect2d<F> screen_size;    ///< width and height in pixels
+    shapes::Vect2d<F> screen_offset;  ///< pixel position of the world box's top-left corner
+    bool flip_y = true;               ///< world y grows downwards
+    shapes::BoundingBox2d<F> view;    ///< the world box shown
+    F scale = F(1);                   ///< pixels per world unit
 
     F world_x(F px) const noexcept { return (px - screen_offset.x) / scale + view.x_min; }
     F world_y(F py) const noexcept
@@ -72,19 +81,25 @@ struct Canvas
         Canvas half = *this;
         const F w = screen_size.x;
         const F left_w = std::floor(w / F(2));
-        if (dir == Left) {
-            half.screen_size.x = left_w;
-        } else if (dir == Right) {
+        if (dir == Left) { half.screen_size.x = left_w; }
+        else if (dir == Right)
+        {
             half.screen_origin.x = screen_origin.x + left_w;
             half.screen_size.x = std::ceil(w / F(2));
         }
         return half;
     }
+    /// The canvas of a part: get_half_canvas of the left or the right half, or this one whole.
+    Canvas part(CanvasHalf half) const noexcept
+    {
+        return half == CanvasHalf::Left ? get_half_canvas(Left) : half == CanvasHalf::Right ? get_half_canvas(Right) : *this;
+    }
 
     /// The canvas that shows `view` in the screen box (pixels, y down): the scale is the smaller
     /// of width / view width and height / view height, and the view is centred along the axis
     /// with room to spare. World y grows downwards unless flip_y is false.
-    static Canvas reframe_in_screen_space(const shapes::BoundingBox2d<F>& view, const shapes::BoundingBox2d<F>& screen_box, bool flip_y = true) noexcept
+    static Canvas reframe_in_screen_space(const shapes::BoundingBox2d<F>& view, const shapes::BoundingBox2d<F>& screen_box,
+                                          bool flip_y = true) noexcept
     {
         Canvas c;
         c.screen_origin = {screen_box.x_min, screen_box.y_min};
@@ -95,10 +110,13 @@ struct Canvas
         const F vh = view.y_max - view.y_min;
         const F sx = c.screen_size.x / vw;
         const F sy = c.screen_size.y / vh;
-        if (sx <= sy) {
+        if (sx <= sy)
+        {
             c.scale = sx;
             c.screen_offset = {c.screen_origin.x, c.screen_origin.y + (c.screen_size.y - vh * sx) / F(2)};
-        } else {
+        }
+        else
+        {
             c.scale = sy;
             c.screen_offset = {c.screen_origin.x + (c.screen_size.x - vw * sy) / F(2), c.screen_origin.y};
         }
@@ -108,8 +126,8 @@ struct Canvas
     friend bool operator==(const Canvas& a, const Canvas& b) noexcept
     {
         return a.screen_origin == b.screen_origin && a.screen_size == b.screen_size && a.screen_offset == b.screen_offset
-               && a.flip_y == b.flip_y && a.view.x_min == b.view.x_min && a.view.x_max == b.view.x_max
-               && a.view.y_min == b.view.y_min && a.view.y_max == b.view.y_max && a.scale == b.scale;
+               && a.flip_y == b.flip_y && a.view.x_min == b.view.x_min && a.view.x_max == b.view.x_max && a.view.y_min == b.view.y_min
+               && a.view.y_max == b.view.y_max && a.scale == b.scale;
     }
 };
 

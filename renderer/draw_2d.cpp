@@ -3,6 +3,7 @@
 #include "renderer/gl_background.h"
 #include "renderer/gl_math.h"
 #include "renderer/gl_programs.h"
+#include "renderer/gl_state.h"
 
 #include <epoxy/gl.h>
 
@@ -23,10 +24,10 @@ std::atomic<unsigned> draw_2d_next_id{0};
 
 std::string name_of(unsigned id) { return "Draw2D{" + std::to_string(id) + "}"; }
 
-
 GLenum primitive_of(DrawCmd cmd)
 {
-    switch (cmd) {
+    switch (cmd)
+    {
         case DrawCmd::SquarePoints:
         case DrawCmd::RoundPoints: return GL_POINTS;
         case DrawCmd::Lines: return GL_LINES;
@@ -114,7 +115,8 @@ struct Draw2D::Impl
         const unsigned texs[2] = {mask_tex, mask_ms_tex};
         glDeleteFramebuffers(2, fbs);
         glDeleteTextures(2, texs);
-        for (unsigned prog : {prog_uniform, prog_checker, prog_shape, prog_mask, prog_fill}) {
+        for (unsigned prog : {prog_uniform, prog_checker, prog_shape, prog_mask, prog_fill})
+        {
             if (prog != 0) { glDeleteProgram(prog); }
         }
         mask_fb = mask_ms_fb = mask_tex = mask_ms_tex = 0;
@@ -153,7 +155,8 @@ struct Draw2D::Impl
 
         prog_shape = gl_compile_shaders(gl::shaders::vertex_point_color, gl::shaders::fragment_shape, log);
         bool shape_ok = prog_shape != 0;
-        if (shape_ok) {
+        if (shape_ok)
+        {
             shape_ok = gl_get_uniform_location(prog_shape, "mat_proj", &loc_shape.mat_proj, log) && shape_ok;
             shape_ok = gl_get_uniform_location(prog_shape, "uni_color", &loc_shape.uni_color, log) && shape_ok;
             shape_ok = gl_get_uniform_location(prog_shape, "pt_size", &loc_shape.pt_size, log) && shape_ok;
@@ -162,48 +165,55 @@ struct Draw2D::Impl
         }
         prog_mask = prog_shape ? gl_compile_shaders(gl::shaders::vertex_position_only, gl::shaders::fragment_evenodd_mask, log) : 0;
         bool mask_ok = prog_mask != 0;
-        if (mask_ok) {
+        if (mask_ok)
+        {
             mask_ok = gl_get_uniform_location(prog_mask, "mat_proj", &loc_mask.mat_proj, log) && mask_ok;
             mask_ok = gl_get_attrib_location(prog_mask, "v_pos", &loc_mask.v_pos, log) && mask_ok;
         }
         prog_fill = prog_mask ? gl_compile_shaders(gl::shaders::vertex_point_color, gl::shaders::fragment_evenodd_fill, log) : 0;
         bool fill_ok = prog_fill != 0;
-        if (fill_ok) {
+        if (fill_ok)
+        {
             fill_ok = gl_get_uniform_location(prog_fill, "mat_proj", &loc_fill.mat_proj, log) && fill_ok;
             fill_ok = gl_get_uniform_location(prog_fill, "uni_color", &loc_fill.uni_color, log) && fill_ok;
             fill_ok = gl_get_uniform_location(prog_fill, "pt_size", &loc_fill.pt_size, log) && fill_ok;
             fill_ok = gl_get_uniform_location(prog_fill, "tex", &loc_fill.tex, log) && fill_ok;
             fill_ok = gl_get_attrib_location(prog_fill, "v_pos", &loc_fill.v_pos, log) && fill_ok;
         }
-        for (bool ok : {uniform_ok, checker_ok, shape_ok, mask_ok}) {
+        for (bool ok : {uniform_ok, checker_ok, shape_ok, mask_ok})
+        {
             if (!ok) { break; }
             step++;
         }
         all_ok = all_ok && shape_ok && mask_ok && fill_ok;
         const bool compiled = prog_shape != 0 && prog_mask != 0 && prog_fill != 0;
-        if (compiled) {
+        if (compiled)
+        {
             glGenFramebuffers(1, &mask_fb);
             glGenTextures(1, &mask_tex);
             msaa_samples = std::max(settings.msaa_samples, 0);
-            if (msaa_samples > 0) {
+            if (msaa_samples > 0)
+            {
                 glGenFramebuffers(1, &mask_ms_fb);
                 glGenTextures(1, &mask_ms_tex);
                 GLint max_samples = 0;
                 glGetIntegerv(GL_MAX_COLOR_TEXTURE_SAMPLES, &max_samples);
-                if (max_samples < msaa_samples) {
+                if (max_samples < msaa_samples)
+                {
                     msaa_samples = max_samples;
-                    log_if(log, Severity::WARN, "renderer::" + name_of(id) + " MSAA samples clamped to max value (" + std::to_string(max_samples) + ")");
+                    log_if(log, Severity::WARN,
+                           "renderer::" + name_of(id) + " MSAA samples clamped to max value (" + std::to_string(max_samples) + ")");
                 }
             }
-            gl::set_common_pipeline_state();
             create_vertex_arrays();
         }
         initialized = compiled && all_ok;
         // A program that did not compile was logged by the compiler helper already.
-        if (compiled && !initialized) {
-            log_if(log, Severity::ERR, "renderer::" + name_of(id) + " failed to initialize. Last successful init step: " + std::to_string(step));
+        if (compiled && !initialized)
+        {
+            log_if(log, Severity::ERR,
+                   "renderer::" + name_of(id) + " failed to initialize. Last successful init step: " + std::to_string(step));
         }
-        glBindFramebuffer(GL_FRAMEBUFFER, back_fb);
     }
 
     /// Clears the fill's box of the mask, toggles the fill's triangles into it and composites
@@ -234,7 +244,8 @@ struct Draw2D::Impl
         glEnable(GL_BLEND);
         glDisable(GL_MULTISAMPLE);
 
-        if (ms) {
+        if (ms)
+        {
             // The resolve averages the samples: fractional coverage along the edges.
             glBindFramebuffer(GL_READ_FRAMEBUFFER, mask_ms_fb);
             glBindFramebuffer(GL_DRAW_FRAMEBUFFER, mask_fb);
@@ -250,7 +261,6 @@ struct Draw2D::Impl
         glBindTexture(GL_TEXTURE_2D, mask_tex);
         glUniform1i(static_cast<GLint>(loc_fill.tex), 0);
         glDrawArrays(GL_TRIANGLE_STRIP, static_cast<GLint>(call.quad_first_vertex), 4);
-        glBindTexture(GL_TEXTURE_2D, 0);
     }
 
     void upload_if_changed()
@@ -280,6 +290,7 @@ Draw2D::Draw2D(const Settings& settings, const stdutils::io::LogFn* log) : p_imp
     d.log = log;
     d.back_fb = settings.back_framebuffer_id;
     d.render_fb = settings.render_framebuffer_id;
+    const gl::StateGuard guard;
     d.construct_owner(settings);
 }
 
@@ -308,12 +319,13 @@ Draw2D::Draw2D(const Settings&, const Draw2D& source) : p_impl(std::make_unique<
     d.mask_tex = s.mask_tex;
     d.mask_ms_fb = s.mask_ms_fb;
     d.mask_ms_tex = s.mask_ms_tex;
-    if (s.initialized) {
+    if (s.initialized)
+    {
+        const gl::StateGuard guard;
         d.create_vertex_arrays();
         d.initialized = true;
-    } else {
-        log_if(d.log, Severity::ERR, "renderer::" + name_of(d.id) + " (ctor from source " + name_of(s.id) + ") failed to initialize");
     }
+    else { log_if(d.log, Severity::ERR, "renderer::" + name_of(d.id) + " (ctor from source " + name_of(s.id) + ") failed to initialize"); }
 }
 
 Draw2D::~Draw2D() = default;
@@ -334,10 +346,12 @@ bool Draw2D::update_framebuffer_size(int width, int height)
 {
     Impl& d = *p_impl;
     if (width <= 0 || height <= 0) { return true; }
-    if (d.owner) {
+    if (d.owner)
+    {
         d.width = width;
         d.height = height;
-        if (d.owner->width != width || d.owner->height != height) {
+        if (d.owner->width != width || d.owner->height != height)
+        {
             throw std::logic_error("Draw2D: Must call update_framebuffer_size on the resources owner first");
         }
         return true;
@@ -346,6 +360,7 @@ bool Draw2D::update_framebuffer_size(int width, int height)
     d.width = width;
     d.height = height;
     if (d.mask_tex == 0) { return false; }
+    const gl::StateGuard guard;
     bool complete = true;
     glBindTexture(GL_TEXTURE_2D, d.mask_tex);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, width, height, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
@@ -357,7 +372,8 @@ bool Draw2D::update_framebuffer_size(int width, int height)
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, d.mask_tex, 0);
     glDrawBuffers(1, &attachment);
     complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE && complete;
-    if (d.msaa_samples > 0) {
+    if (d.msaa_samples > 0)
+    {
         glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, d.mask_ms_tex);
         glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, d.msaa_samples, GL_R8, width, height, GL_TRUE);
         glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
@@ -371,17 +387,15 @@ bool Draw2D::update_framebuffer_size(int width, int height)
     glBindFramebuffer(GL_FRAMEBUFFER, d.mask_fb);
     glClearColor(0.f, 0.f, 0.f, 0.f);
     glClear(GL_COLOR_BUFFER_BIT);
-    glBindFramebuffer(GL_FRAMEBUFFER, d.back_fb);
     return complete;
 }
 
 void Draw2D::clear_framebuffer(const std::array<float, 4>& color)
 {
-    const Impl& d = *p_impl;
-    glBindFramebuffer(GL_FRAMEBUFFER, d.render_fb);
+    const gl::StateGuard guard;
+    glBindFramebuffer(GL_FRAMEBUFFER, p_impl->render_fb);
     glClearColor(color[0], color[1], color[2], color[3]);
     glClear(GL_COLOR_BUFFER_BIT);
-    glBindFramebuffer(GL_FRAMEBUFFER, d.back_fb);
 }
 
 void Draw2D::set_viewport_background_color(const std::array<float, 4>& color) noexcept { p_impl->bg_color = color; }
@@ -390,22 +404,19 @@ void Draw2D::set_viewport_background_alt_color(const std::array<float, 4>& color
 void Draw2D::set_viewport_background_alt_color(float r, float g, float b, float a) noexcept { p_impl->bg_alt_color = {r, g, b, a}; }
 void Draw2D::set_viewport_background_checker_side_log2(unsigned side_log2) noexcept { p_impl->bg_side_log2 = side_log2; }
 
-void Draw2D::render(const Canvas<float>& full_canvas, unsigned canvas_flags)
+void Draw2D::render(const Canvas<float>& full_canvas, CanvasHalf half)
 {
     Impl& d = *p_impl;
     if (d.width <= 0 || d.height <= 0 || !d.initialized) { return; }
-    Canvas<float> canvas = full_canvas;
-    if (canvas_flags == 1) {
-        canvas = full_canvas.get_half_canvas(Canvas<float>::Left);
-    } else if (canvas_flags == 2) {
-        canvas = full_canvas.get_half_canvas(Canvas<float>::Right);
-    }
+    const gl::StateGuard guard;
+    const Canvas<float> canvas = full_canvas.part(half);
     d.proj = gl_orth_proj_mat(canvas.visible_world_box(), canvas.flip_y, 1.f, -1.f);
     gl::set_viewport(canvas, d.height);
     d.upload_if_changed();
 
     for (const auto& [prog, loc] : {std::pair{d.prog_shape, d.loc_shape.mat_proj}, std::pair{d.prog_mask, d.loc_mask.mat_proj},
-                                    std::pair{d.prog_fill, d.loc_fill.mat_proj}}) {
+                                    std::pair{d.prog_fill, d.loc_fill.mat_proj}})
+    {
         glUseProgram(prog);
         glUniformMatrix4fv(static_cast<GLint>(loc), 1, GL_TRUE, d.proj.data());
     }
@@ -415,7 +426,8 @@ void Draw2D::render(const Canvas<float>& full_canvas, unsigned canvas_flags)
     const float sx1 = canvas.screen_origin.x + canvas.screen_size.x;
     const float sy0 = canvas.screen_origin.y;
     const float sy1 = canvas.screen_origin.y + canvas.screen_size.y;
-    for (const auto& call : d.draw_list.draw_calls) {
+    for (const auto& call : d.draw_list.draw_calls)
+    {
         if (call.cmd != DrawCmd::Triangles_EvenOdd || call.index_range[1] <= call.index_range[0]) { continue; }
         const auto& b = call.screen_box;
         if (!(b[0] <= sx1 && b[1] >= sx0 && b[2] <= sy1 && b[3] >= sy0)) { continue; }
@@ -430,14 +442,16 @@ void Draw2D::render(const Canvas<float>& full_canvas, unsigned canvas_flags)
     const GLint uni_color = static_cast<GLint>(d.loc_shape.uni_color);
     const GLint pt_size = static_cast<GLint>(d.loc_shape.pt_size);
     const GLint pt_type = static_cast<GLint>(d.loc_shape.pt_type);
-    for (const auto& call : d.draw_list.draw_calls) {
+    for (const auto& call : d.draw_list.draw_calls)
+    {
         if (call.cmd == DrawCmd::Triangles_EvenOdd || call.index_range[1] <= call.index_range[0]) { continue; }
         const GLenum mode = primitive_of(call.cmd);
         const auto count = static_cast<GLsizei>(call.index_range[1] - call.index_range[0]);
         const void* offset = reinterpret_cast<const void*>(call.index_range[0] * sizeof(unsigned));
         glUniform1i(pt_type, call.cmd == DrawCmd::RoundPoints ? 1 : 0);
         const bool points = call.cmd == DrawCmd::SquarePoints || call.cmd == DrawCmd::RoundPoints;
-        if (points && call.outline_size > 0.f) {
+        if (points && call.outline_size > 0.f)
+        {
             // The outline shows as a rim: the same points, larger, underneath.
             glUniform4fv(uni_color, 1, call.outline_color.data());
             glUniform1f(pt_size, 2.f * call.outline_size + call.size);
@@ -447,18 +461,15 @@ void Draw2D::render(const Canvas<float>& full_canvas, unsigned canvas_flags)
         glUniform1f(pt_size, call.size);
         glDrawElements(mode, count, GL_UNSIGNED_INT, offset);
     }
-    glDisable(GL_MULTISAMPLE);
-    glBindFramebuffer(GL_FRAMEBUFFER, d.back_fb);
-    glUseProgram(0);
-    glBindVertexArray(0);
 }
 
 void Draw2D::render_viewport_background(const Canvas<float>& canvas, BackgroundOptions option)
 {
     Impl& d = *p_impl;
     if (d.width <= 0 || d.height <= 0 || !d.initialized) { return; }
+    const gl::StateGuard guard;
     const gl::BackgroundPipeline pipeline{d.prog_uniform, d.prog_checker, d.loc_uniform, d.loc_checker, d.vaos[0], d.vaos[1], d.buffers[0]};
-    gl::draw_viewport_background(pipeline, {d.bg_color, d.bg_alt_color, d.bg_side_log2}, canvas, d.height, d.render_fb, d.back_fb, option);
+    gl::draw_viewport_background(pipeline, {d.bg_color, d.bg_alt_color, d.bg_side_log2}, canvas, d.height, d.render_fb, option);
 }
 
 bitmap::Image<bitmap::BWPixel> Draw2D::dump_framebuffer_evenodd_fill() const
@@ -466,11 +477,10 @@ bitmap::Image<bitmap::BWPixel> Draw2D::dump_framebuffer_evenodd_fill() const
     const Impl& d = *p_impl;
     if (d.width <= 0 || d.height <= 0 || d.mask_fb == 0) { return {}; }
     bitmap::Image<bitmap::BWPixel> image(static_cast<std::uint32_t>(d.width), static_cast<std::uint32_t>(d.height));
+    const gl::StateGuard guard;
     glBindFramebuffer(GL_FRAMEBUFFER, d.mask_fb);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, d.width, d.height, GL_RED, GL_UNSIGNED_BYTE, image.data());
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glBindFramebuffer(GL_FRAMEBUFFER, d.back_fb);
     return image;
 }
 
@@ -479,9 +489,10 @@ bitmap::Image<bitmap::ColorPixel> Draw2D::dump_framebuffer_render() const
     const Impl& d = *p_impl;
     if (d.width <= 0 || d.height <= 0) { return {}; }
     bitmap::Image<bitmap::ColorPixel> image(static_cast<std::uint32_t>(d.width), static_cast<std::uint32_t>(d.height));
+    const gl::StateGuard guard;
     glBindFramebuffer(GL_FRAMEBUFFER, d.render_fb);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glReadPixels(0, 0, d.width, d.height, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
-    glBindFramebuffer(GL_FRAMEBUFFER, d.back_fb);
     return image;
 }
 

@@ -10,8 +10,9 @@
 //
 // Resources: an owner creates the programs, the mask textures and framebuffers; objects built
 // from a source share them (and never delete them). The owner must be created first, resized
-// first, and outlive the objects sharing with it. Every operation binds the back framebuffer
-// before returning. Main thread only, with the OpenGL context current.
+// first, and outlive the objects sharing with it. Every operation sets up the render state it
+// needs and leaves OpenGL as it found it (renderer/gl_state.h). Main thread only, with the
+// OpenGL context current.
 
 #include "bitmap/image.h"
 #include "renderer/canvas.h"
@@ -29,7 +30,7 @@ class Draw2D
 public:
     struct Settings
     {
-        unsigned back_framebuffer_id = 0;    ///< bound again after every operation
+        unsigned back_framebuffer_id = 0;    ///< the caller's framebuffer (the window's back buffer)
         unsigned render_framebuffer_id = 0;  ///< target of backgrounds and shapes
         int msaa_samples = 0;                ///< samples of the even-odd mask; 0 = none
     };
@@ -69,8 +70,8 @@ public:
     const DrawList& draw_list() const noexcept;
 
     /// Draws the list: even-odd fills first, then the other calls, each group in list order.
-    /// canvas_flags 1 draws into the left half of the canvas, 2 into the right half.
-    void render(const Canvas<float>& canvas, unsigned canvas_flags);
+    /// Only into the given part of the canvas (see Canvas::part).
+    void render(const Canvas<float>& canvas, CanvasHalf half);
     void render_viewport_background(const Canvas<float>& canvas, BackgroundOptions option);
 
     /// How many times the draw list was uploaded to the GPU (a render whose list version did
@@ -84,9 +85,8 @@ public:
 
     std::ostream& stream_out(std::ostream& out) const;
 
-    struct Impl;
-
 private:
+    struct Impl;
     std::unique_ptr<Impl> p_impl;
 };
 

@@ -36,14 +36,16 @@ Draw2DShapes<double>::Draw2DShapes(const Settings& settings, const stdutils::io:
     d.id = draw_2d_shapes_next_id++;
     d.settings = settings;
     d.log = log;
-    if (!(d.settings.cbp_length_resolution > 0.0)) {
+    if (!(d.settings.cbp_length_resolution > 0.0))
+    {
         log_if(log, Severity::ERR, "CBP length resolution forced to 1.0");
         d.settings.cbp_length_resolution = 1.0;
     }
     d.tessellator = ShapeTessellator(d.settings.cbp_length_resolution);
     const Draw2D::Settings s2d{settings.back_framebuffer_id, settings.render_framebuffer_id, settings.msaa_samples};
     d.draw_main.emplace(s2d, log);
-    if (!d.draw_main->initialized()) {
+    if (!d.draw_main->initialized())
+    {
         d.report("draw_main");
         return;
     }
@@ -58,18 +60,21 @@ Draw2DShapes<double>::Draw2DShapes(const Settings& settings, const Draw2DShapes&
     d.id = draw_2d_shapes_next_id++;
     d.settings = settings;
     d.log = s.log;
-    if (!(d.settings.cbp_length_resolution > 0.0)) {
+    if (!(d.settings.cbp_length_resolution > 0.0))
+    {
         log_if(d.log, Severity::ERR, "CBP length resolution forced to 1.0");
         d.settings.cbp_length_resolution = 1.0;
     }
     d.tessellator = ShapeTessellator(d.settings.cbp_length_resolution);
     const Draw2D::Settings s2d{settings.back_framebuffer_id, settings.render_framebuffer_id, settings.msaa_samples};
-    if (!s.draw_main || !s.draw_cbps) {
+    if (!s.draw_main || !s.draw_cbps)
+    {
         d.report("draw_main");
         return;
     }
     d.draw_main.emplace(s2d, *s.draw_main);
-    if (!d.draw_main->initialized()) {
+    if (!d.draw_main->initialized())
+    {
         d.report("draw_main");
         return;
     }
@@ -132,25 +137,25 @@ void Draw2DShapes<double>::clear_all()
     if (p_impl->draw_cbps) { p_impl->draw_cbps->draw_list().clear_all(); }
 }
 
-void Draw2DShapes<double>::render(const stdutils::Span<const DrawCommand<double>>& commands, bool commands_changed, const Canvas<double>& canvas,
-                                  const DrawOptions& options)
+void Draw2DShapes<double>::render(const stdutils::Span<const DrawCommand<double>>& commands, bool commands_changed,
+                                  const Canvas<double>& canvas, const DrawOptions& options)
 {
     Impl& d = *p_impl;
     if (!initialized()) { return; }
     const Canvas<float> cf = convert_canvas(canvas);
-    const auto flags = static_cast<unsigned>(options.canvas_flags);
+    const CanvasHalf half = options.canvas_half;
 
     // Bézier paths: sampled for this view, so reused only when the view did not change either.
     const bool reuse_cbps = !commands_changed && d.last_canvas && *d.last_canvas == cf;
     auto& cbps = *d.draw_cbps;
     d.tessellator.build_cbps(cbps.draw_list(), commands, reuse_cbps, cf, canvas, options);
     stable_sort_draw_commands(cbps.draw_list());
-    cbps.render(cf, flags);
+    cbps.render(cf, half);
 
     auto& main = *d.draw_main;
     d.tessellator.build_main(main.draw_list(), commands, !commands_changed, canvas, options);
     stable_sort_draw_commands(main.draw_list());
-    main.render(cf, flags);
+    main.render(cf, half);
     d.last_canvas = cf;
 }
 

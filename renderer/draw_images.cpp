@@ -3,6 +3,7 @@
 #include "renderer/gl_background.h"
 #include "renderer/gl_math.h"
 #include "renderer/gl_programs.h"
+#include "renderer/gl_state.h"
 
 #include <epoxy/gl.h>
 
@@ -56,7 +57,8 @@ void define_component_texture(unsigned texture, const bitmap::Component& compone
     const std::size_t needed = stride * height;
     const float* first = component.buffer() + component.offset();
     std::vector<float> copy;
-    if (component.offset() + needed > component.buffer_length()) {
+    if (component.offset() + needed > component.buffer_length())
+    {
         copy.assign(needed, 0.f);
         const std::size_t available = component.buffer_length() - component.offset();
         std::memcpy(copy.data(), first, std::min(available, needed) * sizeof(float));
@@ -68,7 +70,6 @@ void define_component_texture(unsigned texture, const bitmap::Component& compone
     set_texture_parameters();
     glBindTexture(GL_TEXTURE_2D, 0);
 }
-
 
 }  // namespace
 
@@ -120,14 +121,16 @@ struct DrawImages::Impl
         if (vaos[0] != 0) { glDeleteVertexArrays(static_cast<GLsizei>(vaos.size()), vaos.data()); }
         if (buffers[0] != 0) { glDeleteBuffers(static_cast<GLsizei>(buffers.size()), buffers.data()); }
         if (!owns_resources) { return; }
-        for (unsigned prog : {prog_uniform, prog_checker, progs[0], progs[1], progs[2], progs[3]}) {
+        for (unsigned prog : {prog_uniform, prog_checker, progs[0], progs[1], progs[2], progs[3]})
+        {
             if (prog != 0) { glDeleteProgram(prog); }
         }
     }
 
     void delete_all_textures()
     {
-        for (auto& image : images) {
+        for (auto& image : images)
+        {
             if (image.texture != 0) { glDeleteTextures(1, &image.texture); }
         }
         images.assign(1, Image{});
@@ -137,20 +140,23 @@ struct DrawImages::Impl
     {
         glGenBuffers(static_cast<GLsizei>(buffers.size()), buffers.data());
         glGenVertexArrays(static_cast<GLsizei>(vaos.size()), vaos.data());
-        for (int k = 0; k < 2; k++) {
+        for (int k = 0; k < 2; k++)
+        {
             glBindVertexArray(vaos[k]);
             glBindBuffer(GL_ARRAY_BUFFER, buffers[0]);
             const unsigned v_pos = k == 0 ? loc_uniform.v_pos : loc_checker.v_pos;
             glEnableVertexAttribArray(v_pos);
             glVertexAttribPointer(v_pos, 3, GL_FLOAT, GL_FALSE, 3 * sizeof(float), nullptr);
         }
-        for (int k = 0; k < 4; k++) {
+        for (int k = 0; k < 4; k++)
+        {
             glBindVertexArray(vaos[2 + k]);
             glBindBuffer(GL_ARRAY_BUFFER, buffers[1]);
             glEnableVertexAttribArray(locs[k].v_pos);
             glVertexAttribPointer(locs[k].v_pos, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
             glEnableVertexAttribArray(locs[k].in_tex_pos);
-            glVertexAttribPointer(locs[k].in_tex_pos, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
+            glVertexAttribPointer(locs[k].in_tex_pos, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float),
+                                  reinterpret_cast<const void*>(3 * sizeof(float)));
         }
         glBindVertexArray(0);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -163,7 +169,8 @@ struct DrawImages::Impl
         const char* const fragments[4] = {gl::shaders::fragment_texture, gl::shaders::fragment_component, gl::shaders::fragment_threshold,
                                           gl::shaders::fragment_threshold_stripes};
         std::array<bool, 4> ok{};
-        for (int k = 0; k < 4; k++) {
+        for (int k = 0; k < 4; k++)
+        {
             progs[k] = gl_compile_shaders(gl::shaders::vertex_texture, fragments[k], log);
             if (progs[k] == 0) { return; }  // logged by the compiler helper; stays uninitialized
             auto& l = locs[k];
@@ -172,31 +179,34 @@ struct DrawImages::Impl
             ok[k] = gl_get_uniform_location(p, "tex", &l.tex, log) && ok[k];
             ok[k] = gl_get_attrib_location(p, "v_pos", &l.v_pos, log) && ok[k];
             ok[k] = gl_get_attrib_location(p, "in_tex_pos", &l.in_tex_pos, log) && ok[k];
-            if (k >= Thresh) {
+            if (k >= Thresh)
+            {
                 ok[k] = gl_get_uniform_location(p, "color_0", &l.color_0, log) && ok[k];
                 ok[k] = gl_get_uniform_location(p, "color_1", &l.color_1, log) && ok[k];
                 ok[k] = gl_get_uniform_location(p, "threshold", &l.threshold, log) && ok[k];
                 ok[k] = gl_get_uniform_location(p, "threshold_gt", &l.threshold_gt, log) && ok[k];
             }
-            if (k == Stripes) {
+            if (k == Stripes)
+            {
                 ok[k] = gl_get_uniform_location(p, "gap_0", &l.gap_0, log) && ok[k];
                 ok[k] = gl_get_uniform_location(p, "width", &l.width, log) && ok[k];
                 ok[k] = gl_get_uniform_location(p, "ramp", &l.ramp, log) && ok[k];
                 ok[k] = gl_get_uniform_location(p, "time_frac", &l.time_frac, log) && ok[k];
             }
         }
-        gl::set_common_pipeline_state();
         create_vertex_arrays();
-        glBindFramebuffer(GL_FRAMEBUFFER, back_fb);
         // Steps: uniform background (1), checkerboard (2), texture (3), component (4), threshold (5).
         int step = 0;
-        for (bool s : {uniform_ok, checker_ok, ok[0], ok[1], ok[2]}) {
+        for (bool s : {uniform_ok, checker_ok, ok[0], ok[1], ok[2]})
+        {
             if (!s) { break; }
             step++;
         }
         initialized = uniform_ok && checker_ok && ok[0] && ok[1] && ok[2] && ok[3];
-        if (!initialized) {
-            log_if(log, Severity::ERR, "renderer::" + name_of(id) + " failed to initialize." + " Last successful init step: " + std::to_string(step));
+        if (!initialized)
+        {
+            log_if(log, Severity::ERR,
+                   "renderer::" + name_of(id) + " failed to initialize." + " Last successful init step: " + std::to_string(step));
         }
     }
 
@@ -225,6 +235,7 @@ DrawImages::DrawImages(const Settings& settings, const stdutils::io::LogFn* log)
     d.log = log;
     d.back_fb = settings.back_framebuffer_id;
     d.render_fb = settings.render_framebuffer_id;
+    const gl::StateGuard guard;
     d.construct_owner();
 }
 
@@ -244,12 +255,13 @@ DrawImages::DrawImages(const Settings&, const DrawImages& source) : p_impl(std::
     d.locs = s.locs;
     d.back_fb = s.back_fb;
     d.render_fb = s.render_fb;
-    if (s.initialized) {
+    if (s.initialized)
+    {
+        const gl::StateGuard guard;
         d.create_vertex_arrays();
         d.initialized = true;
-    } else {
-        log_if(d.log, Severity::ERR, "renderer::" + name_of(d.id) + " (ctor from source " + name_of(s.id) + ") failed to initialize");
     }
+    else { log_if(d.log, Severity::ERR, "renderer::" + name_of(d.id) + " (ctor from source " + name_of(s.id) + ") failed to initialize"); }
 }
 
 DrawImages::~DrawImages() = default;
@@ -264,7 +276,8 @@ int DrawImages::height() const noexcept { return p_impl->height; }
 
 bool DrawImages::update_framebuffer_size(int width, int height)
 {
-    if (width > 0 && height > 0) {
+    if (width > 0 && height > 0)
+    {
         p_impl->width = width;
         p_impl->height = height;
     }
@@ -273,10 +286,10 @@ bool DrawImages::update_framebuffer_size(int width, int height)
 
 void DrawImages::clear_framebuffer(const std::array<float, 4>& color)
 {
+    const gl::StateGuard guard;
     glBindFramebuffer(GL_FRAMEBUFFER, p_impl->render_fb);
     glClearColor(color[0], color[1], color[2], color[3]);
     glClear(GL_COLOR_BUFFER_BIT);
-    glBindFramebuffer(GL_FRAMEBUFFER, p_impl->back_fb);
 }
 
 void DrawImages::set_viewport_background_color(const std::array<float, 4>& color) noexcept { p_impl->bg_color = color; }
@@ -308,13 +321,15 @@ unsigned DrawImages::upload(const bitmap::Component& component, const std::array
     return upload(create_new_image(), component, origin, scale);
 }
 
-unsigned DrawImages::upload(unsigned image_id, const bitmap::Image<bitmap::ColorPixel>& image, const std::array<int, 2>& origin, float scale)
+unsigned DrawImages::upload(unsigned image_id, const bitmap::Image<bitmap::ColorPixel>& image, const std::array<int, 2>& origin,
+                            float scale)
 {
     if (image_id == 0) { return 0; }
     auto& slot = p_impl->slot_for_upload(image_id);
     if (static_cast<float>(image.width()) * scale == 0.f) { throw std::runtime_error("Image with width == 0"); }
     slot.vertices = Impl::quad(image.width(), image.height(), origin, scale, 1.f);
     slot.kind = 1;
+    const gl::StateGuard guard;
     define_color_texture(slot.texture, image);
     return image_id;
 }
@@ -323,13 +338,15 @@ unsigned DrawImages::upload(unsigned image_id, const bitmap::Component& componen
 {
     if (image_id == 0) { return 0; }
     auto& slot = p_impl->slot_for_upload(image_id);
-    if (static_cast<float>(component.stride()) * scale == 0.f || static_cast<float>(component.width()) * scale == 0.f) {
+    if (static_cast<float>(component.stride()) * scale == 0.f || static_cast<float>(component.width()) * scale == 0.f)
+    {
         throw std::runtime_error("Image with width == 0");
     }
     // The texture holds the padding columns; u stops at width / stride so they never show.
     const float u_max = static_cast<float>(component.width()) / static_cast<float>(component.stride());
     slot.vertices = Impl::quad(component.width(), component.height(), origin, scale, u_max);
     slot.kind = 2;
+    const gl::StateGuard guard;
     define_component_texture(slot.texture, component);
     return image_id;
 }
@@ -354,28 +371,23 @@ std::array<float, 20> DrawImages::image_vertices(unsigned image_id) const
     return p_impl->images[image_id].vertices;
 }
 
-void DrawImages::render(unsigned image_id, const Canvas<float>& full_canvas, unsigned canvas_flags, Filter filter, const FilterParams* params)
+void DrawImages::render(unsigned image_id, const Canvas<float>& full_canvas, CanvasHalf half, Filter filter, const FilterParams* params)
 {
     Impl& d = *p_impl;
     if (image_id >= d.images.size()) { throw std::out_of_range("image id out of range"); }
     const auto& slot = d.images[image_id];
-    if (d.width <= 0 || d.height <= 0 || slot.texture == 0 || !d.initialized) { return; }
-    Canvas<float> canvas = full_canvas;
-    if (canvas_flags == 1) {
-        canvas = full_canvas.get_half_canvas(Canvas<float>::Left);
-    } else if (canvas_flags == 2) {
-        canvas = full_canvas.get_half_canvas(Canvas<float>::Right);
-    }
+    if (d.width <= 0 || d.height <= 0 || slot.texture == 0 || !d.initialized || slot.kind == 0) { return; }
+    const Canvas<float> canvas = full_canvas.part(half);
     d.proj = gl_orth_proj_mat(canvas.visible_world_box(), canvas.flip_y, 1.f, -1.f);
+    const gl::StateGuard guard;
     gl::set_viewport(canvas, d.height);
-    if (slot.kind == 0) { return; }
     glBindBuffer(GL_ARRAY_BUFFER, d.buffers[1]);
     glBufferData(GL_ARRAY_BUFFER, sizeof(slot.vertices), slot.vertices.data(), GL_STATIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
 
     const int effective = slot.kind == 2 ? static_cast<int>(filter) : 0;
     int prog_index = 0;
-    switch (effective) {
+    switch (effective)
+    {
         case 0:
         case 1: prog_index = Impl::Texture; break;
         case 2: prog_index = Impl::Component; break;
@@ -393,31 +405,30 @@ void DrawImages::render(unsigned image_id, const Canvas<float>& full_canvas, uns
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, slot.texture);
     glUniform1i(static_cast<GLint>(loc.tex), 0);
-    if (effective >= 3) {
+    if (effective >= 3)
+    {
         glUniform4fv(static_cast<GLint>(loc.color_0), 1, params->color_0.data());
         glUniform4fv(static_cast<GLint>(loc.color_1), 1, params->color_1.data());
         glUniform1f(static_cast<GLint>(loc.threshold), params->threshold);
         glUniform1i(static_cast<GLint>(loc.threshold_gt), params->threshold_gt ? 1 : 0);
     }
-    if (effective >= 4) {
+    if (effective >= 4)
+    {
         glUniform1f(static_cast<GLint>(loc.gap_0), params->gap_0);
         glUniform1f(static_cast<GLint>(loc.width), params->gap_0 + params->gap_1);
         glUniform1f(static_cast<GLint>(loc.ramp), params->ramp);
         glUniform1f(static_cast<GLint>(loc.time_frac), effective == 5 ? params->time_frac : 0.f);
     }
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glBindFramebuffer(GL_FRAMEBUFFER, d.back_fb);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    glUseProgram(0);
-    glBindVertexArray(0);
 }
 
 void DrawImages::render_viewport_background(const Canvas<float>& canvas, BackgroundOptions option)
 {
     Impl& d = *p_impl;
     if (d.width <= 0 || d.height <= 0 || !d.initialized) { return; }
+    const gl::StateGuard guard;
     const gl::BackgroundPipeline pipeline{d.prog_uniform, d.prog_checker, d.loc_uniform, d.loc_checker, d.vaos[0], d.vaos[1], d.buffers[0]};
-    gl::draw_viewport_background(pipeline, {d.bg_color, d.bg_alt_color, d.bg_side_log2}, canvas, d.height, d.render_fb, d.back_fb, option);
+    gl::draw_viewport_background(pipeline, {d.bg_color, d.bg_alt_color, d.bg_side_log2}, canvas, d.height, d.render_fb, option);
 }
 
 std::ostream& DrawImages::stream_out(std::ostream& out) const { return out << name_of(p_impl->id); }
@@ -427,6 +438,7 @@ unsigned upload_texture(const bitmap::Image<bitmap::ColorPixel>& image)
 {
     unsigned texture = 0;
     glGenTextures(1, &texture);
+    const gl::StateGuard guard;
     if (texture != 0) { define_color_texture(texture, image); }
     return texture;
 }
@@ -435,6 +447,7 @@ unsigned upload_texture(const bitmap::Component& component)
 {
     unsigned texture = 0;
     glGenTextures(1, &texture);
+    const gl::StateGuard guard;
     if (texture != 0) { define_component_texture(texture, component); }
     return texture;
 }

@@ -8,7 +8,8 @@
 // centred on world (s (ox + i), s (oy + j)).
 //
 // Programs are owned by one object; objects built from a source share them (never images).
-// Every operation binds the back framebuffer before returning. Main thread only.
+// Every operation sets up the render state it needs and leaves OpenGL as it found it
+// (renderer/gl_state.h). Main thread only.
 
 #include "bitmap/component.h"
 #include "bitmap/image.h"
@@ -35,14 +36,14 @@ enum class Filter : int
 
 struct FilterParams
 {
-    float threshold = 0.5f;                       ///< compared with the plane's value
-    bool threshold_gt = false;                    ///< inverts the comparison
+    float threshold = 0.5f;                            ///< compared with the plane's value
+    bool threshold_gt = false;                         ///< inverts the comparison
     std::array<float, 4> color_0{0.f, 0.f, 0.f, 1.f};  ///< where the test fails; first stripe band
     std::array<float, 4> color_1{1.f, 1.f, 1.f, 1.f};  ///< where the test holds; second stripe band
-    float gap_0 = 4.f;                            ///< pixels of the color_0 band
-    float gap_1 = 4.f;                            ///< pixels of the color_1 band
-    float ramp = 1.f;                             ///< horizontal shift per pixel row
-    float time_frac = 0.f;                        ///< animation phase, in stripe periods
+    float gap_0 = 4.f;                                 ///< pixels of the color_0 band
+    float gap_1 = 4.f;                                 ///< pixels of the color_1 band
+    float ramp = 1.f;                                  ///< horizontal shift per pixel row
+    float time_frac = 0.f;                             ///< animation phase, in stripe periods
 };
 
 class DrawImages
@@ -50,8 +51,8 @@ class DrawImages
 public:
     struct Settings
     {
-        unsigned back_framebuffer_id = 0;
-        unsigned render_framebuffer_id = 0;
+        unsigned back_framebuffer_id = 0;    ///< the caller's framebuffer (the window's back buffer)
+        unsigned render_framebuffer_id = 0;  ///< target of backgrounds and images
     };
 
     /// Places an image at the world origin.
@@ -104,7 +105,7 @@ public:
     /// Draws one image. Throws std::out_of_range "image id out of range" outside the table;
     /// draws nothing before the size is set or for an empty slot. `params` may be null for
     /// filters 0 to 2.
-    void render(unsigned id, const Canvas<float>& canvas, unsigned canvas_flags, Filter filter, const FilterParams* params);
+    void render(unsigned id, const Canvas<float>& canvas, CanvasHalf half, Filter filter, const FilterParams* params);
     void render_viewport_background(const Canvas<float>& canvas, BackgroundOptions option);
 
     std::ostream& stream_out(std::ostream& out) const;

@@ -6,7 +6,8 @@ namespace renderer {
 
 std::string_view to_string(DrawCmd cmd) noexcept
 {
-    switch (cmd) {
+    switch (cmd)
+    {
         case DrawCmd::SquarePoints: return "SquarePoints";
         case DrawCmd::RoundPoints: return "RoundPoints";
         case DrawCmd::Lines: return "Lines";
@@ -20,8 +21,9 @@ std::ostream& operator<<(std::ostream& out, DrawCmd cmd) { return out << to_stri
 
 void stable_sort_draw_commands(DrawList& list)
 {
-    std::stable_sort(list.draw_calls.begin(), list.draw_calls.end(),
-                     [](const DrawList::DrawCall& a, const DrawList::DrawCall& b) { return static_cast<int>(a.cmd) > static_cast<int>(b.cmd); });
+    std::stable_sort(list.draw_calls.begin(), list.draw_calls.end(), [](const DrawList::DrawCall& a, const DrawList::DrawCall& b) {
+        return static_cast<int>(a.cmd) > static_cast<int>(b.cmd);
+    });
 }
 
 }  // namespace renderer

@@ -47,22 +47,22 @@ struct DrawList
     struct DrawCall
     {
         DrawCmd cmd = DrawCmd::SquarePoints;
-        std::array<std::size_t, 2> index_range{0, 0};        ///< [first, end) of `indices`
-        std::array<float, 4> color{1.f, 0.f, 0.f, 1.f};      ///< fill, line or point colour (straight RGBA)
-        float size = 1.f;                                    ///< point size, pixels
+        std::array<std::size_t, 2> index_range{0, 0};    ///< [first, end) of `indices`
+        std::array<float, 4> color{1.f, 0.f, 0.f, 1.f};  ///< fill, line or point colour (straight RGBA)
+        float size = 1.f;                                ///< point size, pixels
         std::array<float, 4> outline_color{0.f, 0.f, 1.f, 1.f};
-        float outline_size = 0.f;                            ///< point outline width, pixels; 0 = none
+        float outline_size = 0.f;  ///< point outline width, pixels; 0 = none
         /// Pixel box of an even-odd fill (x min, x max, y min, y max; y down); empty by default.
         std::array<float, 4> screen_box{std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
                                         std::numeric_limits<float>::max(), -std::numeric_limits<float>::max()};
-        std::size_t quad_first_vertex = 0;                   ///< first of the 4 `evenodd_quads` vertices of a fill
+        std::size_t quad_first_vertex = 0;  ///< first of the 4 `evenodd_quads` vertices of a fill
     };
 
     std::vector<DrawCall> draw_calls;
-    stdutils::LockedBuffer<std::array<float, 3>> vertices;      ///< world coordinates, z = 0
-    stdutils::LockedBuffer<unsigned> indices;                   ///< into `vertices`
-    stdutils::LockedBuffer<std::array<float, 3>> evenodd_quads; ///< 4 corners (a strip) per even-odd fill
-    unsigned version = 0;                                       ///< bumped by clear_all(): the GPU copy is stale
+    stdutils::LockedBuffer<std::array<float, 3>> vertices;       ///< world coordinates, z = 0
+    stdutils::LockedBuffer<unsigned> indices;                    ///< into `vertices`
+    stdutils::LockedBuffer<std::array<float, 3>> evenodd_quads;  ///< 4 corners (a strip) per even-odd fill
+    unsigned version = 0;                                        ///< bumped by clear_all(): the GPU copy is stale
 
     /// Empties the calls and the buffers (unlocked, indices reset) and bumps the version.
     void clear_all() noexcept

@@ -14,7 +14,7 @@ void set_viewport(const Canvas<float>& canvas, int fb_height)
 }
 
 void draw_viewport_background(const BackgroundPipeline& p, const BackgroundColors& colors, const Canvas<float>& canvas, int fb_height,
-                              unsigned render_fb, unsigned back_fb, BackgroundOptions option)
+                              unsigned render_fb, BackgroundOptions option)
 {
     // The four corners of the visible world box, so the background covers the whole screen
     // rectangle; no y flip is needed for a box that fills the viewport.
@@ -24,9 +24,9 @@ void draw_viewport_background(const BackgroundPipeline& p, const BackgroundColor
     const float corners[12] = {box.x_min, box.y_min, 0.f, box.x_min, box.y_max, 0.f, box.x_max, box.y_min, 0.f, box.x_max, box.y_max, 0.f};
     glBindBuffer(GL_ARRAY_BUFFER, p.corners_buffer);
     glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, render_fb);
-    if (option == BackgroundOptions::Checkerboard) {
+    if (option == BackgroundOptions::Checkerboard)
+    {
         const auto& loc = p.checker_locations;
         glBindVertexArray(p.checker_vao);
         glUseProgram(p.checker_program);
@@ -34,7 +34,9 @@ void draw_viewport_background(const BackgroundPipeline& p, const BackgroundColor
         glUniform4fv(static_cast<GLint>(loc.uni_color), 1, colors.color.data());
         glUniform4fv(static_cast<GLint>(loc.alt_color), 1, colors.alt_color.data());
         glUniform1i(static_cast<GLint>(loc.side_log2), static_cast<GLint>(colors.side_log2));
-    } else {
+    }
+    else
+    {
         const auto& loc = p.uniform_locations;
         glBindVertexArray(p.uniform_vao);
         glUseProgram(p.uniform_program);
@@ -42,9 +44,6 @@ void draw_viewport_background(const BackgroundPipeline& p, const BackgroundColor
         glUniform4fv(static_cast<GLint>(loc.uni_color), 1, colors.color.data());
     }
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
-    glBindFramebuffer(GL_FRAMEBUFFER, back_fb);
-    glUseProgram(0);
-    glBindVertexArray(0);
 }
 
 }  // namespace renderer::gl

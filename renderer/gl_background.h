@@ -1,6 +1,7 @@
 #pragma once
 // Internal to the renderer's GL code: the OpenGL viewport of a canvas and the viewport
-// background (flat colour or checkerboard) that Draw2D and DrawImages both draw.
+// background (flat colour or checkerboard) that Draw2D and DrawImages both draw, inside their
+// public entries' state guard.
 
 #include "renderer/canvas.h"
 #include "renderer/draw_list.h"
@@ -33,8 +34,9 @@ struct BackgroundColors
 };
 
 /// Fills the canvas's visible world box in the render framebuffer: the checkerboard for
-/// option 1, the flat colour otherwise. Binds the back framebuffer before returning.
-void draw_viewport_background(const BackgroundPipeline& pipeline, const BackgroundColors& colors, const Canvas<float>& canvas, int fb_height,
-                              unsigned render_fb, unsigned back_fb, BackgroundOptions option);
+/// option 1, the flat colour otherwise. Leaves the framebuffer, the viewport, the program and the
+/// vertex array it bound: the caller's StateGuard (gl_state.h) restores them.
+void draw_viewport_background(const BackgroundPipeline& pipeline, const BackgroundColors& colors, const Canvas<float>& canvas,
+                              int fb_height, unsigned render_fb, BackgroundOptions option);
 
 }  // namespace renderer::gl

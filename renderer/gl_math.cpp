@@ -20,7 +20,8 @@ Mat4 gl_orth_proj_mat(const shapes::BoundingBox3d<float>& box, bool flip_y) noex
     m[10] = 2.f / (z1 - z0);
     m[11] = -(z1 + z0) / (z1 - z0);
     m[15] = 1.f;
-    if (flip_y) {
+    if (flip_y)
+    {
         m[5] = -m[5];
         m[7] = -m[7];
     }

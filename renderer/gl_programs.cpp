@@ -25,7 +25,8 @@ bool check_shader(GLuint shader, const char* label, const LogFn* log)
     log_if(log, Severity::ERR, std::string("Compile ") + label + " " + std::to_string(shader) + ": " + "failed");
     GLint length = 0;
     glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-    if (length > 1) {
+    if (length > 1)
+    {
         std::vector<char> text(static_cast<std::size_t>(length));
         glGetShaderInfoLog(shader, length, nullptr, text.data());
         // The terminating zero becomes the closing bracket.
@@ -48,29 +49,34 @@ bool compile_shader(GLuint shader, const char* source, const char* label, const 
 unsigned gl_compile_shaders(const char* vertex_source, const char* fragment_source, const LogFn* log)
 {
     const GLuint program = glCreateProgram();
-    if (program == 0) {
+    if (program == 0)
+    {
         log_if(log, Severity::ERR, "glCreateProgram() failed");
         return 0;
     }
     const GLuint vertex = glCreateShader(GL_VERTEX_SHADER);
-    if (vertex == 0) {
+    if (vertex == 0)
+    {
         log_if(log, Severity::ERR, "glCreateShader(GL_VERTEX_SHADER) failed");
         glDeleteProgram(program);
         return 0;
     }
-    if (!compile_shader(vertex, vertex_source, "vertex shader", log)) {
+    if (!compile_shader(vertex, vertex_source, "vertex shader", log))
+    {
         glDeleteShader(vertex);
         glDeleteProgram(program);
         return 0;
     }
     const GLuint fragment = glCreateShader(GL_FRAGMENT_SHADER);
-    if (fragment == 0) {
+    if (fragment == 0)
+    {
         log_if(log, Severity::ERR, "glCreateShader(GL_FRAGMENT_SHADER) failed");
         glDeleteShader(vertex);
         glDeleteProgram(program);
         return 0;
     }
-    if (!compile_shader(fragment, fragment_source, "fragment shader", log)) {
+    if (!compile_shader(fragment, fragment_source, "fragment shader", log))
+    {
         glDeleteShader(vertex);
         glDeleteShader(fragment);
         glDeleteProgram(program);
@@ -86,10 +92,12 @@ unsigned gl_compile_shaders(const char* vertex_source, const char* fragment_sour
 
     GLint linked = GL_FALSE;
     glGetProgramiv(program, GL_LINK_STATUS, &linked);
-    if (log_enabled(log)) {
+    if (log_enabled(log))
+    {
         GLint length = 0;
         glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-        if (length > 1) {
+        if (length > 1)
+        {
             std::vector<char> text(static_cast<std::size_t>(length));
             glGetProgramInfoLog(program, length, nullptr, text.data());
             log_if(log, Severity::TRACE, std::string("program") + " info log [\n" + std::string(text.data()) + "]");
@@ -104,7 +112,8 @@ unsigned gl_compile_shaders(const char* vertex_source, const char* fragment_sour
 bool gl_get_uniform_location(unsigned program, const char* name, unsigned* out, const LogFn* log)
 {
     const GLint location = program ? glGetUniformLocation(program, name) : -1;
-    if (location >= 0) {
+    if (location >= 0)
+    {
         *out = static_cast<unsigned>(location);
         return true;
     }
@@ -115,7 +124,8 @@ bool gl_get_uniform_location(unsigned program, const char* name, unsigned* out, 
 bool gl_get_attrib_location(unsigned program, const char* name, unsigned* out, const LogFn* log)
 {
     const GLint location = program ? glGetAttribLocation(program, name) : -1;
-    if (location >= 0) {
+    if (location >= 0)
+    {
         *out = static_cast<unsigned>(location);
         return true;
     }
@@ -145,20 +155,6 @@ bool setup_checkerboard_background_program(unsigned& program, LocationsBackgroun
     ok = gl_get_uniform_location(program, "side_log2", &loc.side_log2, log) && ok;
     ok = gl_get_attrib_location(program, "v_pos", &loc.v_pos, log) && ok;
     return ok;
-}
-
-void set_common_pipeline_state()
-{
-    glEnable(GL_BLEND);
-    glBlendEquation(GL_FUNC_ADD);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_STENCIL_TEST);
-    glDisable(GL_MULTISAMPLE);
-    glDisable(GL_LINE_SMOOTH);
-    glDisable(GL_POLYGON_SMOOTH);
-    glEnable(GL_PROGRAM_POINT_SIZE);
 }
 
 namespace shaders {

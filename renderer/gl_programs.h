@@ -44,11 +44,6 @@ struct LocationsBackground
 bool setup_uniform_background_program(unsigned& program, LocationsBackground& locations, const LogFn* log);
 bool setup_checkerboard_background_program(unsigned& program, LocationsBackground& locations, const LogFn* log);
 
-/// Blending (add; source alpha / one minus source alpha for colour, one / one for alpha, so a
-/// render over a transparent target leaves premultiplied colour), program point size on,
-/// face culling, depth, stencil, multisampling and line and polygon smoothing off.
-void set_common_pipeline_state();
-
 /// The GLSL sources (after the version line) of the program catalogue.
 namespace shaders {
 extern const char* const vertex_plain_color;    ///< v_pos; mat_proj, uni_color
@@ -63,7 +58,7 @@ extern const char* const fragment_threshold;          ///< tex, color_0, color_1
 extern const char* const fragment_threshold_stripes;  ///< as threshold, plus gap_0, width, ramp, time_frac
 extern const char* const fragment_shape;              ///< pt_type
 extern const char* const fragment_evenodd_mask;
-extern const char* const fragment_evenodd_fill;       ///< tex
+extern const char* const fragment_evenodd_fill;  ///< tex
 }  // namespace shaders
 
 }  // namespace gl

@@ -68,7 +68,8 @@ void GraphicsHub::update_geometry(unsigned id, const BezierPaths& paths)
 void GraphicsHub::update_geometric_properties(unsigned id, const GeometricProperties& properties)
 {
     auto& asset = p_impl->at(id);
-    if (asset.stroke_width != properties.stroke_width) {  // also true when either is NaN
+    if (asset.stroke_width != properties.stroke_width)
+    {  // also true when either is NaN
         asset.stroke_width = properties.stroke_width;
         asset.version++;
     }
@@ -95,8 +96,9 @@ void GraphicsHub::clear_geometry(unsigned id)
 void GraphicsHub::populate_shapes(unsigned id, DrawCommand<double>& command, unsigned* version) const
 {
     const auto& asset = p_impl->at(id);
-    command.shapes = asset.shape_ptrs.empty() ? stdutils::Span<const shapes::AllShapes<double>* const>()
-                                              : stdutils::Span<const shapes::AllShapes<double>* const>(asset.shape_ptrs.data(), asset.shape_ptrs.size());
+    command.shapes = asset.shape_ptrs.empty()
+                         ? stdutils::Span<const shapes::AllShapes<double>* const>()
+                         : stdutils::Span<const shapes::AllShapes<double>* const>(asset.shape_ptrs.data(), asset.shape_ptrs.size());
     command.stroke_width = asset.stroke_width;
     if (version) { *version = asset.version; }
 }

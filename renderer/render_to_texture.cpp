@@ -23,14 +23,16 @@ RenderToTexture::RenderToTexture(int width, int height, unsigned back_framebuffe
     Impl& d = *p_impl;
     d.log = log;
     d.texture = RGBATexture({width, height, settings.msaa_samples, settings.ssaa_factor, back_framebuffer}, log);
-    if (!d.texture.initialized()) {
+    if (!d.texture.initialized())
+    {
         log_if(log, Severity::ERR, "Render to texture: Failed to initialize the texture");
         return;
     }
     DrawOptions options;  // the defaults of a renderer
     const ShapeRenderer::RenderingSettings rs{static_cast<int>(d.texture.msaa_samples()), settings.cbp_length_resolution};
     d.renderer.emplace(back_framebuffer, d.texture.get_framebuffer_id(), rs, options, log, "render_to_texture", nullptr);
-    if (!d.renderer_ready()) {
+    if (!d.renderer_ready())
+    {
         log_if(log, Severity::ERR, "Render to texture: Failed to initialize the shape renderer");
         return;
     }
@@ -62,19 +64,23 @@ Canvas<double> RenderToTexture::canvas_for(const shapes::BoundingBox2d<double>& 
     return Canvas<double>::reframe_in_screen_space(world_box, screen, false);
 }
 
-bitmap::Image<bitmap::ColorPixel> RenderToTexture::render(const shapes::BoundingBox2d<double>& world_box, std::function<void(DrawCommand<double>&)> fill)
+bitmap::Image<bitmap::ColorPixel> RenderToTexture::render(const shapes::BoundingBox2d<double>& world_box,
+                                                          std::function<void(DrawCommand<double>&)> fill)
 {
     Impl& d = *p_impl;
-    if (!d.texture.initialized()) {
+    if (!d.texture.initialized())
+    {
         log_if(d.log, Severity::ERR, "Render to texture: The texture is not properly initialized");
         return {};
     }
-    if (!d.renderer_ready() || d.renderer->draw_commands_size() != 1) {
+    if (!d.renderer_ready() || d.renderer->draw_commands_size() != 1)
+    {
         log_if(d.log, Severity::ERR, "Render to texture: The shape renderer is not properly setup");
         return {};
     }
     auto [command, version] = d.renderer->draw_commands_get(0);
-    if (!command || !version) {
+    if (!command || !version)
+    {
         log_if(d.log, Severity::ERR, "Render to texture: The draw command is not valid");
         return {};
     }
@@ -83,11 +89,12 @@ bitmap::Image<bitmap::ColorPixel> RenderToTexture::render(const shapes::Bounding
     const int w = d.texture.width();
     const int h = d.texture.height();
     const Canvas<double> canvas = canvas_for(world_box, w, h);
-    if (!d.renderer->update_framebuffer_size(w, h)) {
+    if (!d.renderer->update_framebuffer_size(w, h))
+    {
         log_if(d.log, Severity::ERR, "Render to texture: Failed to update the framebuffer size");
         return {};
     }
-    d.renderer->render(canvas, 3u);
+    d.renderer->render(canvas, RenderLayers::All);
     return d.texture.dump();
 }
 

@@ -44,7 +44,8 @@ public:
 
     /// Lets `fill` set the command's shapes, colours and width, then renders `world_box` fitted
     /// and centred in the texture. An empty image (logged) on failure.
-    bitmap::Image<bitmap::ColorPixel> render(const shapes::BoundingBox2d<double>& world_box, std::function<void(DrawCommand<double>&)> fill);
+    bitmap::Image<bitmap::ColorPixel> render(const shapes::BoundingBox2d<double>& world_box,
+                                             std::function<void(DrawCommand<double>&)> fill);
 
     /// The canvas of a world box in a render target of width x height pixels (y up, centred).
     static Canvas<double> canvas_for(const shapes::BoundingBox2d<double>& world_box, int width, int height) noexcept;

@@ -1,5 +1,7 @@
 #include "renderer/rgba_texture.h"
 
+#include "renderer/gl_state.h"
+
 #include <epoxy/gl.h>
 
 #include <algorithm>
@@ -16,15 +18,13 @@ std::atomic<unsigned> rgba_texture_next_id{0};
 std::string name_of(unsigned id) { return "RGBATexture{" + std::to_string(id) + "}"; }
 
 /// Attaches a texture as colour attachment 0 (and the draw buffer) and checks completeness.
-bool attach(unsigned fb, GLenum target, unsigned texture, unsigned back_fb)
+bool attach(unsigned fb, GLenum target, unsigned texture)
 {
     const GLenum attachment = GL_COLOR_ATTACHMENT0;
     glBindFramebuffer(GL_FRAMEBUFFER, fb);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, target, texture, 0);
     glDrawBuffers(1, &attachment);
-    const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    glBindFramebuffer(GL_FRAMEBUFFER, back_fb);
-    return complete;
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
 }
 
 void define_rgba_texture(unsigned texture, int width, int height)
@@ -74,14 +74,17 @@ RGBATexture::RGBATexture(const Settings& settings, const stdutils::io::LogFn* lo
     glGenTextures(1, &d.output_tex);
     glGenFramebuffers(1, &d.render_fb);
     glGenTextures(1, &d.render_tex);
-    if (d.msaa > 0) {
+    if (d.msaa > 0)
+    {
         glGenFramebuffers(1, &d.ms_fb);
         glGenTextures(1, &d.ms_tex);
         GLint max_samples = 0;
         glGetIntegerv(GL_MAX_COLOR_TEXTURE_SAMPLES, &max_samples);
-        if (max_samples < static_cast<GLint>(d.msaa)) {
+        if (max_samples < static_cast<GLint>(d.msaa))
+        {
             d.msaa = static_cast<unsigned>(std::max(max_samples, 0));
-            log_if(log, Severity::WARN, "renderer::" + name_of(d.id) + " MSAA samples clamped to max value (" + std::to_string(max_samples) + ")");
+            log_if(log, Severity::WARN,
+                   "renderer::" + name_of(d.id) + " MSAA samples clamped to max value (" + std::to_string(max_samples) + ")");
         }
     }
     d.initialized = update_framebuffer_size(settings.width, settings.height);
@@ -108,26 +111,33 @@ bool RGBATexture::update_framebuffer_size(int width, int height)
     d.render_height = height * static_cast<int>(d.ssaa);
     int step = 0;
     bool ok = width > 0 && height > 0 && d.output_fb != 0;
-    if (ok) {
+    const gl::StateGuard guard;
+    if (ok)
+    {
         define_rgba_texture(d.output_tex, width, height);
-        ok = attach(d.output_fb, GL_TEXTURE_2D, d.output_tex, d.back_fb);
+        ok = attach(d.output_fb, GL_TEXTURE_2D, d.output_tex);
     }
-    if (ok) {
+    if (ok)
+    {
         step = 1;
         define_rgba_texture(d.render_tex, d.render_width, d.render_height);
-        ok = attach(d.render_fb, GL_TEXTURE_2D, d.render_tex, d.back_fb);
+        ok = attach(d.render_fb, GL_TEXTURE_2D, d.render_tex);
     }
-    if (ok && d.msaa > 0) {
+    if (ok && d.msaa > 0)
+    {
         step = 2;
         glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, d.ms_tex);
-        glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, static_cast<GLsizei>(d.msaa), GL_RGBA8, d.render_width, d.render_height, GL_TRUE);
+        glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, static_cast<GLsizei>(d.msaa), GL_RGBA8, d.render_width, d.render_height,
+                                GL_TRUE);
         glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
-        ok = attach(d.ms_fb, GL_TEXTURE_2D_MULTISAMPLE, d.ms_tex, d.back_fb);
+        ok = attach(d.ms_fb, GL_TEXTURE_2D_MULTISAMPLE, d.ms_tex);
     }
-    if (!ok) {
+    if (!ok)
+    {
         log_if(d.log, Severity::ERR,
-               "renderer::" + name_of(d.id) + " failed to allocate a texture (base_size:" + std::to_string(width) + "x" + std::to_string(height) + ";"
-                   + " ssaa:" + std::to_string(d.ssaa) + "x; msaa:" + std::to_string(d.msaa) + ")." + " Last successful step: " + std::to_string(step));
+               "renderer::" + name_of(d.id) + " failed to allocate a texture (base_size:" + std::to_string(width) + "x"
+                   + std::to_string(height) + ";" + " ssaa:" + std::to_string(d.ssaa) + "x; msaa:" + std::to_string(d.msaa) + ")."
+                   + " Last successful step: " + std::to_string(step));
     }
     return ok;
 }
@@ -135,17 +145,19 @@ bool RGBATexture::update_framebuffer_size(int width, int height)
 void RGBATexture::clear_framebuffer(const std::array<float, 4>& color)
 {
     const Impl& d = *p_impl;
-    if (d.msaa > 0) {
+    const gl::StateGuard guard;
+    if (d.msaa > 0)
+    {
         glBindFramebuffer(GL_FRAMEBUFFER, d.ms_fb);
         glClearColor(0.f, 0.f, 0.f, 0.f);
         glClear(GL_COLOR_BUFFER_BIT);
     }
     glClearColor(color[0], color[1], color[2], color[3]);
-    for (unsigned fb : {d.render_fb, d.output_fb}) {
+    for (unsigned fb : {d.render_fb, d.output_fb})
+    {
         glBindFramebuffer(GL_FRAMEBUFFER, fb);
         glClear(GL_COLOR_BUFFER_BIT);
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, d.back_fb);
 }
 
 shapes::BoundingBox2d<float> RGBATexture::get_framebuffer_bb() const noexcept
@@ -159,7 +171,9 @@ bitmap::Image<bitmap::ColorPixel> RGBATexture::dump()
 {
     const Impl& d = *p_impl;
     if (!d.initialized || d.base_width <= 0 || d.base_height <= 0) { return {}; }
-    if (d.msaa > 0) {
+    const gl::StateGuard guard;
+    if (d.msaa > 0)
+    {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, d.ms_fb);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.render_fb);
         glBlitFramebuffer(0, 0, d.render_width, d.render_height, 0, 0, d.render_width, d.render_height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
@@ -168,13 +182,11 @@ bitmap::Image<bitmap::ColorPixel> RGBATexture::dump()
     glBindFramebuffer(GL_READ_FRAMEBUFFER, d.render_fb);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.output_fb);
     glBlitFramebuffer(0, 0, d.render_width, d.render_height, 0, 0, d.base_width, d.base_height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-    glBindFramebuffer(GL_FRAMEBUFFER, d.back_fb);
 
     bitmap::Image<bitmap::ColorPixel> image(static_cast<std::uint32_t>(d.base_width), static_cast<std::uint32_t>(d.base_height));
     glBindTexture(GL_TEXTURE_2D, d.output_tex);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
     return image;
 }
 

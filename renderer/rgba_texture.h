@@ -5,7 +5,8 @@
 // Drawing goes into get_framebuffer_id(): the multisampled framebuffer with MSAA, else the
 // render framebuffer, both of the render size (base size x SSAA). dump() resolves the samples,
 // averages the supersamples down to the base size and reads the pixels back: premultiplied
-// colour (as the renderers' blending leaves it), bottom row of the framebuffer first.
+// colour (as the renderers' blending leaves it), bottom row of the framebuffer first. Every
+// operation leaves OpenGL as it found it (renderer/gl_state.h).
 
 #include "bitmap/image.h"
 #include "geometry/shapes/bounding_box.h"
@@ -22,11 +23,11 @@ class RGBATexture
 public:
     struct Settings
     {
-        int width = 0;                    ///< base size, pixels
+        int width = 0;  ///< base size, pixels
         int height = 0;
-        unsigned msaa_samples = 0;        ///< 0 or 1: none
-        unsigned ssaa_factor = 1;         ///< 0 is taken as 1
-        unsigned back_framebuffer_id = 0;
+        unsigned msaa_samples = 0;         ///< 0 or 1: none
+        unsigned ssaa_factor = 1;          ///< 0 is taken as 1
+        unsigned back_framebuffer_id = 0;  ///< the caller's framebuffer
     };
 
     /// An empty, uninitialized target.

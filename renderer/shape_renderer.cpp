@@ -10,32 +10,6 @@ namespace renderer {
 using stdutils::io::log_if;
 namespace Severity = stdutils::io::Severity;
 
-std::string_view to_string(PathStyle style) noexcept
-{
-    switch (style) {
-        case PathStyle::OutlineOnly: return "Outline only";
-        case PathStyle::FilledWithOutline: return "Filled with outline";
-        case PathStyle::Filled: return "Filled";
-    }
-    return {};
-}
-
-void apply_path_style(DrawOptions& options, PathStyle style) noexcept
-{
-    struct Row
-    {
-        bool draw_outline;
-        bool fill;
-    };
-    constexpr Row table[] = {{true, false}, {true, true}, {false, true}};
-    const auto index = static_cast<int>(style);
-    if (index < 0 || index > 2) { return; }
-    options.draw_outline = table[index].draw_outline;
-    options.fill_cbps = options.fill_paths = table[index].fill;
-}
-
-DrawCommand<double> standard_draw_command() noexcept { return DrawCommand<double>{}; }
-
 struct ShapeRenderer::Impl
 {
     std::optional<Draw2DShapes<double>> shapes;
@@ -55,8 +29,9 @@ struct ShapeRenderer::Impl
 
 ShapeRenderer::ShapeRenderer() : p_impl(std::make_unique<Impl>()) {}
 
-ShapeRenderer::ShapeRenderer(unsigned back_framebuffer, unsigned render_framebuffer, const RenderingSettings& settings, const DrawOptions& options,
-                             const stdutils::io::LogFn* log, std::string_view name, const ShapeRenderer* share_with)
+ShapeRenderer::ShapeRenderer(unsigned back_framebuffer, unsigned render_framebuffer, const RenderingSettings& settings,
+                             const DrawOptions& options, const stdutils::io::LogFn* log, std::string_view name,
+                             const ShapeRenderer* share_with)
     : p_impl(std::make_unique<Impl>())
 {
     Impl& d = *p_impl;
@@ -65,16 +40,13 @@ ShapeRenderer::ShapeRenderer(unsigned back_framebuffer, unsigned render_framebuf
     d.back_fb = back_framebuffer;
     const Draw2DShapes<double>::Settings s{back_framebuffer, render_framebuffer, settings.msaa_samples, settings.cbp_length_resolution};
     const Draw2DShapes<double>* source = share_with ? share_with->draw_shapes_cptr() : nullptr;
-    if (source && source->initialized()) {
-        d.shapes.emplace(s, *source);
-    } else {
-        d.shapes.emplace(s, log);
-    }
+    if (source && source->initialized()) { d.shapes.emplace(s, *source); }
+    else { d.shapes.emplace(s, log); }
     if (!d.shapes->initialized()) { log_if(log, Severity::ERR, "Shape renderer '" + std::string(name) + "' failed to initialize"); }
 }
 
-ShapeRenderer::ShapeRenderer(unsigned back_framebuffer, const RenderingSettings& settings, const DrawOptions& options, const stdutils::io::LogFn* log,
-                             std::string_view name, const ShapeRenderer* share_with)
+ShapeRenderer::ShapeRenderer(unsigned back_framebuffer, const RenderingSettings& settings, const DrawOptions& options,
+                             const stdutils::io::LogFn* log, std::string_view name, const ShapeRenderer* share_with)
     : ShapeRenderer(back_framebuffer, back_framebuffer, settings, options, log, name, share_with)
 {}
 
@@ -85,7 +57,10 @@ ShapeRenderer& ShapeRenderer::operator=(ShapeRenderer&&) noexcept = default;
 bool ShapeRenderer::initialized() const noexcept { return p_impl->shapes && p_impl->shapes->initialized(); }
 std::string_view ShapeRenderer::name() const noexcept { return p_impl->name; }
 unsigned ShapeRenderer::back_framebuffer_id() const noexcept { return p_impl->back_fb; }
-bool ShapeRenderer::update_framebuffer_size(int width, int height) { return p_impl->shapes ? p_impl->shapes->update_framebuffer_size(width, height) : false; }
+bool ShapeRenderer::update_framebuffer_size(int width, int height)
+{
+    return p_impl->shapes ? p_impl->shapes->update_framebuffer_size(width, height) : false;
+}
 
 BackgroundType ShapeRenderer::background_get_type() const noexcept { return p_impl->background; }
 void ShapeRenderer::background_set_type(BackgroundType type) noexcept { p_impl->background = type; }
@@ -118,13 +93,16 @@ std::pair<DrawCommand<double>*, unsigned*> ShapeRenderer::draw_commands_get(std:
     return {&d.commands[index], &d.versions[index]};
 }
 
-void ShapeRenderer::render(const Canvas<double>& canvas, unsigned flags)
+void ShapeRenderer::render(const Canvas<double>& canvas, RenderLayers layers)
 {
     Impl& d = *p_impl;
     if (!d.shapes) { return; }
     auto& shapes = *d.shapes;
-    if (flags & 1u) {
-        switch (d.background) {
+    const auto flags = static_cast<unsigned>(layers);
+    if (flags & static_cast<unsigned>(RenderLayers::Background))
+    {
+        switch (d.background)
+        {
             case BackgroundType::Checkerboard:
                 shapes.set_viewport_background_color(d.checker_color);
                 shapes.set_viewport_background_alt_color(d.checker_alt_color);
@@ -139,7 +117,8 @@ void ShapeRenderer::render(const Canvas<double>& canvas, unsigned flags)
             case BackgroundType::None: break;
         }
     }
-    if (flags & 2u) {
+    if (flags & static_cast<unsigned>(RenderLayers::Shapes))
+    {
         const bool commands_changed = d.versions != d.previous_versions;
         shapes.render(d.commands, commands_changed, canvas, d.options);
         d.previous_versions = d.versions;

@@ -29,22 +29,14 @@ enum class BackgroundType : int
     Checkerboard = 3,  ///< the visible world box filled with the checkerboard
 };
 
-/// How vector paths look (the toolbar's choice).
-enum class PathStyle : int
+/// What one call of ShapeRenderer::render draws: the background, the shapes, or both (the
+/// background first).
+enum class RenderLayers : unsigned
 {
-    OutlineOnly = 0,
-    FilledWithOutline = 1,
-    Filled = 2,
+    Background = 1,
+    Shapes = 2,
+    All = 3,
 };
-
-/// "Outline only", "Filled with outline", "Filled"; empty for other values.
-std::string_view to_string(PathStyle style) noexcept;
-/// Sets draw_outline, fill_cbps and fill_paths for the style.
-void apply_path_style(DrawOptions& options, PathStyle style) noexcept;
-
-/// The draw command that "background" and "render_to_texture" add: Bézier paths drawn, no
-/// shapes, black lines and fills, hairlines, no points.
-DrawCommand<double> standard_draw_command() noexcept;
 
 class ShapeRenderer
 {
@@ -91,8 +83,7 @@ public:
     /// changed); both null when the index is out of range.
     std::pair<DrawCommand<double>*, unsigned*> draw_commands_get(std::size_t index) noexcept;
 
-    /// flags bit 0: the background; bit 1: the shapes.
-    void render(const Canvas<double>& canvas, unsigned flags);
+    void render(const Canvas<double>& canvas, RenderLayers layers);
 
     /// Empties both draw lists, points every command at no shapes, resets every version to 0.
     void clear_all_assets();

@@ -70,13 +70,15 @@ void hierarchical_fan(const std::vector<std::size_t>& ring, Emit&& emit)
 {
     const std::size_t m = ring.size();
     if (m < 3) { return; }
-    if (m <= evenodd_fan_chunk) {
+    if (m <= evenodd_fan_chunk)
+    {
         for (std::size_t i = 0; i < m; i++) { emit(ring[0], ring[i], ring[(i + 1) % m]); }
         return;
     }
     std::vector<std::size_t> coarse;
     coarse.reserve((m + evenodd_fan_chunk - 1) / evenodd_fan_chunk);
-    for (std::size_t k = 0; k < m; k += evenodd_fan_chunk) {
+    for (std::size_t k = 0; k < m; k += evenodd_fan_chunk)
+    {
         const std::size_t end = std::min(k + evenodd_fan_chunk, m);
         for (std::size_t i = k + 1; i < end; i++) { emit(ring[k], ring[i], ring[(i + 1) % m]); }
         coarse.push_back(ring[k]);
@@ -110,10 +112,13 @@ std::array<float, 4> screen_box_of(const shapes::BoundingBox2d<double>& box, con
     const double x1 = (box.x_max - c.view.x_min) * c.scale + c.screen_offset.x;
     double y0 = 0;
     double y1 = 0;
-    if (c.flip_y) {
+    if (c.flip_y)
+    {
         y0 = (box.y_min - c.view.y_min) * c.scale + c.screen_offset.y;
         y1 = (box.y_max - c.view.y_min) * c.scale + c.screen_offset.y;
-    } else {
+    }
+    else
+    {
         y0 = (c.view.y_max - box.y_max) * c.scale + c.screen_offset.y;
         y1 = (c.view.y_max - box.y_min) * c.scale + c.screen_offset.y;
     }
@@ -160,11 +165,8 @@ buffers::Range begin_pass(const Buffer& buffer) noexcept
 /// Starts a build: a reuse keeps the data and rewinds; a rebuild empties the list (new version).
 void start_build(DrawList& list, bool reuse)
 {
-    if (reuse) {
-        list.clear_draw_calls();
-    } else {
-        list.clear_all();
-    }
+    if (reuse) { list.clear_draw_calls(); }
+    else { list.clear_all(); }
 }
 
 /// Ends a build: locks the buffers that are not locked yet.
@@ -199,13 +201,15 @@ PathThickness<F> path_with_thickness(const shapes::PointPath<shapes::Vect2d<F>>&
             t.bevel_dirs.push_back(0);
         },
         [&](const Vec& p, const Vec& v, const Vec& q) {
-            switch (join) {
+            switch (join)
+            {
                 case LineJoin::Hairline:
                 case LineJoin::Plain:
                     add_segment(t, v, q);
                     t.bevel_dirs.push_back(0);
                     break;
-                case LineJoin::Bevel: {
+                case LineJoin::Bevel:
+                {
                     // The sign of the turn at v: the cross product of the incoming and the
                     // outgoing direction, (v - p) x (q - v) with the y axis's sign convention.
                     add_segment(t, v, q);
@@ -227,7 +231,8 @@ PathThickness<F> edges_with_thickness(const shapes::Edges<shapes::Vect2d<F>, uns
     t.width = width;
     t.side_a.reserve(2 * edges.edges.size());
     t.side_b.reserve(2 * edges.edges.size());
-    for (const auto& e : edges.edges) {
+    for (const auto& e : edges.edges)
+    {
         if (e.first >= edges.vertices.size() || e.second >= edges.vertices.size()) { continue; }
         add_segment(t, edges.vertices[e.first], edges.vertices[e.second]);
     }
@@ -245,17 +250,16 @@ Canvas<float> convert_canvas(const Canvas<double>& c) noexcept
 {
     constexpr float eps = 1.1920929e-7f;
     const auto fix_range = [](float& lo, float& hi) {
-        if (hi < lo) {
+        if (hi < lo)
+        {
             lo = 0.f;
             hi = eps;
-        } else if (hi == lo) {
-            if (std::abs(lo) <= 1.f) {
-                hi = lo + eps;
-            } else if (lo > 0.f) {
-                hi = lo * 1.0000001f;
-            } else {
-                lo = hi * 1.0000001f;
-            }
+        }
+        else if (hi == lo)
+        {
+            if (std::abs(lo) <= 1.f) { hi = lo + eps; }
+            else if (lo > 0.f) { hi = lo * 1.0000001f; }
+            else { lo = hi * 1.0000001f; }
         }
     };
     Canvas<float> f;
@@ -285,7 +289,8 @@ namespace buffers {
 template <typename F>
 void write_vertices(VertexBuffer& buffer, const std::vector<shapes::Vect2d<F>>& points, Range& range)
 {
-    if (!buffer.is_locked()) {
+    if (!buffer.is_locked())
+    {
         for (const auto& p : points) { buffer.push_back({static_cast<float>(p.x), static_cast<float>(p.y), 0.f}); }
     }
     range.count += points.size();
@@ -306,7 +311,8 @@ void write_bb_corners(VertexBuffer& buffer, const shapes::BoundingBox2d<F>& box,
 void write_indices_for_points(IndexBuffer& buffer, std::size_t nb_vertices, Range& vertex_cursor, Range& range)
 {
     const std::size_t base = first_vertex(vertex_cursor);
-    if (!buffer.is_locked()) {
+    if (!buffer.is_locked())
+    {
         for (std::size_t i = 0; i < nb_vertices; i++) { buffer.push_back(static_cast<unsigned>(base + i)); }
     }
     range.count += nb_vertices;
@@ -319,8 +325,10 @@ void write_indices_for_lines(IndexBuffer& buffer, const shapes::PointPath<shapes
     const std::size_t n = path.vertices.size();
     const std::size_t base = first_vertex(vertex_cursor);
     const std::size_t pairs = path.closed ? (n >= 2 ? n : 0) : (n >= 1 ? n - 1 : 0);
-    if (!buffer.is_locked()) {
-        for (std::size_t i = 0; i < pairs; i++) {
+    if (!buffer.is_locked())
+    {
+        for (std::size_t i = 0; i < pairs; i++)
+        {
             buffer.push_back(static_cast<unsigned>(base + i));
             buffer.push_back(static_cast<unsigned>(base + (i + 1) % n));
         }
@@ -330,14 +338,17 @@ void write_indices_for_lines(IndexBuffer& buffer, const shapes::PointPath<shapes
 }
 
 template <typename F>
-void write_indices_for_lines(IndexBuffer& buffer, const shapes::Edges<shapes::Vect2d<F>, unsigned>& edges, Range& vertex_cursor, Range& range)
+void write_indices_for_lines(IndexBuffer& buffer, const shapes::Edges<shapes::Vect2d<F>, unsigned>& edges, Range& vertex_cursor,
+                             Range& range)
 {
     const std::size_t base = first_vertex(vertex_cursor);
     const std::size_t n = edges.vertices.size();
     const bool write = !buffer.is_locked();
-    for (const auto& e : edges.edges) {
+    for (const auto& e : edges.edges)
+    {
         if (e.first >= n || e.second >= n) { continue; }  // an edge to a missing vertex is not drawn
-        if (write) {
+        if (write)
+        {
             buffer.push_back(static_cast<unsigned>(base + e.first));
             buffer.push_back(static_cast<unsigned>(base + e.second));
         }
@@ -347,14 +358,18 @@ void write_indices_for_lines(IndexBuffer& buffer, const shapes::Edges<shapes::Ve
 }
 
 template <typename F>
-void write_indices_for_lines(IndexBuffer& buffer, const shapes::Triangles<shapes::Vect2d<F>, unsigned>& mesh, Range& vertex_cursor, Range& range)
+void write_indices_for_lines(IndexBuffer& buffer, const shapes::Triangles<shapes::Vect2d<F>, unsigned>& mesh, Range& vertex_cursor,
+                             Range& range)
 {
     const std::size_t base = first_vertex(vertex_cursor);
     const bool write = !buffer.is_locked();
-    for (const auto& t : mesh.faces) {
+    for (const auto& t : mesh.faces)
+    {
         if (!valid_face(t, mesh.vertices.size())) { continue; }
-        if (write) {
-            const unsigned a = static_cast<unsigned>(base + t[0]), b = static_cast<unsigned>(base + t[1]), c = static_cast<unsigned>(base + t[2]);
+        if (write)
+        {
+            const unsigned a = static_cast<unsigned>(base + t[0]), b = static_cast<unsigned>(base + t[1]),
+                           c = static_cast<unsigned>(base + t[2]);
             for (unsigned i : {a, b, b, c, c, a}) { buffer.push_back(i); }
         }
         range.count += 6;
@@ -363,13 +378,16 @@ void write_indices_for_lines(IndexBuffer& buffer, const shapes::Triangles<shapes
 }
 
 template <typename F>
-void write_indices_for_faces(IndexBuffer& buffer, const shapes::Triangles<shapes::Vect2d<F>, unsigned>& mesh, Range& vertex_cursor, Range& range)
+void write_indices_for_faces(IndexBuffer& buffer, const shapes::Triangles<shapes::Vect2d<F>, unsigned>& mesh, Range& vertex_cursor,
+                             Range& range)
 {
     const std::size_t base = first_vertex(vertex_cursor);
     const bool write = !buffer.is_locked();
-    for (const auto& t : mesh.faces) {
+    for (const auto& t : mesh.faces)
+    {
         if (!valid_face(t, mesh.vertices.size())) { continue; }
-        if (write) {
+        if (write)
+        {
             for (int k = 0; k < 3; k++) { buffer.push_back(static_cast<unsigned>(base + t[k])); }
         }
         range.count += 3;
@@ -378,13 +396,15 @@ void write_indices_for_faces(IndexBuffer& buffer, const shapes::Triangles<shapes
 }
 
 template <typename F>
-void write_indices_for_evenodd_fill(IndexBuffer& buffer, const shapes::PointPath<shapes::Vect2d<F>>& path, Range& vertex_cursor, Range& range)
+void write_indices_for_evenodd_fill(IndexBuffer& buffer, const shapes::PointPath<shapes::Vect2d<F>>& path, Range& vertex_cursor,
+                                    Range& range)
 {
     const std::size_t n = path.vertices.size();
     const std::size_t base = first_vertex(vertex_cursor);
     vertex_cursor.count += n;
     if (!path.closed || n < 3) { return; }
-    if (!buffer.is_locked()) {
+    if (!buffer.is_locked())
+    {
         std::vector<std::size_t> ring(n);
         for (std::size_t i = 0; i < n; i++) { ring[i] = i; }
         hierarchical_fan(ring, [&](std::size_t a, std::size_t b, std::size_t c) {
@@ -405,8 +425,10 @@ void write_indices_for_contour_thickness(IndexBuffer& buffer, const PathThicknes
     // One quad per segment: fewer than 3 side points (A and B together) hold no segment.
     if (m + thickness.side_b.size() < 3 || thickness.side_b.size() != m) { return; }
     const std::size_t nb_segments = m / 2;
-    if (!buffer.is_locked()) {
-        for (std::size_t k = 0; k < nb_segments; k++) {
+    if (!buffer.is_locked())
+    {
+        for (std::size_t k = 0; k < nb_segments; k++)
+        {
             const std::size_t j = 2 * k;
             for (std::size_t i : {j, m + j, j + 1, j + 1, m + j, m + j + 1}) { buffer.push_back(static_cast<unsigned>(base + i)); }
         }
@@ -427,14 +449,16 @@ void write_indices_for_contour_bevel_triangles(IndexBuffer& buffer, const PathTh
     if (n < 2 || thickness.bevel_dirs.size() < n) { return; }
     const bool write = !buffer.is_locked();
     const auto tri = [&](std::size_t a, std::size_t c, std::size_t b) {
-        if (write) {
+        if (write)
+        {
             buffer.push_back(static_cast<unsigned>(a));
             buffer.push_back(static_cast<unsigned>(c));
             buffer.push_back(static_cast<unsigned>(b));
         }
         range.count += 3;
     };
-    for (std::size_t i = 0; i < n; i++) {
+    for (std::size_t i = 0; i < n; i++)
+    {
         const BevelDir dir = thickness.bevel_dirs[i];
         if (dir == 0) { continue; }
         // The end of the segment that arrives at vertex i (the last segment for vertex 0) and
@@ -442,11 +466,8 @@ void write_indices_for_contour_bevel_triangles(IndexBuffer& buffer, const PathTh
         const std::size_t end_prev = i == 0 ? 2 * n - 1 : 2 * i - 1;
         const std::size_t start_next = 2 * i;
         if (end_prev >= m || start_next >= m) { continue; }
-        if (dir < 0) {
-            tri(b_base + start_next, path_base + i, b_base + end_prev);
-        } else {
-            tri(a_base + end_prev, path_base + i, a_base + start_next);
-        }
+        if (dir < 0) { tri(b_base + start_next, path_base + i, b_base + end_prev); }
+        else { tri(a_base + end_prev, path_base + i, a_base + start_next); }
     }
 }
 
@@ -481,17 +502,21 @@ CBPSegmentation ShapeTessellator::segment_cbp(const Cbp2& path, const Canvas<flo
     return seg;
 }
 
-void ShapeTessellator::build_cbps(DrawList& list, stdutils::Span<const DrawCommand<double>> commands, bool reuse, const Canvas<float>& canvas,
-                                  const Canvas<double>& screen_canvas, const DrawOptions& options)
+void ShapeTessellator::build_cbps(DrawList& list, stdutils::Span<const DrawCommand<double>> commands, bool reuse,
+                                  const Canvas<float>& canvas, const Canvas<double>& screen_canvas, const DrawOptions& options)
 {
     using namespace buffers;
     // A list never built has no geometry to reuse.
     reuse = reuse && list.version != 0;
-    if (!reuse) {
+    if (!reuse)
+    {
         m_segmentations.clear();
-        for (const auto& cmd : commands) {
-            for (const auto* shape : cmd.shapes) {
-                if (const auto* cbp = shape ? std::get_if<Cbp2>(shape) : nullptr) {
+        for (const auto& cmd : commands)
+        {
+            for (const auto* shape : cmd.shapes)
+            {
+                if (const auto* cbp = shape ? std::get_if<Cbp2>(shape) : nullptr)
+                {
                     m_segmentations.push_back(segment_cbp(*cbp, canvas, static_cast<double>(cmd.stroke_width), options.cbp_line_join));
                 }
             }
@@ -503,19 +528,23 @@ void ShapeTessellator::build_cbps(DrawList& list, stdutils::Span<const DrawComma
     m_stats.nb_cbps = m_stats.nb_cbp_nodes = m_stats.nb_cbp_samples = 0;
 
     std::size_t seg_index = 0;
-    for (const auto& cmd : commands) {
+    for (const auto& cmd : commands)
+    {
         // This command's segmentations, in shape order.
         std::vector<const CBPSegmentation*> segs;
         std::vector<const Cbp2*> paths;
-        for (const auto* shape : cmd.shapes) {
-            if (const auto* cbp = shape ? std::get_if<Cbp2>(shape) : nullptr) {
+        for (const auto* shape : cmd.shapes)
+        {
+            if (const auto* cbp = shape ? std::get_if<Cbp2>(shape) : nullptr)
+            {
                 if (seg_index >= m_segmentations.size()) { throw std::runtime_error("buffer size exceeded"); }
                 segs.push_back(&m_segmentations[seg_index++]);
                 paths.push_back(cbp);
             }
         }
         if (!cmd.draw_cbps || cmd.shapes.empty()) { continue; }
-        for (std::size_t k = 0; k < segs.size(); k++) {
+        for (std::size_t k = 0; k < segs.size(); k++)
+        {
             const std::size_t p = paths[k]->control_points.size();
             m_stats.nb_cbps++;
             m_stats.nb_cbp_nodes += paths[k]->closed ? p / 3 : p / 3 + 1;
@@ -525,7 +554,8 @@ void ShapeTessellator::build_cbps(DrawList& list, stdutils::Span<const DrawComma
         // 1. Polyline vertices (P); the command box from the control points.
         Range P = begin_pass(list.vertices);
         shapes::BoundingBox2d<double> box;
-        for (const auto* s : segs) {
+        for (const auto* s : segs)
+        {
             write_vertices(list.vertices, s->polyline.vertices, P);
             box.add(s->cp_box);
         }
@@ -540,7 +570,8 @@ void ShapeTessellator::build_cbps(DrawList& list, stdutils::Span<const DrawComma
         Range cursor{P.begin, 0};
         for (const auto* s : segs) { write_indices_for_evenodd_fill(list.indices, s->polyline, cursor, I); }
         end_pass(list.indices, I);
-        if (options.draw_shapes && options.fill_cbps && options.fill_enabled && cmd.draw_fill && I.count > 0) {
+        if (options.draw_shapes && options.fill_cbps && options.fill_enabled && cmd.draw_fill && I.count > 0)
+        {
             list.draw_calls.push_back(make_fill_call(I, cmd, options, Q, box, screen_canvas));
         }
         const bool outline = options.draw_shapes && options.draw_outline && cmd.draw_outline;
@@ -553,7 +584,8 @@ void ShapeTessellator::build_cbps(DrawList& list, stdutils::Span<const DrawComma
         if (outline && hairline && I.count > 0) { list.draw_calls.push_back(make_call(DrawCmd::Lines, I, cmd.line_color)); }
         // 5. Thick contours (T).
         Range T = begin_pass(list.vertices);
-        for (const auto* s : segs) {
+        for (const auto* s : segs)
+        {
             write_vertices(list.vertices, s->thickness.side_a, T);
             write_vertices(list.vertices, s->thickness.side_b, T);
         }
@@ -568,7 +600,8 @@ void ShapeTessellator::build_cbps(DrawList& list, stdutils::Span<const DrawComma
         I = begin_pass(list.indices);
         cursor = {P.begin, 0};
         Range t_cursor{T.begin, 0};
-        for (const auto* s : segs) {
+        for (const auto* s : segs)
+        {
             write_indices_for_contour_bevel_triangles(list.indices, s->thickness, s->polyline.vertices.size(), cursor, t_cursor, I);
         }
         end_pass(list.indices, I);
@@ -587,21 +620,27 @@ void ShapeTessellator::build_cbps(DrawList& list, stdutils::Span<const DrawComma
     m_stats.draw_cbps_version = list.version;
 }
 
-void ShapeTessellator::build_main(DrawList& list, stdutils::Span<const DrawCommand<double>> commands, bool reuse, const Canvas<double>& screen_canvas,
-                                  const DrawOptions& options)
+void ShapeTessellator::build_main(DrawList& list, stdutils::Span<const DrawCommand<double>> commands, bool reuse,
+                                  const Canvas<double>& screen_canvas, const DrawOptions& options)
 {
     using namespace buffers;
     reuse = reuse && list.version != 0;
-    if (!reuse) {
+    if (!reuse)
+    {
         m_path_thickness.clear();
         m_path_boxes.clear();
-        for (const auto& cmd : commands) {
-            for (const auto* shape : cmd.shapes) {
+        for (const auto& cmd : commands)
+        {
+            for (const auto* shape : cmd.shapes)
+            {
                 if (!shape) { continue; }
-                if (const auto* path = std::get_if<PointPath2>(shape)) {
+                if (const auto* path = std::get_if<PointPath2>(shape))
+                {
                     m_path_thickness.push_back(path_with_thickness(*path, static_cast<double>(cmd.stroke_width), options.path_line_join));
                     m_path_boxes.push_back(shapes::bounding_box<double>(path->vertices));
-                } else if (const auto* edges = std::get_if<Edges2>(shape)) {
+                }
+                else if (const auto* edges = std::get_if<Edges2>(shape))
+                {
                     m_path_thickness.push_back(edges_with_thickness(*edges, static_cast<double>(cmd.stroke_width)));
                     m_path_boxes.emplace_back();
                 }
@@ -613,7 +652,8 @@ void ShapeTessellator::build_main(DrawList& list, stdutils::Span<const DrawComma
     m_stats.nb_point_paths = m_stats.nb_point_path_vertices = 0;
 
     std::size_t thick_index = 0;
-    for (const auto& cmd : commands) {
+    for (const auto& cmd : commands)
+    {
         if (cmd.shapes.empty()) { continue; }
         // The command's shapes by kind, in order; paths and edge sets with their thickness.
         std::vector<const Mesh2*> meshes;
@@ -621,17 +661,18 @@ void ShapeTessellator::build_main(DrawList& list, stdutils::Span<const DrawComma
         std::vector<const PathThickness<double>*> thick;
         std::vector<const shapes::PointCloud<V2>*> clouds;
         shapes::BoundingBox2d<double> box;
-        for (const auto* shape : cmd.shapes) {
+        for (const auto* shape : cmd.shapes)
+        {
             if (!shape) { continue; }
-            if (const auto* mesh = std::get_if<Mesh2>(shape)) {
-                meshes.push_back(mesh);
-            } else if (const auto* cloud = std::get_if<shapes::PointCloud<V2>>(shape)) {
-                clouds.push_back(cloud);
-            } else if (std::holds_alternative<PointPath2>(*shape) || std::holds_alternative<Edges2>(*shape)) {
+            if (const auto* mesh = std::get_if<Mesh2>(shape)) { meshes.push_back(mesh); }
+            else if (const auto* cloud = std::get_if<shapes::PointCloud<V2>>(shape)) { clouds.push_back(cloud); }
+            else if (std::holds_alternative<PointPath2>(*shape) || std::holds_alternative<Edges2>(*shape))
+            {
                 if (thick_index >= m_path_thickness.size()) { throw std::runtime_error("buffer size exceeded"); }
                 lines.push_back(shape);
                 thick.push_back(&m_path_thickness[thick_index]);
-                if (const auto* path = std::get_if<PointPath2>(shape)) {
+                if (const auto* path = std::get_if<PointPath2>(shape))
+                {
                     box.add(m_path_boxes[thick_index]);
                     m_stats.nb_point_paths++;
                     m_stats.nb_point_path_vertices += path->vertices.size();
@@ -652,7 +693,8 @@ void ShapeTessellator::build_main(DrawList& list, stdutils::Span<const DrawComma
         for (const auto* s : lines) { write_vertices(list.vertices, vertices_of(s), Vr); }
         end_pass(list.vertices, Vr);
         Range T = begin_pass(list.vertices);
-        for (const auto* t : thick) {
+        for (const auto* t : thick)
+        {
             write_vertices(list.vertices, t->side_a, T);
             write_vertices(list.vertices, t->side_b, T);
         }
@@ -662,7 +704,8 @@ void ShapeTessellator::build_main(DrawList& list, stdutils::Span<const DrawComma
         end_pass(list.vertices, C);
         // 2. Box corners (Q).
         Range Q = begin_pass(list.evenodd_quads);
-        if (!box.empty()) {
+        if (!box.empty())
+        {
             write_bb_corners(list.evenodd_quads, box, Q);
             end_pass(list.evenodd_quads, Q);
         }
@@ -671,19 +714,21 @@ void ShapeTessellator::build_main(DrawList& list, stdutils::Span<const DrawComma
         Range cursor{M.begin, 0};
         for (const auto* mesh : meshes) { write_indices_for_faces(list.indices, *mesh, cursor, I); }
         end_pass(list.indices, I);
-        if (options.fill_enabled && cmd.draw_fill && I.count > 0) { list.draw_calls.push_back(make_call(DrawCmd::Triangles, I, cmd.fill_color)); }
+        if (options.fill_enabled && cmd.draw_fill && I.count > 0)
+        {
+            list.draw_calls.push_back(make_call(DrawCmd::Triangles, I, cmd.fill_color));
+        }
         // 4. Even-odd fills of the closed paths (edge sets only move the cursor).
         I = begin_pass(list.indices);
         cursor = {Vr.begin, 0};
-        for (const auto* s : lines) {
-            if (const auto* path = std::get_if<PointPath2>(s)) {
-                write_indices_for_evenodd_fill(list.indices, *path, cursor, I);
-            } else {
-                cursor.count += vertices_of(s).size();
-            }
+        for (const auto* s : lines)
+        {
+            if (const auto* path = std::get_if<PointPath2>(s)) { write_indices_for_evenodd_fill(list.indices, *path, cursor, I); }
+            else { cursor.count += vertices_of(s).size(); }
         }
         end_pass(list.indices, I);
-        if (options.draw_shapes && options.fill_paths && options.fill_enabled && cmd.draw_fill && I.count > 0 && !box.empty()) {
+        if (options.draw_shapes && options.fill_paths && options.fill_enabled && cmd.draw_fill && I.count > 0 && !box.empty())
+        {
             list.draw_calls.push_back(make_fill_call(I, cmd, options, Q, box, screen_canvas));
         }
         const bool outline = options.draw_shapes && options.draw_outline && cmd.draw_outline;
@@ -696,12 +741,10 @@ void ShapeTessellator::build_main(DrawList& list, stdutils::Span<const DrawComma
         // 6. Hairlines of paths and edge sets.
         I = begin_pass(list.indices);
         cursor = {Vr.begin, 0};
-        for (const auto* s : lines) {
-            if (const auto* path = std::get_if<PointPath2>(s)) {
-                write_indices_for_lines(list.indices, *path, cursor, I);
-            } else {
-                write_indices_for_lines(list.indices, std::get<Edges2>(*s), cursor, I);
-            }
+        for (const auto* s : lines)
+        {
+            if (const auto* path = std::get_if<PointPath2>(s)) { write_indices_for_lines(list.indices, *path, cursor, I); }
+            else { write_indices_for_lines(list.indices, std::get<Edges2>(*s), cursor, I); }
         }
         end_pass(list.indices, I);
         const bool hairline = cmd.stroke_width == 0.f || options.path_line_join == LineJoin::Hairline;
@@ -716,10 +759,14 @@ void ShapeTessellator::build_main(DrawList& list, stdutils::Span<const DrawComma
         I = begin_pass(list.indices);
         cursor = {Vr.begin, 0};
         Range t_cursor{T.begin, 0};
-        for (std::size_t k = 0; k < lines.size(); k++) {
-            if (const auto* path = std::get_if<PointPath2>(lines[k])) {
+        for (std::size_t k = 0; k < lines.size(); k++)
+        {
+            if (const auto* path = std::get_if<PointPath2>(lines[k]))
+            {
                 write_indices_for_contour_bevel_triangles(list.indices, *thick[k], path->vertices.size(), cursor, t_cursor, I);
-            } else {
+            }
+            else
+            {
                 cursor.count += vertices_of(lines[k]).size();
                 t_cursor.count += thick[k]->side_a.size() + thick[k]->side_b.size();
             }

@@ -21,6 +21,7 @@
 #include "geometry/shapes/primitives.h"
 #include "geometry/shapes/shape_variant.h"
 #include "renderer/canvas.h"
+#include "renderer/draw_command.h"
 #include "renderer/draw_list.h"
 #include "stdutils/span.h"
 
@@ -30,14 +31,6 @@
 #include <vector>
 
 namespace renderer {
-
-/// How outlines are drawn.
-enum class LineJoin : int
-{
-    Hairline = 0,  ///< one-pixel lines, whatever the stroke width
-    Bevel = 1,     ///< one quad per segment and a bevel triangle on the outer side of every turn
-    Plain = 2,     ///< one quad per segment, no joins
-};
 
 /// Side of a path vertex's bevel: +1, -1, or 0 (none).
 using BevelDir = std::int8_t;
@@ -52,41 +45,6 @@ struct PathThickness
     std::vector<shapes::Vect2d<F>> side_a;
     std::vector<shapes::Vect2d<F>> side_b;
     std::vector<BevelDir> bevel_dirs;
-};
-
-/// One styled group of shapes. The shapes are owned elsewhere (the graphics hub).
-template <typename F>
-struct DrawCommand
-{
-    bool draw_cbps = true;                                              ///< the Bézier paths are drawn
-    stdutils::Span<const shapes::AllShapes<F>* const> shapes;
-    std::array<float, 4> point_color{0.f, 0.f, 0.f, 1.f};
-    bool show_points = false;
-    std::array<float, 4> point_outline_color{1.f, 0.f, 0.f, 1.f};
-    int point_shape = 0;                                                ///< 1 round, else square
-    bool point_outline = false;
-    std::array<float, 4> line_color{0.f, 0.f, 0.f, 1.f};
-    bool draw_outline = true;
-    float stroke_width = 0.f;                                           ///< world units; 0 = hairlines
-    std::array<float, 4> fill_color{0.f, 0.f, 0.f, 1.f};
-    bool draw_fill = true;
-};
-
-/// Settings shared by all the commands of one renderer.
-struct DrawOptions
-{
-    int canvas_flags = 0;          ///< 1 left half of the canvas, 2 right half, 0 all of it
-    bool show_points = true;
-    float point_size = 1.f;        ///< pixels (at least 1 is used)
-    bool point_outline = false;
-    bool draw_shapes = true;       ///< master switch for outlines and even-odd fills
-    bool draw_outline = true;
-    bool fill_cbps = false;        ///< closed Bézier paths are filled
-    bool fill_paths = false;       ///< closed point paths are filled
-    LineJoin cbp_line_join = LineJoin::Hairline;
-    LineJoin path_line_join = LineJoin::Hairline;
-    bool fill_enabled = true;      ///< master switch for every fill, mesh faces included
-    float fill_opacity = 1.f;      ///< multiplies the alpha of even-odd fills (clamped to 0..1)
 };
 
 /// The thick contour of a polyline (see LineJoin). An open path of n vertices has n - 1
@@ -131,20 +89,24 @@ template <typename F>
 void write_indices_for_lines(IndexBuffer& buffer, const shapes::PointPath<shapes::Vect2d<F>>& path, Range& vertex_cursor, Range& range);
 /// The two vertices of every edge.
 template <typename F>
-void write_indices_for_lines(IndexBuffer& buffer, const shapes::Edges<shapes::Vect2d<F>, unsigned>& edges, Range& vertex_cursor, Range& range);
+void write_indices_for_lines(IndexBuffer& buffer, const shapes::Edges<shapes::Vect2d<F>, unsigned>& edges, Range& vertex_cursor,
+                             Range& range);
 /// The three sides of every triangle.
 template <typename F>
-void write_indices_for_lines(IndexBuffer& buffer, const shapes::Triangles<shapes::Vect2d<F>, unsigned>& mesh, Range& vertex_cursor, Range& range);
+void write_indices_for_lines(IndexBuffer& buffer, const shapes::Triangles<shapes::Vect2d<F>, unsigned>& mesh, Range& vertex_cursor,
+                             Range& range);
 /// The three vertices of every triangle.
 template <typename F>
-void write_indices_for_faces(IndexBuffer& buffer, const shapes::Triangles<shapes::Vect2d<F>, unsigned>& mesh, Range& vertex_cursor, Range& range);
+void write_indices_for_faces(IndexBuffer& buffer, const shapes::Triangles<shapes::Vect2d<F>, unsigned>& mesh, Range& vertex_cursor,
+                             Range& range);
 /// Closed paths of at least 3 vertices only. Up to 16 vertices: the fan (0, i, i + 1 mod n),
 /// i = 0 .. n - 1 (its first and last triangles are degenerate, harmless under the invert
 /// rule). Longer paths: fans over chunks of 16 consecutive vertices from each chunk's first
 /// vertex, then the same over the polygon of the chunks' first vertices, until it is small;
 /// the same points are covered an odd number of times, with triangles no longer than a chunk.
 template <typename F>
-void write_indices_for_evenodd_fill(IndexBuffer& buffer, const shapes::PointPath<shapes::Vect2d<F>>& path, Range& vertex_cursor, Range& range);
+void write_indices_for_evenodd_fill(IndexBuffer& buffer, const shapes::PointPath<shapes::Vect2d<F>>& path, Range& vertex_cursor,
+                                    Range& range);
 /// Two triangles per segment over side A (vertices 0 .. m - 1) and side B (m .. 2m - 1). The
 /// vertex cursor advances over both sides.
 template <typename F>
@@ -222,7 +184,7 @@ public:
 private:
     double m_resolution;
     std::vector<CBPSegmentation> m_segmentations;
-    std::vector<PathThickness<double>> m_path_thickness;  ///< per point path or edge set, in command order
+    std::vector<PathThickness<double>> m_path_thickness;      ///< per point path or edge set, in command order
     std::vector<shapes::BoundingBox2d<double>> m_path_boxes;  ///< per point path or edge set (empty for edge sets)
     RenderStats m_stats;
 };

@@ -12,6 +12,8 @@
 
 #include <sstream>
 
+namespace ui {
+
 namespace {
 
 using localize::StaticString;
@@ -39,8 +41,7 @@ void same_line_on_baseline(float line_top, float previous_ascent, Draw&& draw)
 
 const std::string& AboutWindow::title()
 {
-    static const std::string text =
-        localize::replace_placeholders(window_title, {{"__APP_FULL_NAME__", app::get_display_name()}});
+    static const std::string text = localize::replace_placeholders(window_title, {{"__APP_FULL_NAME__", app::get_display_name()}});
     return text;
 }
 
@@ -54,26 +55,18 @@ const std::string& AboutWindow::platform_text()
     return text;
 }
 
-bool AboutWindow::ui_visit(const app::Resources& resources, const Input& input, const stdutils::io::LogFn& log)
+bool AboutWindow::ui_visit(const Resources& resources, const Input& input, const stdutils::io::LogFn& log)
 {
     (void)input;  // the URL set: the About window links only to the libraries' own pages
     bool open = true;
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-    constexpr ImGuiWindowFlags flags =
-        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
-    if (ImGui::Begin(title().c_str(), &open, flags))
+    constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
+    if (ImGui::BeginDialog(title().c_str(), nullptr, &open, flags))
     {
-        if (ImGui::BeginTable("about", 3, ImGuiTableFlags_SizingFixedFit))
+        if (ImGui::BeginDialogTable("about", 0.f, 2.f * ImGui::GetFrameHeight()))
         {
-            const float margin = 2.f * ImGui::GetFrameHeight();
-            ImGui::TableSetupColumn("pre", ImGuiTableColumnFlags_WidthFixed, 0.f);
-            ImGui::TableSetupColumn("text", ImGuiTableColumnFlags_WidthStretch);
-            ImGui::TableSetupColumn("post", ImGuiTableColumnFlags_WidthFixed, margin);
-            ImGui::TableNextRow();
-            ImGui::TableSetColumnIndex(1);
+            ImGui::DialogRow();
 
-            show_app_logo(log);
+            gui::show_app_logo(log);
 
             // Name (extra font), version and platform on one baseline.
             ImGui::Spacing();
@@ -81,8 +74,7 @@ bool AboutWindow::ui_visit(const app::Resources& resources, const Input& input, 
             gui::FontManager* extra = resources.get_extra_fonts();
             if (extra) { extra->push_font(0); }
             const float name_ascent = ImGui::GetFont()->Ascent;
-            ImGui::TextUnformatted(app::get_display_name().data(),
-                                   app::get_display_name().data() + app::get_display_name().size());
+            ImGui::TextUnformatted(app::get_display_name().data(), app::get_display_name().data() + app::get_display_name().size());
             if (extra) { extra->pop_font(); }
             const float after_name = ImGui::GetCursorPosY();
             same_line_on_baseline(line_top, name_ascent, [] {
@@ -125,8 +117,7 @@ bool AboutWindow::ui_visit(const app::Resources& resources, const Input& input, 
                     }
                     ImGui::NewLine();
                     ImGui::TextUnformatted(third_parties_text_2.c_str());
-                    ImGui::TextUnformatted(resources.licenses.c_str(),
-                                           resources.licenses.c_str() + resources.licenses.size());
+                    ImGui::TextUnformatted(resources.licenses.c_str(), resources.licenses.c_str() + resources.licenses.size());
                     ImGui::EndChild();
                     ImGui::EndTabItem();
                 }
@@ -139,3 +130,5 @@ bool AboutWindow::ui_visit(const app::Resources& resources, const Input& input, 
     ImGui::End();
     return open;
 }
+
+}  // namespace ui

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace ui {
+
 class AboutWindow
 {
 public:
@@ -22,5 +24,7 @@ public:
     static const std::string& platform_text();
 
     /// Draws the window. False once the user closed it.
-    bool ui_visit(const app::Resources& resources, const Input& input, const stdutils::io::LogFn& log);
+    bool ui_visit(const Resources& resources, const Input& input, const stdutils::io::LogFn& log);
 };
+
+}  // namespace ui

@@ -1,41 +1,44 @@
 #pragma once
-// The export window: renders the vector paths off screen at 1x, 2x or 4x the source image size
-// with optional antialiasing, on top of the preview window, and writes the rendering as a PNG
-// file chosen with a native save dialog. Main thread only (the rendering and the write run
-// inside the button's frame).
+// The export window: the scale (1x, 2x or 4x the source image size) and the antialiasing of an
+// off-screen rendering of the vector paths, on top of the preview window. It returns what the
+// user asked for: the export request of its "Save PNG" button, a new stroke width. The
+// application asks where to write, renders and writes the file (app/output_files.h), and closes
+// the window after a successful export. Main thread only.
 
-#include "bitmap/image.h"
 #include "bitmap/io/file_format.h"
-#include "stdutils/log_fn.h"
 #include "ui/output_logic.h"
 #include "ui/preview_window.h"
 
 #include <cstdint>
-#include <filesystem>
-#include <functional>
 #include <memory>
+#include <optional>
+#include <string_view>
+
+namespace ui {
 
 class ExportRenderingWindow
 {
 public:
-    /// Kept by the project actions so that it outlives the window.
+    /// Kept by the application so that it outlives the window.
     struct Settings
     {
         int antialiasing_level = 2;  ///< 0..2
         float scale = 1.f;           ///< 1, 2 or 4
     };
 
-    struct InOut
+    struct Input
     {
         bool can_save = false;
         float toolbar_height = 0.f;
         std::uint8_t preview_corner = 0;
         output::SourceCoordinates coordinates;
+        float stroke_width_px = 1.f;  ///< the toolbar's
     };
-
-    /// Chooses the output file; an empty path when cancelled. The default opens the native
-    /// save dialog "Select a PNG file" (filter "PNG file" / "*.png", no overwrite question).
-    using FileChooser = std::function<std::filesystem::path(const stdutils::io::LogFn&)>;
+    struct Output
+    {
+        std::optional<output::ExportRequest> export_request;  ///< the button was pressed
+        std::optional<float> stroke_width_px;                 ///< a new stroke width
+    };
 
     ExportRenderingWindow(bitmap::io::Format format, const renderer::GraphicsHub& hub, unsigned asset,
                           renderer::ShapeRenderer* preview_renderer, const PreviewSettings& preview_settings, Settings* settings,
@@ -46,34 +49,21 @@ public:
     ExportRenderingWindow(const ExportRenderingWindow&) = delete;
     ExportRenderingWindow& operator=(const ExportRenderingWindow&) = delete;
 
-    /// False once the window was closed: its close button, or a successful export.
-    bool ui_visit(InOut& inout, const stdutils::io::LogFn& log);
+    /// Draws the window; `output` receives what the user asked for. False once its close button
+    /// was pressed.
+    bool ui_visit(const Input& input, Output& output);
     /// Renders the live preview (see PreviewWindow::render_preview).
     bool render_preview(int framebuffer_width, int framebuffer_height, float framebuffer_scale);
 
-    /// Asks for the file, renders and writes it. True on success; a cancelled dialog gives false
-    /// silently; failures are logged and alerted.
-    bool render_and_export_to_file(const InOut& inout, const stdutils::io::LogFn& log);
-    /// Logs "Failed to export PNG file <quoted path>" at `code`, then shows the blocking alert
-    /// "Could not export the PNG file" with `text`.
-    void ui_alert_failed_export(int code, const stdutils::io::LogFn& log, const std::filesystem::path& path, const char* text);
-
-    /// The native save dialog by default; tests give their own.
-    void set_file_chooser(FileChooser chooser);
+    /// The export of the window's present state for the source image's coordinates.
+    output::ExportRequest make_export_request(const output::SourceCoordinates& coordinates) const;
     /// The window's format name ("PNG").
     std::string_view format_name() const noexcept;
     PreviewWindow& preview_window() noexcept;
-
-    /// The largest render target side of the current OpenGL context: the smaller of the texture
-    /// and viewport limits.
-    static int max_texture_size() noexcept;
 
 private:
     struct Impl;
     std::unique_ptr<Impl> p_impl;
 };
 
-/// The image written to memory in the format (PNG through the PNG writer), then to the file
-/// atomically: a failed write leaves an existing file as it was.
-bool save_image_atomically(bitmap::io::Format format, const std::filesystem::path& path,
-                           const bitmap::Image<bitmap::ColorPixel>& image, const stdutils::io::LogFn& log);
+}  // namespace ui

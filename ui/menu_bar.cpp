@@ -2,16 +2,18 @@
 
 #include "bitmap/io/image_loader.h"
 #include "desktop/dialogs.h"
-#include "gui/key_shortcut.h"
 #include "gui/static_string.h"
 #include "gui/url_opener.h"
+#include "ui/shortcuts.h"
 
 #include <imgui.h>
+
+namespace ui {
 
 namespace {
 
 using localize::StaticString;
-namespace Action = menu_bar::Action;
+using menu_bar::Action;
 
 constexpr StaticString file_title("menu-bar-file-main-title", "File");
 constexpr StaticString file_open("menu-bar-file-open-bitmap", "Open image...");
@@ -45,28 +47,27 @@ struct MenuBar::Impl
     const URLs& urls;
     std::filesystem::path open_bitmap_path;
 
-    int file_menu(const Input& input)
+    Action file_menu(const Input& input)
     {
         menu_bar::FileClicks clicks;
         if (ImGui::BeginMenu(menu_bar_file_main_title(), input.menus_enabled))
         {
-            using namespace ImGui::key_shortcut;
             static const std::string export_png = menu_bar_file_export_bitmap(bitmap::io::Format::PNG);
-            clicks.open = ImGui::MenuItem(file_open.c_str(), open().label);
+            clicks.open = ImGui::MenuItem(file_open.c_str(), shortcut_label(Command::Open));
             clicks.close = ImGui::MenuItem(file_close.c_str(), nullptr, false, input.project_open);
             ImGui::Separator();
-            clicks.save = ImGui::MenuItem(file_save.c_str(), save().label, false, input.can_save);
-            clicks.export_png = ImGui::MenuItem(export_png.c_str(), export_file().label, false, input.can_save);
+            clicks.save = ImGui::MenuItem(file_save.c_str(), shortcut_label(Command::SaveSvg), false, input.can_save);
+            clicks.export_png = ImGui::MenuItem(export_png.c_str(), shortcut_label(Command::ExportPng), false, input.can_save);
             ImGui::Separator();
             clicks.settings = ImGui::MenuItem(file_settings.c_str());
             ImGui::Separator();
-            clicks.quit = ImGui::MenuItem(file_quit.c_str(), quit().label);
+            clicks.quit = ImGui::MenuItem(file_quit.c_str(), shortcut_label(Command::Quit));
             ImGui::EndMenu();
         }
         return menu_bar::file_menu_code(clicks);
     }
 
-    int help_menu(const Input& input)
+    Action help_menu(const Input& input)
     {
         menu_bar::HelpClicks clicks;
         if (ImGui::BeginMenu(menu_bar_help_main_title(), input.menus_enabled))
@@ -80,17 +81,15 @@ struct MenuBar::Impl
     }
 };
 
-MenuBar::MenuBar(const stdutils::io::LogFn& log, const Settings& settings)
-    : p_impl(std::make_unique<Impl>(log, settings.urls))
-{}
+MenuBar::MenuBar(const stdutils::io::LogFn& log, const Settings& settings) : p_impl(std::make_unique<Impl>(log, settings.urls)) {}
 MenuBar::~MenuBar() = default;
 MenuBar::MenuBar(MenuBar&&) noexcept = default;
 MenuBar& MenuBar::operator=(MenuBar&&) noexcept = default;
 
-int MenuBar::visit(const Input& input)
+menu_bar::Action MenuBar::visit(const Input& input, OpenWindows& windows)
 {
-    int file_code = Action::None;
-    int help_code = Action::None;
+    Action file_code = Action::None;
+    Action help_code = Action::None;
     // The bar's border takes the window background's colour, so that none shows.
     ImGui::PushStyleColor(ImGuiCol_Border, ImGui::GetStyleColorVec4(ImGuiCol_WindowBg));
     if (ImGui::BeginMainMenuBar())
@@ -102,13 +101,12 @@ int MenuBar::visit(const Input& input)
     ImGui::PopStyleColor();
 
     // The chords are tested every frame, whether or not a menu is open.
-    using namespace ImGui::key_shortcut;
     menu_bar::Shortcuts shortcuts;
-    shortcuts.quit = ImGui::IsShortcutPressed(quit());
-    shortcuts.export_png = ImGui::IsShortcutPressed(export_file());
-    shortcuts.save = ImGui::IsShortcutPressed(save());
-    shortcuts.open = ImGui::IsShortcutPressed(open());
-    const int code = menu_bar::frame_code(file_code, help_code, shortcuts, input);
+    shortcuts.quit = shortcut_pressed(Command::Quit);
+    shortcuts.export_png = shortcut_pressed(Command::ExportPng);
+    shortcuts.save = shortcut_pressed(Command::SaveSvg);
+    shortcuts.open = shortcut_pressed(Command::Open);
+    const Action code = menu_bar::frame_code(file_code, help_code, shortcuts, input);
 
     switch (menu_bar::outcome(code, input))
     {
@@ -122,9 +120,9 @@ int MenuBar::visit(const Input& input)
             p_impl->open_bitmap_path = chosen;
             return Action::Open;
         }
-        case menu_bar::Outcome::Return:
-            break;
+        case menu_bar::Outcome::Return: break;
     }
+    menu_bar::open_window(code, windows);
     return code;
 }
 
@@ -145,3 +143,5 @@ std::string menu_bar_file_export_bitmap(bitmap::io::Format format)
 {
     return localize::replace_placeholders(file_export, {{"__BITMAP_FORMAT__", bitmap::io::format_to_str(format)}});
 }
+
+}  // namespace ui

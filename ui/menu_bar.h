@@ -1,9 +1,9 @@
 #pragma once
 // The main menu bar: the "File" and "Help" menus and the document shortcuts. Each frame it draws
-// the menus, turns a chosen entry or a pressed shortcut into one action code for the project
-// actions (see ui/menu_bar_logic.h for the codes and their precedence), refuses opening and
-// closing while a vectorization runs, and runs the open-file dialog when the user asks to open an
-// image. Main thread only; the dialog and the alert block the frame until they are closed.
+// the menus, turns a chosen entry or a pressed shortcut into one action (see ui/menu_bar_logic.h
+// for the actions and their precedence), sets the open flag of the window an action opens,
+// refuses opening and closing while a vectorization runs, and runs the open-file dialog when the
+// user asks to open an image. Main thread only; the dialog and the alert block the frame until they are closed.
 
 #include "bitmap/io/file_format.h"
 #include "stdutils/log_fn.h"
@@ -14,7 +14,11 @@
 #include <memory>
 #include <string>
 
-namespace desktop { struct FileFilter; }
+namespace desktop {
+struct FileFilter;
+}
+
+namespace ui {
 
 class MenuBar
 {
@@ -33,8 +37,10 @@ public:
     MenuBar(const MenuBar&) = delete;
     MenuBar& operator=(const MenuBar&) = delete;
 
-    /// Draws the menus and returns the frame's action code (menu_bar::Action).
-    int visit(const Input& input);
+    /// Draws the menus and returns the frame's action; an action that opens a window (About,
+    /// Settings, save, export) has set its flag in `windows` already, the others (open, close,
+    /// quit, check for updates) are the application's to perform.
+    menu_bar::Action visit(const Input& input, OpenWindows& windows);
     /// The path chosen in the last open dialog that was not cancelled; empty before.
     const std::filesystem::path& open_bitmap_path() const noexcept;
 
@@ -53,3 +59,5 @@ const char* menu_bar_file_main_title();
 const char* menu_bar_help_main_title();
 /// "Export <format name> file...".
 std::string menu_bar_file_export_bitmap(bitmap::io::Format format);
+
+}  // namespace ui

@@ -1,8 +1,8 @@
 #include "ui/menu_bar_logic.h"
 
-namespace menu_bar {
+namespace ui::menu_bar {
 
-int file_menu_code(const FileClicks& clicks) noexcept
+Action file_menu_code(const FileClicks& clicks) noexcept
 {
     if (clicks.quit) { return Action::Quit; }
     if (clicks.settings) { return Action::Settings; }
@@ -13,14 +13,14 @@ int file_menu_code(const FileClicks& clicks) noexcept
     return Action::None;
 }
 
-int help_menu_code(const HelpClicks& clicks) noexcept
+Action help_menu_code(const HelpClicks& clicks) noexcept
 {
     if (clicks.about) { return Action::About; }
     if (clicks.check_for_updates) { return Action::CheckUpdates; }
     return Action::None;
 }
 
-int frame_code(int file_code, int help_code, const Shortcuts& shortcuts, const Input& input) noexcept
+Action frame_code(Action file_code, Action help_code, const Shortcuts& shortcuts, const Input& input) noexcept
 {
     // Quitting is always possible, also during a computation (the shutdown stops the worker).
     if (shortcuts.quit) { return Action::Quit; }
@@ -30,7 +30,7 @@ int frame_code(int file_code, int help_code, const Shortcuts& shortcuts, const I
     return file_code != Action::None ? file_code : help_code;
 }
 
-Outcome outcome(int code, const Input& input) noexcept
+Outcome outcome(Action code, const Input& input) noexcept
 {
     if (code == Action::Open || code == Action::Close)
     {
@@ -40,4 +40,22 @@ Outcome outcome(int code, const Input& input) noexcept
     return Outcome::Return;
 }
 
-}  // namespace menu_bar
+bool open_window(Action action, OpenWindows& windows) noexcept
+{
+    switch (action)
+    {
+        case Action::About: windows.about = true; return true;
+        case Action::Settings: windows.settings = true; return true;
+        case Action::SaveSvg:
+            windows.save_svg = true;
+            windows.export_png = false;
+            return true;
+        case Action::ExportPng:
+            windows.export_png = true;
+            windows.save_svg = false;
+            return true;
+        default: return false;
+    }
+}
+
+}  // namespace ui::menu_bar

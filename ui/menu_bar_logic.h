@@ -1,31 +1,38 @@
 #pragma once
-// The menu bar's rules without the widgets: which action code wins when several entries or
-// shortcuts fire in one frame, and what happens to that code while a computation runs.
+// The menu bar's rules without the widgets: which action wins when several entries or shortcuts
+// fire in one frame, what happens to it while a computation runs, and the windows it opens.
 // `MenuBar` (ui/menu_bar.h) draws the menus, records what fired, and runs these rules; they need
 // no window, so they are tested headless.
 
-namespace menu_bar {
+#include "ui/open_windows.h"
 
-/// Action codes returned by MenuBar::visit.
-namespace Action {
-inline constexpr int None = 0;
-inline constexpr int Open = 1;         ///< open the image at MenuBar::open_bitmap_path()
-inline constexpr int ExportPng = 2;
-inline constexpr int SaveSvg = 3;
-inline constexpr int About = 5;
-inline constexpr int Settings = 6;
-inline constexpr int CheckUpdates = 7;
-inline constexpr int Close = 8;
-inline constexpr int Quit = 9;
-}  // namespace Action
+namespace ui::menu_bar {
+
+/// What the menu bar does in a frame: at most one action.
+enum class Action : int
+{
+    None = 0,
+    Open = 1,  ///< open the image at MenuBar::open_bitmap_path()
+    ExportPng = 2,
+    SaveSvg = 3,
+    About = 5,
+    Settings = 6,
+    CheckUpdates = 7,
+    Close = 8,
+    Quit = 9,
+};
+
+/// The windows an action opens: About, Settings, and save or export (each closes the other).
+/// True when the action was one of them; the other actions are the application's to perform.
+bool open_window(Action action, OpenWindows& windows) noexcept;
 
 /// Filled by the project actions every frame.
 struct Input
 {
     bool menus_enabled = true;
-    bool project_open = false;             ///< enables "Close"
+    bool project_open = false;  ///< enables "Close"
     bool computation_in_progress = false;
-    bool can_save = false;                 ///< enables saving and exporting
+    bool can_save = false;  ///< enables saving and exporting
 };
 
 /// The File menu's entries clicked this frame.
@@ -56,15 +63,15 @@ struct Shortcuts
 };
 
 /// The File menu's code: the first clicked of quit, settings, export, save, close, open; 0 none.
-int file_menu_code(const FileClicks& clicks) noexcept;
+Action file_menu_code(const FileClicks& clicks) noexcept;
 /// The Help menu's code: About (5) before "Check for updates" (7); 0 none.
-int help_menu_code(const HelpClicks& clicks) noexcept;
+Action help_menu_code(const HelpClicks& clicks) noexcept;
 
 /// The code of the frame from the menus' codes and the shortcuts, in this order: Ctrl+Q gives
 /// quit (whatever the input); Ctrl+E gives export and else Ctrl+S gives save, when saving is
 /// possible; else Ctrl+O gives open when the menus are enabled; else the File menu's code when
 /// not 0, else the Help menu's.
-int frame_code(int file_code, int help_code, const Shortcuts& shortcuts, const Input& input) noexcept;
+Action frame_code(Action file_code, Action help_code, const Shortcuts& shortcuts, const Input& input) noexcept;
 
 /// What the menu bar does with the frame's code.
 enum class Outcome
@@ -75,6 +82,6 @@ enum class Outcome
 };
 /// Opening (1) and closing (8) are refused while a computation runs; open otherwise runs the
 /// dialog; every other code, quit included, is returned unchanged.
-Outcome outcome(int code, const Input& input) noexcept;
+Outcome outcome(Action code, const Input& input) noexcept;
 
-}  // namespace menu_bar
+}  // namespace ui::menu_bar

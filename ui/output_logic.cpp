@@ -6,7 +6,7 @@
 #include <cmath>
 #include <sstream>
 
-namespace output {
+namespace ui::output {
 
 shapes::BoundingBox2d<double> source_world_box(const SourceCoordinates& c) noexcept
 {
@@ -43,18 +43,17 @@ PreviewLayout preview_layout(float viewport_width, float width_ratio, const shap
     return layout;
 }
 
-PreviewSettings make_preview_settings(int path_style, bool force_transparent_background, bool checkerboard_background,
-                                      const Color& stroke, const Color& fill, const Color& background,
-                                      float* stroke_width_px, float width_ratio)
+PreviewSettings make_preview_settings(renderer::PathStyle path_style, bool force_transparent_background, bool checkerboard_background,
+                                      const Color& stroke, const Color& fill, const Color& background, float width_ratio)
 {
     PreviewSettings s;
-    s.show_outline = path_style == 0 || path_style == 1;
-    s.show_fill = path_style == 1 || path_style == 2;
+    const renderer::PathStyleParts parts = renderer::parts_of(path_style);
+    s.show_outline = parts.outline;
+    s.show_fill = parts.fill;
     s.background_hidden = force_transparent_background || checkerboard_background;
     s.stroke_color = stroke;
     s.fill_color = fill;
     s.background_color = background;
-    s.stroke_width_px = stroke_width_px;
     s.width_ratio = width_ratio;
     s.checkerboard_side_log2 = 3;
     return s;
@@ -122,7 +121,9 @@ std::filesystem::path with_extension_if_missing(const std::filesystem::path& pat
 RenderSize render_size(double source_width, double source_height, int scale, const AntialiasingSettings& aa) noexcept
 {
     RenderSize r;
-    const auto trunc = [](double v) { return std::isfinite(v) && v > 0.0 ? static_cast<std::int64_t>(std::min(v, 1e12)) : std::int64_t{0}; };
+    const auto trunc = [](double v) {
+        return std::isfinite(v) && v > 0.0 ? static_cast<std::int64_t>(std::min(v, 1e12)) : std::int64_t{0};
+    };
     const std::int64_t ssaa = std::max<std::int64_t>(aa.ssaa_factor, 1);
     r.output_width = trunc(source_width) * scale;
     r.output_height = trunc(source_height) * scale;
@@ -145,8 +146,8 @@ bool render_size_fits(const RenderSize& size, int max_texture_size, std::uint64_
     return size.bytes <= budget;
 }
 
-std::string export_log_line(std::string_view format_name, const std::filesystem::path& path, std::int64_t width,
-                            std::int64_t height, const AntialiasingSettings& aa)
+std::string export_log_line(std::string_view format_name, const std::filesystem::path& path, std::int64_t width, std::int64_t height,
+                            const AntialiasingSettings& aa)
 {
     std::ostringstream out;
     out << "Exported " << format_name << " file " << stdutils::io::details::quoted(path) << " (size:" << width << "x" << height
@@ -154,4 +155,4 @@ std::string export_log_line(std::string_view format_name, const std::filesystem:
     return out.str();
 }
 
-}  // namespace output
+}  // namespace ui::output

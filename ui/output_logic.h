@@ -5,7 +5,9 @@
 // size guard and the export's log line. The windows (ui/preview_window.h, ui/save_svg_window.h,
 // ui/export_rendering_window.h) draw the controls and call these; they are tested headless.
 
+#include "bitmap/io/file_format.h"
 #include "geometry/shapes/bounding_box.h"
+#include "renderer/draw_command.h"
 #include "vectorization/svg_writer.h"
 
 #include <array>
@@ -14,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-namespace output {
+namespace ui::output {
 
 using Color = std::array<float, 4>;  ///< red, green, blue, alpha in 0..1
 
@@ -57,17 +59,15 @@ struct PreviewSettings
     Color stroke_color{0.f, 0.f, 0.f, 1.f};
     Color fill_color{0.f, 0.f, 0.f, 1.f};
     Color background_color{1.f, 1.f, 1.f, 1.f};
-    float* stroke_width_px = nullptr;  ///< the persistent setting itself; edited by the preview
-    float width_ratio = 0.2f;          ///< of the main viewport's width
+    float width_ratio = 0.2f;  ///< of the main viewport's width
     int checkerboard_side_log2 = 3;
 };
 
-/// The preview settings of a new save or export window: outline for path styles 0 and 1, fill
-/// for 1 and 2; a transparent background when forced by the settings, else the viewport's
-/// checkerboard choice; the toolbar's colours.
-PreviewSettings make_preview_settings(int path_style, bool force_transparent_background, bool checkerboard_background,
-                                      const Color& stroke, const Color& fill, const Color& background,
-                                      float* stroke_width_px, float width_ratio);
+/// The preview settings of a new save or export window: the outline and the fill the path style
+/// draws; a transparent background when forced by the settings, else the viewport's checkerboard
+/// choice; the toolbar's colours.
+PreviewSettings make_preview_settings(renderer::PathStyle path_style, bool force_transparent_background, bool checkerboard_background,
+                                      const Color& stroke, const Color& fill, const Color& background, float width_ratio);
 
 /// The save window's working copy of the persistent SVG settings.
 struct SVGFileSettings
@@ -104,6 +104,17 @@ AntialiasingSettings antialiasing_settings(int level) noexcept;
 /// 1, 2 or 4 from the export window's scale (truncated; anything else gives 1).
 int export_scale(float scale) noexcept;
 
+/// What the export window's button asks for: the image format, the scale and the antialiasing
+/// chosen, the preview's look and the source image's coordinates.
+struct ExportRequest
+{
+    bitmap::io::Format format = bitmap::io::Format::PNG;
+    int scale = 1;  ///< 1, 2 or 4
+    AntialiasingSettings antialiasing;
+    PreviewSettings look;
+    SourceCoordinates coordinates;
+};
+
 /// The path with `extension` (".png") appended when it has none.
 std::filesystem::path with_extension_if_missing(const std::filesystem::path& path, std::string_view extension);
 
@@ -125,7 +136,7 @@ inline constexpr std::uint64_t render_memory_budget = std::uint64_t{3} << 30;
 bool render_size_fits(const RenderSize& size, int max_texture_size, std::uint64_t budget = render_memory_budget) noexcept;
 
 /// "Exported PNG file "<path>" (size:WxH; ssaa:2x; msaa:4)".
-std::string export_log_line(std::string_view format_name, const std::filesystem::path& path, std::int64_t width,
-                            std::int64_t height, const AntialiasingSettings& aa);
+std::string export_log_line(std::string_view format_name, const std::filesystem::path& path, std::int64_t width, std::int64_t height,
+                            const AntialiasingSettings& aa);
 
-}  // namespace output
+}  // namespace ui::output

@@ -7,14 +7,17 @@
 #include "renderer/canvas.h"
 #include "renderer/graphics_hub.h"
 #include "renderer/shape_renderer.h"
-#include "settings/persistent_settings.h"
 #include "stdutils/color.h"
+#include "ui/stroke_width_field.h"
+#include "ui/view_geometry.h"
 
 #include <imgui.h>
 
 #include <cmath>
 #include <utility>
 #include <vector>
+
+namespace ui {
 
 namespace {
 
@@ -23,10 +26,10 @@ using localize::StaticString;
 constexpr ImGuiColorEditFlags swatch_flags = ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoLabel;
 
 /// An eye toggle: icon 5 (open eye) while `on`, 4 (closed eye) while off; a click flips it.
-bool eye_toggle(const char* id, bool& on, const char* tooltip, const stdutils::io::LogFn& log)
+bool eye_toggle(const char* id, bool& on, const char* tooltip)
 {
-    const IconAtlas& icons = get_icon_atlas(log);
-    const bool clicked = imgui_transparent_icon_button(id, icons, on ? IconIndex::EyeOpen : IconIndex::EyeClosed, tooltip);
+    const gui::IconAtlas& icons = gui::get_icon_atlas({});
+    const bool clicked = gui::imgui_transparent_icon_button(id, icons, on ? gui::IconIndex::EyeOpen : gui::IconIndex::EyeClosed, tooltip);
     if (clicked) { on = !on; }
     return clicked;
 }
@@ -39,7 +42,6 @@ struct PreviewWindow::Impl
     unsigned asset = 0;
     renderer::ShapeRenderer* renderer = nullptr;
     PreviewSettings settings;
-    Actions actions;
     bool* show_preview = nullptr;
 
     // The last layout of the preview area (screen units), for render_preview.
@@ -47,6 +49,11 @@ struct PreviewWindow::Impl
     output::PreviewLayout layout;
     shapes::BoundingBox2d<double> world_box;
     bool layout_valid = false;
+    // This frame's dialog: whether its window and table began, and what it returns.
+    bool window_began = false;
+    bool table_began = false;
+    bool closed = false;
+    std::optional<float> stroke_width_px;
     // The buttons drawn in the last visit.
     std::vector<std::pair<std::string_view, std::array<float, 4>>> boxes;
     void record(std::string_view id)
@@ -58,15 +65,11 @@ struct PreviewWindow::Impl
 
     bool shown() const noexcept { return show_preview == nullptr || *show_preview; }
     void prepare_renderer();
-    void preview_window(const InOut& inout, const stdutils::io::LogFn& log);
-    void table_row() const
-    {
-        ImGui::TableNextRow();
-        ImGui::TableSetColumnIndex(1);
-    }
+    void preview_window(const Dialog& dialog);
+    void shapes_and_colors_section(const Dialog& dialog);
     void section_title(const char* title) const
     {
-        table_row();
+        ImGui::DialogRow();
         ImGui::TextUnformatted(title);
         ImGui::Separator();
     }
@@ -85,7 +88,7 @@ renderer::DrawOptions PreviewWindow::default_draw_options()
 renderer::DrawCommand<double> PreviewWindow::default_draw_command() { return renderer::standard_draw_command(); }
 
 PreviewWindow::PreviewWindow(const renderer::GraphicsHub& hub, unsigned asset, renderer::ShapeRenderer* renderer,
-                             const PreviewSettings& settings, const Actions& actions, bool* show_preview)
+                             const PreviewSettings& settings, bool* show_preview)
     : p_impl(std::make_unique<Impl>())
 {
     Impl& d = *p_impl;
@@ -93,7 +96,6 @@ PreviewWindow::PreviewWindow(const renderer::GraphicsHub& hub, unsigned asset, r
     d.asset = asset;
     d.renderer = renderer;
     d.settings = settings;
-    d.actions = actions;
     d.show_preview = show_preview;
 }
 
@@ -143,19 +145,18 @@ void PreviewWindow::Impl::prepare_renderer()
     options.path_line_join = renderer::LineJoin::Hairline;
 }
 
-void PreviewWindow::Impl::preview_window(const InOut& inout, const stdutils::io::LogFn& log)
+void PreviewWindow::Impl::preview_window(const Dialog& dialog)
 {
-    (void)log;
     layout_valid = false;
     prepare_renderer();
 
-    // 4 units inside the chosen corner of the work area, anchored by the window's own corner of
-    // that name; the top corners sit below the toolbar band.
+    // 4 units inside the chosen corner of the work area below the toolbar band, anchored by the
+    // window's own corner of that name.
     const auto work = ImGui::GetWorkspaceBoundingBox();
-    const bool right = inout.preview_corner == 1 || inout.preview_corner == 3;
-    const bool bottom = inout.preview_corner == 2 || inout.preview_corner == 3;
-    const ImVec2 pos(right ? work[1].x - 4.f : work[0].x + 4.f, bottom ? work[1].y - 4.f : work[0].y + 4.f + inout.toolbar_height);
-    ImGui::SetNextWindowPos(pos, ImGuiCond_Always, ImVec2(right ? 1.f : 0.f, bottom ? 1.f : 0.f));
+    overlay::ScreenBox area;
+    area.add(work[0].x, work[0].y + dialog.toolbar_height).add(work[1].x, work[1].y);
+    const overlay::Anchor anchor = overlay::corner_anchor(area, dialog.preview_corner, 4.f);
+    ImGui::SetNextWindowPos(ImVec2(anchor.position.x, anchor.position.y), ImGuiCond_Always, ImVec2(anchor.pivot.x, anchor.pivot.y));
     constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoMove
                                        | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize
                                        | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing;
@@ -166,8 +167,8 @@ void PreviewWindow::Impl::preview_window(const InOut& inout, const stdutils::io:
     if (ImGui::Begin(name.c_str(), &open, flags))
     {
         const ImVec2 cursor = ImGui::GetCursorScreenPos();
-        layout = output::preview_layout(ImGui::GetMainViewport()->Size.x, settings.width_ratio, inout.world_box);
-        world_box = inout.world_box;
+        layout = output::preview_layout(ImGui::GetMainViewport()->Size.x, settings.width_ratio, dialog.world_box);
+        world_box = dialog.world_box;
         area_origin = ImVec2(cursor.x + 1.f, cursor.y + 1.f);
         layout_valid = layout.scale > 0.0;
         const auto frame = stdutils::contrasted_grayscale_color(settings.background_color, 0.85f);
@@ -180,148 +181,128 @@ void PreviewWindow::Impl::preview_window(const InOut& inout, const stdutils::io:
     if (!open && show_preview) { *show_preview = false; }
 }
 
-bool PreviewWindow::ui_visit(InOut& inout, const stdutils::io::LogFn& log)
+void PreviewWindow::Impl::shapes_and_colors_section(const Dialog& dialog)
+{
+    PreviewSettings& s = settings;
+    section_title(StaticString("preview-window-shapes-and-colors-section-title", "Shapes and colors").c_str());
+
+    // Background: the toggle shows the open eye while the background is shown.
+    ImGui::DialogRow();
+    bool background_shown = !s.background_hidden;
+    eye_toggle("preview_window_transparent_background", background_shown,
+               StaticString("preview-window-transparent-background", "Show/hide the background color").c_str());
+    s.background_hidden = !background_shown;
+    ImGui::SameLine();
+    ImGui::BeginDisabled(s.background_hidden);
+    ImGui::ColorEdit4("##preview_window_background_color", s.background_color.data(), swatch_flags);
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(StaticString("preview-window-background-color", "Background color").c_str());
+    ImGui::HelpMarker(StaticString("preview-window-transparent-background-tooltip",
+                                   "Hide the background to produce a transparent image. When shown, the background is a uniform "
+                                   "rectangle the size of the source image.")
+                          .c_str());
+
+    // Fill.
+    ImGui::DialogRow();
+    eye_toggle("preview_window_fill_path", s.show_fill, StaticString("preview-window-fill-path", "Fill path or not").c_str());
+    ImGui::SameLine();
+    ImGui::BeginDisabled(!s.show_fill);
+    ImGui::ColorEdit4("##preview_window_fill_color", s.fill_color.data(), swatch_flags);
+    ImGui::SameLine();
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(StaticString("preview-window-fill-color", "Fill color").c_str());
+    ImGui::EndDisabled();
+
+    // Outline, and the stroke width the toolbar keeps.
+    ImGui::DialogRow();
+    eye_toggle("preview_window_show_outline", s.show_outline, StaticString("preview-window-show-outline", "Show/hide strokes").c_str());
+    ImGui::SameLine();
+    ImGui::BeginDisabled(!s.show_outline);
+    ImGui::ColorEdit4("##preview_window_outline_color", s.stroke_color.data(), swatch_flags);
+    ImGui::SameLine();
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(StaticString("preview-window-outline-color", "Stroke color").c_str());
+    ImGui::SameLine();
+    ImGui::TextUnformatted(StaticString("preview-window-outline-width-px", "Stroke width:").c_str());
+    ImGui::SameLine();
+    float width = dialog.stroke_width_px;
+    if (stroke_width_field("##preview_window_vectorization_stroke_width_px", width, 6.f)) { stroke_width_px = width; }
+    ImGui::EndDisabled();
+}
+
+bool PreviewWindow::begin_dialog(const Dialog& dialog)
 {
     Impl& d = *p_impl;
-    inout.primary_pressed = false;
-    inout.secondary_pressed = false;
     d.boxes.clear();
-    if (d.shown()) { d.preview_window(inout, log); }
+    d.closed = false;
+    d.stroke_width_px.reset();
+    if (d.shown()) { d.preview_window(dialog); }
     else { d.layout_valid = false; }
 
     bool open = true;
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-    constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse
-                                       | ImGuiWindowFlags_NoSavedSettings;
-    const char* title = inout.title ? inout.title : StaticString("preview-window-default-title", "Preview settings").c_str();
-    if (ImGui::Begin(title, &open, flags))
+    const char* title = dialog.title ? dialog.title : StaticString("preview-window-default-title", "Preview settings").c_str();
+    d.window_began = ImGui::BeginDialog(title, nullptr, &open);
+    d.closed = !open;
+    d.table_began = d.window_began && ImGui::BeginDialogTable("settings", ImGui::GetFontSize(), ImGui::GetFontSize());
+    if (d.table_began) { d.shapes_and_colors_section(dialog); }
+    return d.table_began;
+}
+
+void PreviewWindow::section(const char* title)
+{
+    p_impl->section_title(title);
+    ImGui::DialogRow();
+}
+
+PreviewWindow::Pressed PreviewWindow::end_dialog(const Dialog& dialog)
+{
+    Impl& d = *p_impl;
+    Pressed pressed;
+    if (d.table_began)
     {
-        if (ImGui::BeginTable("settings", 3, ImGuiTableFlags_SizingFixedFit))
+        // A spacer row, then the buttons on one line.
+        ImGui::DialogRow();
+        ImGui::Spacing();
+        ImGui::DialogRow();
+        ImGui::BeginDisabled(!dialog.primary_enabled);
+        pressed.primary = ImGui::Button(dialog.primary_button_text ? dialog.primary_button_text : "OK");
+        d.record("primary");
+        ImGui::EndDisabled();
+        if (dialog.primary_button_tooltip && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
         {
-            const float margin = ImGui::GetFontSize();
-            ImGui::TableSetupColumn("pre", ImGuiTableColumnFlags_WidthFixed, margin);
-            ImGui::TableSetupColumn("text", ImGuiTableColumnFlags_WidthStretch);
-            ImGui::TableSetupColumn("post", ImGuiTableColumnFlags_WidthFixed, margin);
-
-            PreviewSettings& s = d.settings;
-            d.section_title(StaticString("preview-window-shapes-and-colors-section-title", "Shapes and colors").c_str());
-
-            // Background: the toggle shows the open eye while the background is shown.
-            d.table_row();
-            bool background_shown = !s.background_hidden;
-            eye_toggle("preview_window_transparent_background", background_shown,
-                       StaticString("preview-window-transparent-background", "Show/hide the background color").c_str(), log);
-            s.background_hidden = !background_shown;
-            ImGui::SameLine();
-            ImGui::BeginDisabled(s.background_hidden);
-            ImGui::ColorEdit4("##preview_window_background_color", s.background_color.data(), swatch_flags);
-            ImGui::EndDisabled();
-            ImGui::SameLine();
-            ImGui::AlignTextToFramePadding();
-            ImGui::TextUnformatted(StaticString("preview-window-background-color", "Background color").c_str());
-            ImGui::HelpMarker(StaticString("preview-window-transparent-background-tooltip",
-                                           "Hide the background to produce a transparent image. When shown, the background is a uniform "
-                                           "rectangle the size of the source image.")
-                                  .c_str());
-
-            // Fill.
-            d.table_row();
-            eye_toggle("preview_window_fill_path", s.show_fill, StaticString("preview-window-fill-path", "Fill path or not").c_str(), log);
-            ImGui::SameLine();
-            ImGui::BeginDisabled(!s.show_fill);
-            ImGui::ColorEdit4("##preview_window_fill_color", s.fill_color.data(), swatch_flags);
-            ImGui::SameLine();
-            ImGui::AlignTextToFramePadding();
-            ImGui::TextUnformatted(StaticString("preview-window-fill-color", "Fill color").c_str());
-            ImGui::EndDisabled();
-
-            // Outline, and the persistent stroke width.
-            d.table_row();
-            eye_toggle("preview_window_show_outline", s.show_outline, StaticString("preview-window-show-outline", "Show/hide strokes").c_str(),
-                       log);
-            ImGui::SameLine();
-            ImGui::BeginDisabled(!s.show_outline);
-            ImGui::ColorEdit4("##preview_window_outline_color", s.stroke_color.data(), swatch_flags);
-            ImGui::SameLine();
-            ImGui::AlignTextToFramePadding();
-            ImGui::TextUnformatted(StaticString("preview-window-outline-color", "Stroke color").c_str());
-            ImGui::SameLine();
-            ImGui::TextUnformatted(StaticString("preview-window-outline-width-px", "Stroke width:").c_str());
-            if (s.stroke_width_px)
-            {
-                ImGui::SameLine();
-                const auto& limits = PersistentSettings::limits().vectorization_stroke_width_px;
-                ImGui::SetNextItemWidth(6.f * ImGui::GetFontSize());
-                ImGui::DragFloat("##preview_window_vectorization_stroke_width_px", s.stroke_width_px, 0.1f, limits.min, limits.max,
-                                 "%.3f px", ImGuiSliderFlags_Logarithmic | ImGuiSliderFlags_AlwaysClamp);
-                ImGui::HelpMarker(StaticString("slider-tooltip-stroke-width-px",
-                                               "Stroke width in pixels. Drag left and right to modify, or double-click on the value to edit it.")
-                                      .c_str());
-            }
-            ImGui::EndDisabled();
-
-            // The owner's sections.
-            if (d.actions.first_section && inout.first_section_title)
-            {
-                d.section_title(inout.first_section_title);
-                d.table_row();
-                d.actions.first_section();
-            }
-            if (d.actions.second_section && inout.second_section_title)
-            {
-                d.section_title(inout.second_section_title);
-                d.table_row();
-                d.actions.second_section();
-            }
-
-            // A spacer row, then the buttons on one line.
-            d.table_row();
-            ImGui::Spacing();
-            d.table_row();
-            ImGui::BeginDisabled(!inout.primary_enabled);
-            if (ImGui::Button(inout.primary_button_text ? inout.primary_button_text : "OK"))
-            {
-                inout.primary_pressed = true;
-                open = d.actions.primary_action ? d.actions.primary_action() : false;
-            }
-            d.record("primary");
-            ImGui::EndDisabled();
-            if (inout.primary_button_tooltip && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-            {
-                ImGui::SetTooltip("%s", inout.primary_button_tooltip);
-            }
-            if (d.show_preview)
-            {
-                ImGui::SameLine();
-                const char* text = *d.show_preview ? StaticString("preview-window-button-hide-preview", "Hide preview").c_str()
-                                                   : StaticString("preview-window-button-show-preview", "Show preview").c_str();
-                // The id stays the same whichever text shows.
-                const std::string label = std::string(text) + "###preview_window_show_preview";
-                if (ImGui::Button(label.c_str())) { *d.show_preview = !*d.show_preview; }
-                d.record("show_preview");
-            }
-            if (d.actions.secondary_action)
-            {
-                ImGui::SameLine();
-                ImGui::BeginDisabled(!inout.secondary_enabled);
-                if (ImGui::Button(inout.secondary_button_text ? inout.secondary_button_text : "Secondary"))
-                {
-                    inout.secondary_pressed = true;
-                    d.actions.secondary_action();
-                }
-                d.record("secondary");
-                ImGui::EndDisabled();
-                if (inout.secondary_button_tooltip && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
-                {
-                    ImGui::SetTooltip("%s", inout.secondary_button_tooltip);
-                }
-            }
-            ImGui::EndTable();
+            ImGui::SetTooltip("%s", dialog.primary_button_tooltip);
         }
+        if (d.show_preview)
+        {
+            ImGui::SameLine();
+            const char* text = *d.show_preview ? StaticString("preview-window-button-hide-preview", "Hide preview").c_str()
+                                               : StaticString("preview-window-button-show-preview", "Show preview").c_str();
+            // The id stays the same whichever text shows.
+            const std::string label = std::string(text) + "###preview_window_show_preview";
+            if (ImGui::Button(label.c_str())) { *d.show_preview = !*d.show_preview; }
+            d.record("show_preview");
+        }
+        if (dialog.secondary_button_text)
+        {
+            ImGui::SameLine();
+            ImGui::BeginDisabled(!dialog.secondary_enabled);
+            pressed.secondary = ImGui::Button(dialog.secondary_button_text);
+            d.record("secondary");
+            ImGui::EndDisabled();
+            if (dialog.secondary_button_tooltip && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled))
+            {
+                ImGui::SetTooltip("%s", dialog.secondary_button_tooltip);
+            }
+        }
+        ImGui::EndTable();
     }
     ImGui::End();
-    return open;
+    pressed.closed = d.closed;
+    pressed.stroke_width_px = d.stroke_width_px;
+    d.window_began = d.table_began = false;
+    return pressed;
 }
 
 bool PreviewWindow::render_preview(int framebuffer_width, int framebuffer_height, float framebuffer_scale)
@@ -341,8 +322,11 @@ bool PreviewWindow::render_preview(int framebuffer_width, int framebuffer_height
     canvas.scale = d.layout.scale * s;
     if (!(canvas.scale > 0.0)) { return false; }
     d.prepare_renderer();
-    d.renderer->background_checkerboard_side_log2(static_cast<unsigned>(d.settings.checkerboard_side_log2 + (framebuffer_scale >= 2.f ? 1 : 0)));
+    d.renderer->background_checkerboard_side_log2(
+        static_cast<unsigned>(view::checkerboard_side_log2(d.settings.checkerboard_side_log2, framebuffer_scale)));
     const bool ok = d.renderer->update_framebuffer_size(framebuffer_width, framebuffer_height);
-    d.renderer->render(canvas, 3u);
+    d.renderer->render(canvas, renderer::RenderLayers::All);
     return ok;
 }
+
+}  // namespace ui

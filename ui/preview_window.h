@@ -1,20 +1,21 @@
 #pragma once
 // The preview window: the common frame of the save and export windows. A dialog with the
-// "Shapes and colors" settings of the output (background, fill, stroke), up to two sections
-// drawn by its owner and up to two action buttons; and a separate "Preview" window in a corner
-// of the work area that shows the output rendered live with the chosen colours.
+// "Shapes and colors" settings of the output (background, fill, stroke), the sections its owner
+// draws between begin_dialog() and end_dialog(), and up to two buttons; and a separate "Preview"
+// window in a corner of the work area that shows the output rendered live with the chosen
+// colours. Immediate mode: end_dialog() returns what was pressed, the owner acts on it.
 //
-// Each frame: ui_visit() during the user-interface frame (it lays out the preview area), then
-// render_preview() after the interface was built, which draws into the back framebuffer under
-// the interface (the "Preview" window has no background). Main thread only.
+// Each frame: begin_dialog() / the owner's sections / end_dialog() during the user-interface frame
+// (it lays out the preview area), then render_preview() after the interface was built, which
+// draws into the back framebuffer under the interface (the "Preview" window has no background).
+// Main thread only.
 
 #include "geometry/shapes/bounding_box.h"
 #include "stdutils/log_fn.h"
 #include "ui/output_logic.h"
 
-#include <cstdint>
 #include <array>
-#include <functional>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -27,38 +28,35 @@ template <typename F>
 struct DrawCommand;
 }  // namespace renderer
 
+namespace ui {
+
 using PreviewSettings = output::PreviewSettings;
 
 class PreviewWindow
 {
 public:
-    /// Four callbacks: the first and second sections (draw their controls), the primary action
-    /// (returns whether the dialog stays open) and the secondary action. An empty callback: the
-    /// element is absent.
-    struct Actions
+    /// What the dialog shows this frame.
+    struct Dialog
     {
-        std::function<void()> first_section;
-        std::function<void()> second_section;
-        std::function<bool()> primary_action;
-        std::function<void()> secondary_action;
-    };
-
-    struct InOut
-    {
-        bool primary_enabled = false;
-        bool secondary_enabled = false;
+        const char* title = nullptr;  ///< null: "Preview settings"
         float toolbar_height = 0.f;
         std::uint8_t preview_corner = 0;  ///< 0 top left, 1 top right, 2 bottom left, 3 bottom right
         shapes::BoundingBox2d<double> world_box;
-        const char* title = nullptr;  ///< null: "Preview settings"
-        const char* first_section_title = nullptr;
-        const char* second_section_title = nullptr;
+        float stroke_width_px = 1.f;                ///< the live stroke width, shown and edited here
         const char* primary_button_text = nullptr;  ///< null: "OK"
         const char* primary_button_tooltip = nullptr;
-        const char* secondary_button_text = nullptr;  ///< null: "Secondary"
+        bool primary_enabled = false;
+        const char* secondary_button_text = nullptr;  ///< null: no second button
         const char* secondary_button_tooltip = nullptr;
-        bool primary_pressed = false;    ///< out
-        bool secondary_pressed = false;  ///< out
+        bool secondary_enabled = false;
+    };
+    /// What the user did in the dialog this frame.
+    struct Pressed
+    {
+        bool primary = false;
+        bool secondary = false;
+        bool closed = false;                   ///< its close button
+        std::optional<float> stroke_width_px;  ///< a new stroke width
     };
 
     /// The preview renderer's draw options: Bézier paths outlined and filled, no points, bevel
@@ -69,17 +67,22 @@ public:
 
     /// `renderer` (the frame loop's "preview" renderer, holding one draw command) and
     /// `show_preview` (shared by the save and export windows) outlive the window.
-    PreviewWindow(const renderer::GraphicsHub& hub, unsigned asset, renderer::ShapeRenderer* renderer,
-                  const PreviewSettings& settings, const Actions& actions, bool* show_preview);
+    PreviewWindow(const renderer::GraphicsHub& hub, unsigned asset, renderer::ShapeRenderer* renderer, const PreviewSettings& settings,
+                  bool* show_preview);
     ~PreviewWindow();
     PreviewWindow(PreviewWindow&&) noexcept;
     PreviewWindow& operator=(PreviewWindow&&) noexcept;
     PreviewWindow(const PreviewWindow&) = delete;
     PreviewWindow& operator=(const PreviewWindow&) = delete;
 
-    /// Draws the preview window (while shown), then the dialog. False when the dialog was closed
-    /// (its close button, or a primary action that does not keep it open).
-    bool ui_visit(InOut& inout, const stdutils::io::LogFn& log);
+    /// Draws the "Preview" window (while shown), then begins the dialog with its "Shapes and
+    /// colors" section. True when the owner's sections are to be drawn now; end_dialog() must
+    /// follow whatever it returned.
+    bool begin_dialog(const Dialog& dialog);
+    /// One of the owner's sections: its title row, then the row of its controls.
+    void section(const char* title);
+    /// The buttons and the end of the dialog: what was pressed this frame.
+    Pressed end_dialog(const Dialog& dialog);
     /// Renders the preview into the back framebuffer of the given size; true when hidden.
     bool render_preview(int framebuffer_width, int framebuffer_height, float framebuffer_scale);
 
@@ -96,3 +99,5 @@ private:
     struct Impl;
     std::unique_ptr<Impl> p_impl;
 };
+
+}  // namespace ui

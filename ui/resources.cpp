@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace app {
+namespace ui {
 
 namespace {
 
@@ -73,4 +73,4 @@ bool alert_if_resources_missing(const Resources& resources, const stdutils::io::
     return true;
 }
 
-}  // namespace app
+}  // namespace ui

@@ -9,9 +9,11 @@
 #include <string>
 #include <string_view>
 
-namespace gui { class FontManager; }
+namespace gui {
+class FontManager;
+}
 
-namespace app {
+namespace ui {
 
 class Resources
 {
@@ -45,4 +47,4 @@ private:
 /// blocking message box (or the log when it cannot be shown). True when the alert was needed.
 bool alert_if_resources_missing(const Resources& resources, const stdutils::io::LogFn* log);
 
-}  // namespace app
+}  // namespace ui

@@ -4,12 +4,15 @@
 #include "gui/style.h"
 #include "gui/widgets.h"
 #include "settings/persistent_settings.h"
-#include "ui/save_svg_window.h"
+#include "ui/stroke_width_field.h"
+#include "ui/svg_settings_group.h"
 
 #include <imgui.h>
 
 #include <algorithm>
 #include <string>
+
+namespace ui {
 
 namespace {
 
@@ -17,11 +20,7 @@ using localize::StaticString;
 
 constexpr ImGuiColorEditFlags swatch_flags = ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoLabel;
 
-void row()
-{
-    ImGui::TableNextRow();
-    ImGui::TableSetColumnIndex(1);
-}
+void row() { ImGui::DialogRow(); }
 
 void section(const char* title)
 {
@@ -59,24 +58,15 @@ void SettingsWindow::set_ui_size(PersistentSettings& settings, int level)
     settings.ui_extra_scaling = ui_extra_scaling_factor(settings.ui_size_hint);
 }
 
-bool SettingsWindow::ui_visit(const Input& input, PersistentSettings& settings)
+bool SettingsWindow::ui_visit(const Input& input, PersistentSettings& settings, Output& output)
 {
+    output = {};
     bool open = true;
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-    constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse
-                                       | ImGuiWindowFlags_NoSavedSettings;
     const StaticString title("settings-window-title", "Settings");
-    const std::string name = std::string(title.c_str()) + "###" + title.id();
-    if (ImGui::Begin(name.c_str(), &open, flags))
+    if (ImGui::BeginDialog(title.c_str(), title.id(), &open))
     {
-        if (ImGui::BeginTable("settings", 3, ImGuiTableFlags_SizingFixedFit))
+        if (ImGui::BeginDialogTable("settings", ImGui::GetFontSize(), ImGui::GetFontSize()))
         {
-            const float margin = ImGui::GetFontSize();
-            ImGui::TableSetupColumn("pre", ImGuiTableColumnFlags_WidthFixed, margin);
-            ImGui::TableSetupColumn("text", ImGuiTableColumnFlags_WidthStretch);
-            ImGui::TableSetupColumn("post", ImGuiTableColumnFlags_WidthFixed, margin);
-
             section(StaticString("settings-window-general-settings-section-title", "General").c_str());
             row();
             ImGui::Checkbox(StaticString("settings-window-setting-check-for-updates-at-startup", "Check for updates at startup").c_str(),
@@ -95,7 +85,8 @@ bool SettingsWindow::ui_visit(const Input& input, PersistentSettings& settings)
             ImGui::ColorEdit4("##settings_segmentation_color", settings.initial_segmentation_color.data(), swatch_flags);
             ImGui::SameLine();
             ImGui::AlignTextToFramePadding();
-            ImGui::TextUnformatted(StaticString("settings-window-setting-initial-segmentation-color", "Initial segmentation color").c_str());
+            ImGui::TextUnformatted(
+                StaticString("settings-window-setting-initial-segmentation-color", "Initial segmentation color").c_str());
             use_current(StaticString("settings-window-setting-initial-segmentation-color-use-current", "Use current:").c_str(),
                         "##settings_seg_color_current", input.segmentation_color, settings.initial_segmentation_color);
             row();
@@ -112,13 +103,8 @@ bool SettingsWindow::ui_visit(const Input& input, PersistentSettings& settings)
             ImGui::TextUnformatted(StaticString("settings-window-setting-stroke-width-px", "Stroke width:").c_str());
             ImGui::SameLine();
             {
-                const auto& limits = PersistentSettings::limits().vectorization_stroke_width_px;
-                ImGui::SetNextItemWidth(8.f * ImGui::GetFontSize());
-                ImGui::DragFloat("##settings_vectorization_stroke_width_px", &settings.vectorization_stroke_width_px, 0.1f, limits.min,
-                                 limits.max, "%.3f px", ImGuiSliderFlags_Logarithmic | ImGuiSliderFlags_AlwaysClamp);
-                ImGui::HelpMarker(StaticString("slider-tooltip-stroke-width-px",
-                                               "Stroke width in pixels. Drag left and right to modify, or double-click on the value to edit it.")
-                                      .c_str());
+                float width = input.stroke_width_px;
+                if (stroke_width_field("##settings_vectorization_stroke_width_px", width, 8.f)) { output.stroke_width_px = width; }
             }
 
             section(StaticString("settings-window-ui-settings-section-title", "UI").c_str());
@@ -141,10 +127,10 @@ bool SettingsWindow::ui_visit(const Input& input, PersistentSettings& settings)
                 }
             }
             row();
-            ImGui::Checkbox(StaticString("settings-window-setting-initial-use-checkerboard-background",
-                                         "Use the checkerboard background by default")
-                                .c_str(),
-                            &settings.initial_use_checkerboard_background);
+            ImGui::Checkbox(
+                StaticString("settings-window-setting-initial-use-checkerboard-background", "Use the checkerboard background by default")
+                    .c_str(),
+                &settings.initial_use_checkerboard_background);
             row();
             ImGui::ColorEdit4("##settings_initial_viewport_background_color", settings.viewport_background_color.data(), swatch_flags);
             ImGui::SameLine();
@@ -168,15 +154,21 @@ bool SettingsWindow::ui_visit(const Input& input, PersistentSettings& settings)
             // The SVG file settings, the defaults of the save window.
             section(StaticString("settings-window-svg-file-settings-section-title", "SVG file").c_str());
             row();
-            display_svg_file_settings(settings, svg_file_settings_group::title | svg_file_settings_group::indentation
-                                                    | svg_file_settings_group::precision,
-                                      nullptr, false);
+            display_svg_file_settings(
+                settings, svg_file_settings_group::title | svg_file_settings_group::indentation | svg_file_settings_group::precision,
+                nullptr, false);
             ImGui::EndTable();
         }
         if (ImGui::Button(StaticString("settings-window-ok", "OK").c_str())) { open = false; }
         ImGui::SameLine();
-        if (ImGui::Button(StaticString("settings-window-reset-defaults", "Reset to defaults").c_str())) { settings.factory_reset(); }
+        if (ImGui::Button(StaticString("settings-window-reset-defaults", "Reset to defaults").c_str()))
+        {
+            settings.factory_reset();
+            output.reset_to_defaults = true;
+        }
     }
     ImGui::End();
     return open;
 }
+
+}  // namespace ui

@@ -3,6 +3,8 @@
 #include "gui/static_string.h"
 #include "gui/widgets.h"
 
+namespace ui {
+
 namespace {
 
 constexpr localize::StaticString link_tooltip("text-link-open-url-tooltip", "Open URL '__URL__'");
@@ -16,3 +18,5 @@ bool imgui_text_link_open_url(const char* label, const char* url)
     static const std::string copy_label = link_copy.str() + "###CopyLink";
     return ImGui::TextLinkOpenURL(label, url, link_tooltip.c_str(), copy_label.c_str());
 }
+
+}  // namespace ui

@@ -1,11 +1,11 @@
 #include "ui/toolbar.h"
 
 #include "gui/image_atlas.h"
-#include "gui/key_shortcut.h"
 #include "gui/static_string.h"
 #include "gui/style.h"
 #include "gui/widgets.h"
 #include "settings/persistent_settings.h"
+#include "ui/shortcuts.h"
 
 #include <imgui.h>
 
@@ -14,11 +14,13 @@
 #include <stdexcept>
 #include <string>
 
+namespace ui {
+
 // Contents
 //   [SECTION] Texts of the pickers
 //   [SECTION] Impl: layout, control helpers
 //   [SECTION] Colour pickers
-//   [SECTION] The three sections and the colour selection window
+//   [SECTION] The three sections
 //   [SECTION] Toolbar
 
 namespace {
@@ -53,31 +55,33 @@ const PickerTexts& segmentation_picker_texts()
     return texts;
 }
 
-/// The path style button: tooltip and icon per style (0 outline only, 1 filled with outline,
-/// 2 filled).
+/// The path style button: tooltip and icon per style.
 struct PathStyleEntry
 {
     StaticString tooltip;
-    IconIndex icon;
+    gui::IconIndex icon;
 };
-const PathStyleEntry& path_style_entry(int style)
+const PathStyleEntry& path_style_entry(renderer::PathStyle style)
 {
     static const PathStyleEntry entries[3] = {
-        {StaticString("toolbar-curve-fitting-path-style-outline-only", "Outline only"), IconIndex::PathStyleOutline},
-        {StaticString("toolbar-curve-fitting-path-style-filled-with-outline", "Filled with outline"), IconIndex::PathStyleFilledOutline},
-        {StaticString("toolbar-curve-fitting-path-style-filled", "Filled"), IconIndex::PathStyleFilled},
+        {StaticString("toolbar-curve-fitting-path-style-outline-only", "Outline only"), gui::IconIndex::PathStyleOutline},
+        {StaticString("toolbar-curve-fitting-path-style-filled-with-outline", "Filled with outline"),
+         gui::IconIndex::PathStyleFilledOutline},
+        {StaticString("toolbar-curve-fitting-path-style-filled", "Filled"), gui::IconIndex::PathStyleFilled},
     };
-    if (style < 0 || style > 2) { throw std::out_of_range("Invalid path style"); }
-    return entries[style];
+    const auto index = static_cast<int>(style);
+    if (index < 0 || index > 2) { throw std::out_of_range("Invalid path style"); }
+    return entries[index];
 }
 
 /// Icons of a layer's visibility button: hidden, split, shown.
-IconIndex view_icon(int view, IconIndex split_icon)
+gui::IconIndex view_icon(toolbar::ViewMode view, gui::IconIndex split_icon)
 {
-    return view == 0 ? IconIndex::EyeClosed : view == 1 ? split_icon : IconIndex::EyeOpen;
+    using enum toolbar::ViewMode;
+    return view == Hidden ? gui::IconIndex::EyeClosed : view == Split ? split_icon : gui::IconIndex::EyeOpen;
 }
 
-IconIndex next_icon(IconIndex index) { return static_cast<IconIndex>(static_cast<unsigned>(index) + 1u); }
+gui::IconIndex next_icon(gui::IconIndex index) { return static_cast<gui::IconIndex>(static_cast<unsigned>(index) + 1u); }
 
 }  // namespace
 
@@ -87,15 +91,14 @@ IconIndex next_icon(IconIndex index) { return static_cast<IconIndex>(static_cast
 
 struct Toolbar::Impl
 {
-    explicit Impl(const stdutils::io::LogFn& log_fn) : log(log_fn), icons(get_icon_atlas(log_fn)) {}
+    explicit Impl(const stdutils::io::LogFn& log_fn) : log(log_fn), icons(gui::get_icon_atlas(log_fn)) {}
 
     stdutils::io::LogFn log;
-    IconAtlas& icons;
+    gui::IconAtlas& icons;
     toolbar::State state;
     toolbar::Pickers pickers;
     int tolerance_slider = 50;
     int precision_slider = 50;
-    bool color_selection_open = false;
     std::array<ImGui::WindowLayout, 3> layouts{};
     ImVec2 picker_frame_padding{0.f, 0.f};
     float line_y = 0.f;  // top of the current section's line of controls (window coordinates)
@@ -105,7 +108,7 @@ struct Toolbar::Impl
     toolbar::Fired fired;
     bool preview = false;
 
-    float reference_icon_height() const { return icons.icon_size(IconIndex::SquareFrame).y; }
+    float reference_icon_height() const { return icons.icon_size(gui::IconIndex::SquareFrame).y; }
 
     /// Moves the cursor down so that an item `height` tall is centred on the reference icon.
     /// Places the next item on the section's line, moved down so that an item `height` tall
@@ -126,15 +129,15 @@ struct Toolbar::Impl
     void separator() const
     {
         ImGui::SameLine();
-        centre_on_icon(icons.icon_size(IconIndex::Separator).y);
-        imgui_transparent_icon(icons, IconIndex::Separator, nullptr);
+        centre_on_icon(icons.icon_size(gui::IconIndex::Separator).y);
+        gui::imgui_transparent_icon(icons, gui::IconIndex::Separator, nullptr);
         ImGui::SameLine();
     }
 
-    bool button(const char* id, IconIndex icon, const StaticString& tooltip)
+    bool button(const char* id, gui::IconIndex icon, const StaticString& tooltip)
     {
         centre_on_icon(icons.icon_size(icon).y);
-        const bool clicked = imgui_transparent_icon_button(id, icons, icon, tooltip.c_str());
+        const bool clicked = gui::imgui_transparent_icon_button(id, icons, icon, tooltip.c_str());
         const ImVec2 a = ImGui::GetItemRectMin();
         const ImVec2 b = ImGui::GetItemRectMax();
         boxes.emplace_back(id, std::array<float, 4>{a.x, a.y, b.x, b.y});
@@ -142,7 +145,7 @@ struct Toolbar::Impl
     }
 
     /// A toggle shows its icon + 1 (the pressed variant) while on; a click flips the value.
-    bool toggle(const char* id, IconIndex icon, bool& value, const StaticString& tooltip)
+    bool toggle(const char* id, gui::IconIndex icon, bool& value, const StaticString& tooltip)
     {
         const bool clicked = button(id, value ? next_icon(icon) : icon, tooltip);
         if (clicked) { value = !value; }
@@ -153,7 +156,7 @@ struct Toolbar::Impl
     bool slider(const char* id, int& value) const
     {
         centre_on_icon(ImGui::GetFrameHeight());
-        const ImVec4 track = ImGui::to_imgui_color(gui_style::get_slider_track_color());
+        const ImVec4 track = ImGui::to_imgui_color(gui::style::get_slider_track_color());
         ImGui::PushStyleColor(ImGuiCol_FrameBg, track);
         ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, track);
         ImGui::PushStyleColor(ImGuiCol_FrameBgActive, track);
@@ -170,7 +173,7 @@ struct Toolbar::Impl
         const ImGuiStyle& style = ImGui::GetStyle();
         const float w = ImGui::GetMainViewport()->Size.x / 3.f;
         const float f = ImGui::GetFrameHeight();
-        const float i = icons.icon_size(IconIndex::ZoomIn).y;
+        const float i = icons.icon_size(gui::IconIndex::ZoomIn).y;
         const float height = 2.f * f + 2.f * std::max(i, f) + style.FramePadding.y;
         for (int k = 0; k < 3; ++k)
         {
@@ -188,10 +191,9 @@ struct Toolbar::Impl
     {
         ImGui::SetNextWindowPosAndSize(layouts[k], ImGuiCond_Always);
         constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar
-                                           | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoSavedSettings
-                                           | ImGuiWindowFlags_NoNav;
-        const ImVec4 header = ImGui::to_imgui_color(gui_style::get_toolbar_section_header_background_color());
-        ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::to_imgui_color(gui_style::get_toolbar_section_background_color()));
+                                           | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav;
+        const ImVec4 header = ImGui::to_imgui_color(gui::style::get_toolbar_section_header_background_color());
+        ImGui::PushStyleColor(ImGuiCol_WindowBg, ImGui::to_imgui_color(gui::style::get_toolbar_section_background_color()));
         ImGui::PushStyleColor(ImGuiCol_TitleBg, header);
         ImGui::PushStyleColor(ImGuiCol_TitleBgActive, header);
         ImGui::PushStyleColor(ImGuiCol_TitleBgCollapsed, header);
@@ -203,19 +205,18 @@ struct Toolbar::Impl
         return open;
     }
 
-    void color_picker(toolbar::ColorPickerState& picker, int destination, const PickerTexts& texts, bool project_open,
-                      bool monochrome);
-    void view_section(const Input& input, PersistentSettings& settings);
+    void color_picker(toolbar::ColorPickerState& picker, toolbar::PickerDestination destination, const PickerTexts& texts,
+                      bool project_open, bool monochrome);
+    void view_section(const Input& input);
     void source_image_section(const Input& input);
-    void vectorization_section(PersistentSettings& settings);
-    void color_selection_window(PersistentSettings& settings);
+    void vectorization_section(const Input& input);
 };
 
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Colour pickers
 // ---------------------------------------------------------------------------------------------
 
-void Toolbar::Impl::color_picker(toolbar::ColorPickerState& picker, int destination, const PickerTexts& texts,
+void Toolbar::Impl::color_picker(toolbar::ColorPickerState& picker, toolbar::PickerDestination destination, const PickerTexts& texts,
                                  bool project_open, bool monochrome)
 {
     ImGui::PushID(texts.id);
@@ -226,8 +227,8 @@ void Toolbar::Impl::color_picker(toolbar::ColorPickerState& picker, int destinat
     label(texts.title.c_str());
     ImGui::SameLine();
     centre_on_icon(ImGui::GetFrameHeight());
-    constexpr ImGuiColorEditFlags swatch_flags = ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoDragDrop
-                                                 | ImGuiColorEditFlags_NoTooltip;
+    constexpr ImGuiColorEditFlags swatch_flags =
+        ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoDragDrop | ImGuiColorEditFlags_NoTooltip;
     if (ImGui::ColorButton(texts.title.c_str(), ImGui::to_imgui_color(picker.color), swatch_flags))
     {
         picker.previous = picker.color;
@@ -247,17 +248,14 @@ void Toolbar::Impl::color_picker(toolbar::ColorPickerState& picker, int destinat
         {
             float gray = (picker.color[0] + picker.color[1] + picker.color[2]) / 3.f;
             ImGui::SetNextItemWidth(width);
-            if (ImGui::MonochromeColorPicker("##picker", gray, 0))
-            {
-                picker.color[0] = picker.color[1] = picker.color[2] = gray;
-            }
+            if (ImGui::MonochromeColorPicker("##picker", gray, 0)) { picker.color[0] = picker.color[1] = picker.color[2] = gray; }
         }
         else
         {
             ImGui::SetNextItemWidth(width);
             ImGui::ColorPicker4("##picker", picker.color.data(),
-                                ImGuiColorEditFlags_NoSidePreview | ImGuiColorEditFlags_NoSmallPreview
-                                    | ImGuiColorEditFlags_NoAlpha | ImGuiColorEditFlags_NoDragDrop);
+                                ImGuiColorEditFlags_NoSidePreview | ImGuiColorEditFlags_NoSmallPreview | ImGuiColorEditFlags_NoAlpha
+                                    | ImGuiColorEditFlags_NoDragDrop);
         }
         if (ImGui::IsItemActive()) { picker.widget_active = true; }
         ImGui::SameLine();
@@ -278,15 +276,15 @@ void Toolbar::Impl::color_picker(toolbar::ColorPickerState& picker, int destinat
     ImGui::SameLine();
     if (picker.enabled && project_open)
     {
-        if (button(texts.id, picker.pipette_armed ? IconIndex::PipettePressed : IconIndex::Pipette, texts.pipette_tooltip))
+        if (button(texts.id, picker.pipette_armed ? gui::IconIndex::PipettePressed : gui::IconIndex::Pipette, texts.pipette_tooltip))
         {
             pickers.set_armed(destination, !picker.pipette_armed);
         }
     }
     else
     {
-        centre_on_icon(icons.icon_size(IconIndex::PipetteDisabled).y);
-        imgui_transparent_icon(icons, IconIndex::PipetteDisabled, nullptr);
+        centre_on_icon(icons.icon_size(gui::IconIndex::PipetteDisabled).y);
+        gui::imgui_transparent_icon(icons, gui::IconIndex::PipetteDisabled, nullptr);
     }
 
     ImGui::PopStyleVar();
@@ -295,16 +293,16 @@ void Toolbar::Impl::color_picker(toolbar::ColorPickerState& picker, int destinat
 }
 
 // ---------------------------------------------------------------------------------------------
-// [SECTION] The three sections and the colour selection window
+// [SECTION] The three sections
 // ---------------------------------------------------------------------------------------------
 
-void Toolbar::Impl::view_section(const Input& input, PersistentSettings& settings)
+void Toolbar::Impl::view_section(const Input& input)
 {
     if (begin_section(0, StaticString("toolbar-view-section-title", "View")))
     {
-        color_picker(pickers.background, 1, background_picker_texts(), input.project_open, false);
+        color_picker(pickers.background, toolbar::PickerDestination::Background, background_picker_texts(), input.project_open, false);
         ImGui::SameLine();
-        if (toggle("checkerboard_background_button", IconIndex::Checkerboard, state.checkerboard_background,
+        if (toggle("checkerboard_background_button", gui::IconIndex::Checkerboard, state.checkerboard_background,
                    StaticString("toolbar-view-checkerboard-background-tooltip", "Checkerboard background"))
             && state.checkerboard_background)
         {
@@ -313,13 +311,14 @@ void Toolbar::Impl::view_section(const Input& input, PersistentSettings& setting
         separator();
         label(StaticString("toolbar-view-layers-label", "Layers").c_str());
         ImGui::SameLine();
-        if (button("view_split_button", state.image_view == 1 ? IconIndex::ViewSplitPressed : IconIndex::ViewSplit,
+        if (button("view_split_button",
+                   state.image_view == toolbar::ViewMode::Split ? gui::IconIndex::ViewSplitPressed : gui::IconIndex::ViewSplit,
                    StaticString("toolbar-view-split-tooltip", "Split view")))
         {
             fired.split = true;
         }
         ImGui::SameLine();
-        if (button("view_flip_button", IconIndex::ViewFlip,
+        if (button("view_flip_button", gui::IconIndex::ViewFlip,
                    StaticString("toolbar-view-flip-tooltip", "Flip between source image and curve fitting")))
         {
             fired.flip = true;
@@ -327,16 +326,17 @@ void Toolbar::Impl::view_section(const Input& input, PersistentSettings& setting
         separator();
         label(StaticString("toolbar-view-zoom-label", "Zoom").c_str());
         ImGui::SameLine();
-        fired.zoom_actual_size |= button("zoom_to_actual_size", IconIndex::ZoomActualSize,
+        fired.zoom_actual_size |= button("zoom_to_actual_size", gui::IconIndex::ZoomActualSize,
                                          StaticString("toolbar-view-zoom-to-actual-size-tooltip", "Zoom to actual size"));
         ImGui::SameLine();
-        fired.zoom_fit |= button("zoom_to_fit_button", IconIndex::ZoomFit, StaticString("toolbar-view-zoom-to-fit-tooltip", "Zoom to fit"));
+        fired.zoom_fit |=
+            button("zoom_to_fit_button", gui::IconIndex::ZoomFit, StaticString("toolbar-view-zoom-to-fit-tooltip", "Zoom to fit"));
         ImGui::SameLine();
-        fired.zoom_in |= button("zoom_in_button", IconIndex::ZoomIn, StaticString("toolbar-view-zoom-in-tooltip", "Zoom in"));
+        fired.zoom_in |= button("zoom_in_button", gui::IconIndex::ZoomIn, StaticString("toolbar-view-zoom-in-tooltip", "Zoom in"));
         ImGui::SameLine();
-        fired.zoom_out |= button("zoom_out_button", IconIndex::ZoomOut, StaticString("toolbar-view-zoom-out-tooltip", "Zoom out"));
+        fired.zoom_out |= button("zoom_out_button", gui::IconIndex::ZoomOut, StaticString("toolbar-view-zoom-out-tooltip", "Zoom out"));
         separator();
-        if (toggle("show_view_info", IconIndex::Info, settings.show_view_info,
+        if (toggle("show_view_info", gui::IconIndex::Info, state.preferences.show_view_info,
                    StaticString("toolbar-view-show-info-tooltip", "Show the view info in the overlay")))
         {
             state.changes |= toolbar::Changes::ShowViewInfo;
@@ -349,28 +349,28 @@ void Toolbar::Impl::source_image_section(const Input& input)
 {
     if (begin_section(1, StaticString("toolbar-source-image-section-title", "Source image")))
     {
-        if (button("image_view_multistate", view_icon(state.image_view, IconIndex::ViewSourceInSplit),
+        if (button("image_view_multistate", view_icon(state.image_view, gui::IconIndex::ViewSourceInSplit),
                    StaticString("toolbar-source-image-show-button-tooltip", "Show/hide source image")))
         {
             fired.image_visibility = true;
         }
         separator();
-        color_picker(pickers.segmentation, 2, segmentation_picker_texts(), input.project_open,
+        color_picker(pickers.segmentation, toolbar::PickerDestination::Segmentation, segmentation_picker_texts(), input.project_open,
                      input.grayscale_image || state.grayscale);
         separator();
-        if (toggle("grayscale_image", IconIndex::Grayscale, state.grayscale,
+        if (toggle("grayscale_image", gui::IconIndex::Grayscale, state.grayscale,
                    StaticString("toolbar-source-image-grayscale-tooltip", "Grayscale")))
         {
             state.changes |= toolbar::Changes::Grayscale;
         }
         ImGui::SameLine();
-        if (toggle("upscale_image", IconIndex::Upscale, state.upscale,
+        if (toggle("upscale_image", gui::IconIndex::Upscale, state.upscale,
                    StaticString("toolbar-segmentation-upscale-image_tooltip", "Upscale the image to catch finer details")))
         {
             state.changes |= toolbar::Changes::Upscale;
         }
         ImGui::SameLine();
-        if (toggle("segmentation_selection_inversion", IconIndex::Invert, state.selection_inversion,
+        if (toggle("segmentation_selection_inversion", gui::IconIndex::Invert, state.selection_inversion,
                    StaticString("toolbar-segmentation-selection-inversion-tooltip", "Invert selection")))
         {
             state.changes |= toolbar::Changes::SelectionInversion;
@@ -382,7 +382,7 @@ void Toolbar::Impl::source_image_section(const Input& input)
         const bool slider_hovered = ImGui::IsItemHovered();
         // The segmentation preview: while the colour is being picked, or while the pointer rests
         // on the tolerance slider over a visible source image.
-        if (pickers.segmentation.widget_active || (slider_hovered && state.image_view != 0))
+        if (pickers.segmentation.widget_active || (slider_hovered && state.image_view != toolbar::ViewMode::Hidden))
         {
             preview = true;
             state.changes |= toolbar::Changes::SegmentationPreview;
@@ -391,34 +391,34 @@ void Toolbar::Impl::source_image_section(const Input& input)
     ImGui::End();
 }
 
-void Toolbar::Impl::vectorization_section(PersistentSettings& settings)
+void Toolbar::Impl::vectorization_section(const Input& input)
 {
     if (begin_section(2, StaticString("toolbar-curve-fitting-section-title", "Vectorization")))
     {
-        const IconIndex contours_icon = preview ? IconIndex::ViewContoursSegmentation
-                                                : view_icon(state.curve_fitting_view, IconIndex::ViewContoursInSplit);
+        const gui::IconIndex contours_icon =
+            preview ? gui::IconIndex::ViewContoursSegmentation : view_icon(state.curve_fitting_view, gui::IconIndex::ViewContoursInSplit);
         if (button("curve_fitting_view_multistate", contours_icon,
                    StaticString("toolbar-curve-fitting-show-button-tooltip", "Show/hide contours")))
         {
             fired.contours_visibility = true;
         }
         separator();
-        if (toggle("curve_fitting_corners", IconIndex::CornersNo, state.enable_corners,
+        if (toggle("curve_fitting_corners", gui::IconIndex::CornersNo, state.enable_corners,
                    StaticString("toolbar-curve-fitting-corners-tooltip", "Allow sharp corners and straight lines")))
         {
             state.changes |= toolbar::Changes::Corners;
         }
         ImGui::SameLine();
-        if (toggle("curve_fitting_silhouette_only", IconIndex::Bird, state.silhouette_only,
+        if (toggle("curve_fitting_silhouette_only", gui::IconIndex::Bird, state.silhouette_only,
                    StaticString("toolbar-curve-fitting-silhouette-only", "Only the silhouette")))
         {
             state.changes |= toolbar::Changes::Silhouette;
         }
         ImGui::SameLine();
-        const PathStyleEntry& style = path_style_entry(settings.vectorization_path_style);
+        const PathStyleEntry& style = path_style_entry(state.preferences.path_style);
         if (button("vectorization_path_style", style.icon, style.tooltip))
         {
-            settings.vectorization_path_style = (settings.vectorization_path_style + 1) % 3;
+            state.preferences.path_style = renderer::next_path_style(state.preferences.path_style);
             state.changes |= toolbar::Changes::PathStyle;
         }
         ImGui::SameLine();
@@ -426,27 +426,28 @@ void Toolbar::Impl::vectorization_section(PersistentSettings& settings)
             // The colour selection button: the toggle icon with the tooltip, and over it the
             // fill (left) and stroke (right) colours.
             const StaticString tooltip("toolbar-curve-fitting-color-selection-window", "Open the color selection window");
-            const IconIndex icon = color_selection_open ? IconIndex::ColorSelectionPressed : IconIndex::ColorSelection;
+            const bool open = input.color_selection_open && *input.color_selection_open;
+            const gui::IconIndex icon = open ? gui::IconIndex::ColorSelectionPressed : gui::IconIndex::ColorSelection;
             centre_on_icon(icons.icon_size(icon).y);
             const ImVec2 pos = ImGui::GetCursorScreenPos();
-            imgui_transparent_icon(icons, icon, tooltip.c_str());
+            gui::imgui_transparent_icon(icons, icon, tooltip.c_str());
             ImGui::SetCursorScreenPos(pos);
             const ImVec2 size = icons.icon_size(icon);
             if (ImGui::BiColorButton(tooltip.c_str(), ImGui::to_imgui_color(state.fill_color), ImGui::to_imgui_color(state.stroke_color),
                                      size, ImVec2(size.x / 8.f, size.y / 8.f), 0))
             {
-                color_selection_open = !color_selection_open;
+                if (input.color_selection_open) { *input.color_selection_open = !*input.color_selection_open; }
             }
             boxes.emplace_back("color_selection_button", std::array<float, 4>{pos.x, pos.y, pos.x + size.x, pos.y + size.y});
         }
         separator();
-        if (toggle("show_vectorization_nodes", IconIndex::Nodes, settings.show_vectorization_nodes,
+        if (toggle("show_vectorization_nodes", gui::IconIndex::Nodes, state.preferences.show_vectorization_nodes,
                    StaticString("toolbar-curve-fitting-show-nodes-tooltip", "Show the vectorization nodes")))
         {
             state.changes |= toolbar::Changes::ShowVectorizationNodes;
         }
         ImGui::SameLine();
-        if (toggle("show_vectorization_info", IconIndex::Info, settings.show_vectorization_info,
+        if (toggle("show_vectorization_info", gui::IconIndex::Info, state.preferences.show_vectorization_info,
                    StaticString("toolbar-curve-fitting-show-info-tooltip", "Show the vectorization info in the overlay")))
         {
             state.changes |= toolbar::Changes::ShowVectorizationInfo;
@@ -459,92 +460,6 @@ void Toolbar::Impl::vectorization_section(PersistentSettings& settings)
     ImGui::End();
 }
 
-void Toolbar::Impl::color_selection_window(PersistentSettings& settings)
-{
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-    constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse
-                                       | ImGuiWindowFlags_NoSavedSettings;
-    const StaticString title("curve-fitting-color-selection-window-title", "Vectorization color selection");
-    const std::string name = std::string(title.c_str()) + "###" + title.id();
-    bool keep_open = true;
-    if (ImGui::Begin(name.c_str(), &keep_open, flags))
-    {
-        const float spacer = 2.f * ImGui::GetFontSize();
-        if (ImGui::BeginTable("settings", 3, ImGuiTableFlags_SizingFixedFit))
-        {
-            ImGui::TableSetupColumn("pre", ImGuiTableColumnFlags_WidthFixed, spacer);
-            ImGui::TableSetupColumn("text", ImGuiTableColumnFlags_WidthStretch);
-            ImGui::TableSetupColumn("post", ImGuiTableColumnFlags_WidthFixed, spacer);
-            const auto row = [] {
-                ImGui::TableNextRow();
-                ImGui::TableSetColumnIndex(1);
-            };
-            constexpr ImGuiColorEditFlags edit_flags = ImGuiColorEditFlags_NoInputs | ImGuiColorEditFlags_NoAlpha
-                                                       | ImGuiColorEditFlags_NoLabel;
-
-            row();
-            ImGui::Checkbox("##curve-fitting-color-selection-fill-color-checkbox", &state.fill_color_follows);
-            ImGui::SameLine();
-            ImGui::TextUnformatted(
-                StaticString("curve-fitting-color-selection-fill-color-flag", "Fill color is the same as the segmentation color").c_str());
-            row();
-            ImGui::BeginDisabled(state.fill_color_follows);
-            if (ImGui::ColorEdit4("##curve-fitting-color-selection-fill-color", state.fill_color.data(), edit_flags))
-            {
-                state.changes |= toolbar::Changes::FillColor;
-            }
-            ImGui::SameLine();
-            ImGui::TextUnformatted(StaticString("curve-fitting-color-selection-fill-color-label", "Fill color").c_str());
-            ImGui::EndDisabled();
-
-            row();
-            ImGui::Checkbox("##curve-fitting-color-selection-path-color-checkbox", &state.stroke_color_follows);
-            ImGui::SameLine();
-            ImGui::TextUnformatted(
-                StaticString("curve-fitting-color-selection-path-color-flag", "Stroke color is the same as the segmentation color").c_str());
-            row();
-            ImGui::BeginDisabled(state.stroke_color_follows);
-            if (ImGui::ColorEdit4("##curve-fitting-color-selection-path-color", state.stroke_color.data(), edit_flags))
-            {
-                state.changes |= toolbar::Changes::StrokeColor;
-            }
-            ImGui::SameLine();
-            ImGui::TextUnformatted(StaticString("curve-fitting-color-selection-path-color-label", "Stroke color").c_str());
-            ImGui::EndDisabled();
-
-            row();
-            ImGui::AlignTextToFramePadding();
-            ImGui::TextUnformatted(StaticString("curve-fitting-color-selection-stroke-width-px", "Stroke width:").c_str());
-            ImGui::SameLine();
-            const auto& limits = PersistentSettings::limits().vectorization_stroke_width_px;
-            ImGui::SetNextItemWidth(8.f * ImGui::GetFontSize());
-            if (ImGui::DragFloat("##color_selection_window_vectorization_stroke_width_px", &settings.vectorization_stroke_width_px, 0.1f,
-                                 limits.min, limits.max, "%.3f px", ImGuiSliderFlags_Logarithmic | ImGuiSliderFlags_AlwaysClamp))
-            {
-                state.changes |= toolbar::Changes::StrokeWidth;
-            }
-            ImGui::HelpMarker(StaticString("slider-tooltip-stroke-width-px",
-                                           "Stroke width in pixels. Drag left and right to modify, or double-click on the value to edit it.")
-                                  .c_str());
-
-            row();
-            if (ImGui::Button(StaticString("curve-fitting-color-selection-ok", "OK").c_str())) { keep_open = false; }
-            ImGui::SameLine();
-            if (ImGui::Button(StaticString("curve-fitting-color-selection-reset-defaults", "Reset to defaults").c_str()))
-            {
-                settings.vectorization_stroke_width_px = limits.def;
-                state.changes |= toolbar::Changes::StrokeWidth;
-                state.stroke_color_follows = true;
-                state.fill_color_follows = true;
-            }
-            ImGui::EndTable();
-        }
-    }
-    ImGui::End();
-    if (!keep_open) { color_selection_open = false; }
-}
-
 // ---------------------------------------------------------------------------------------------
 // [SECTION] Toolbar
 // ---------------------------------------------------------------------------------------------
@@ -554,7 +469,7 @@ Toolbar::~Toolbar() = default;
 Toolbar::Toolbar(Toolbar&&) noexcept = default;
 Toolbar& Toolbar::operator=(Toolbar&&) noexcept = default;
 
-const Toolbar::State& Toolbar::visit(Input& input, PersistentSettings& settings, float& toolbar_height)
+const Toolbar::State& Toolbar::visit(const Input& input, float& toolbar_height)
 {
     Impl& d = *p_impl;
     toolbar_height = d.compute_layouts();
@@ -563,23 +478,19 @@ const Toolbar::State& Toolbar::visit(Input& input, PersistentSettings& settings,
     d.boxes.clear();
     toolbar::begin_frame(d.state, d.pickers, input);
 
-    d.view_section(input, settings);
+    d.view_section(input);
 
     if (input.shortcuts_enabled)
     {
-        using ImGui::IsShortcutPressed;
-        d.fired.split |= IsShortcutPressed(key_shortcut::view_split());
-        d.fired.flip |= IsShortcutPressed(key_shortcut::view_flip());
-        d.fired.zoom_fit |= IsShortcutPressed(key_shortcut::zoom_to_fit_1()) || IsShortcutPressed(key_shortcut::zoom_to_fit_2());
-        d.fired.zoom_in |= IsShortcutPressed(key_shortcut::zoom_in_1()) || IsShortcutPressed(key_shortcut::zoom_in_2())
-                           || IsShortcutPressed(key_shortcut::zoom_in_3()) || IsShortcutPressed(key_shortcut::zoom_in_4());
-        d.fired.zoom_out |= IsShortcutPressed(key_shortcut::zoom_out_1()) || IsShortcutPressed(key_shortcut::zoom_out_2())
-                            || IsShortcutPressed(key_shortcut::zoom_out_3()) || IsShortcutPressed(key_shortcut::zoom_out_4());
+        d.fired.split |= shortcut_pressed(Command::ViewSplit);
+        d.fired.flip |= shortcut_pressed(Command::ViewFlip);
+        d.fired.zoom_fit |= shortcut_pressed(Command::ZoomToFit);
+        d.fired.zoom_in |= shortcut_pressed(Command::ZoomIn);
+        d.fired.zoom_out |= shortcut_pressed(Command::ZoomOut);
     }
 
     d.source_image_section(input);
-    d.vectorization_section(settings);
-    if (d.color_selection_open) { d.color_selection_window(settings); }
+    d.vectorization_section(input);
 
     toolbar::end_frame(d.state, d.pickers, d.fired, d.tolerance_slider, d.precision_slider);
     return d.state;
@@ -590,7 +501,7 @@ const Toolbar::State& Toolbar::state() const noexcept { return p_impl->state; }
 void Toolbar::soft_reset()
 {
     Impl& d = *p_impl;
-    if (d.state.image_view == 0) { d.state.image_view = 2; }
+    if (d.state.image_view == toolbar::ViewMode::Hidden) { d.state.image_view = toolbar::ViewMode::Shown; }
     d.pickers.background.pipette_armed = false;
     d.pickers.segmentation.pipette_armed = false;
 }
@@ -605,6 +516,7 @@ void Toolbar::hard_reset(const PersistentSettings& settings)
     s.fill_color = s.segmentation_color;
     s.checkerboard_background = settings.initial_use_checkerboard_background;
     s.curve_fitting_resolution_ratio = toolbar::resolution_ratio(50);
+    s.preferences = d.state.preferences;  // the preferences outlive the session
     d.state = s;
     d.pickers = {};
     d.pickers.background.color = d.pickers.background.previous = s.background_color;
@@ -613,10 +525,28 @@ void Toolbar::hard_reset(const PersistentSettings& settings)
     d.precision_slider = 50;
 }
 
+void Toolbar::set_upscale(bool upscale) noexcept { p_impl->state.upscale = upscale; }
+
+std::uint32_t Toolbar::take_picked_color(const toolbar::Color& color, bool grayscale_image)
+{
+    return toolbar::take_picked_color(p_impl->state, p_impl->pickers, color, grayscale_image);
+}
+
+std::uint32_t Toolbar::apply_path_color_edits(const toolbar::PathColorEdits& edits)
+{
+    return toolbar::apply_path_color_edits(p_impl->state, edits, PersistentSettings::limits().vectorization_stroke_width_px.def);
+}
+
+std::uint32_t Toolbar::set_stroke_width(float stroke_width_px) { return toolbar::set_stroke_width(p_impl->state, stroke_width_px); }
+
+std::uint32_t Toolbar::set_preferences(const toolbar::Preferences& preferences)
+{
+    return toolbar::set_preferences(p_impl->state, preferences);
+}
+
 const toolbar::Pickers& Toolbar::pickers() const noexcept { return p_impl->pickers; }
 int Toolbar::tolerance_slider() const noexcept { return p_impl->tolerance_slider; }
 int Toolbar::precision_slider() const noexcept { return p_impl->precision_slider; }
-bool Toolbar::color_selection_window_open() const noexcept { return p_impl->color_selection_open; }
 
 std::optional<std::array<float, 4>> Toolbar::control_box(std::string_view id) const
 {
@@ -626,3 +556,5 @@ std::optional<std::array<float, 4>> Toolbar::control_box(std::string_view id) co
     }
     return std::nullopt;
 }
+
+}  // namespace ui

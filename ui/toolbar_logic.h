@@ -1,34 +1,42 @@
 #pragma once
 // The toolbar's rules without the widgets: the state it returns each frame, the bits of what
-// changed, the colour pickers' pipettes, the view-mode transitions and the zoom precedence.
-// `Toolbar` (ui/toolbar.h) draws the controls, records which fired, and runs these rules; they
-// need no window, so they are tested headless.
+// changed, the colour pickers' pipettes, the view modes and their transitions, the zoom
+// precedence, the preferences the toolbar keeps for the settings file, and the edits that reach
+// the toolbar from elsewhere (the viewport's pipette, the colour selection window, the settings
+// and output windows). `Toolbar` (ui/toolbar.h) draws the controls, records which fired, and runs
+// these rules; they need no window, so they are tested headless.
 //
 // Frame order (see Toolbar::visit):
-//   begin_frame   - consumes the one-shot inputs (forced upscale, a colour from the pipette),
-//                   forces the segmentation colour to grey on grayscale images, greys out the
+//   begin_frame   - forces the segmentation colour to grey on grayscale images, greys out the
 //                   background picker under the checkerboard;
-//   (the widgets)  - toggles flip their bools and set their bits directly;
+//   (the widgets)  - toggles flip their fields and set their bits directly;
 //   end_frame     - zoom command, pipette destination, colour and slider changes, view mode,
 //                   pipette disarming.
+// What the toolbar changed is applied by the application from one table of {bit, effect}
+// (app/toolbar_effects.h); what is only drawn reaches the viewport through its input
+// (ui/viewport_input.h).
+
+#include "renderer/draw_command.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
 
-namespace toolbar {
+struct PersistentSettings;
+
+namespace ui::toolbar {
 
 using Color = std::array<float, 4>;  ///< red, green, blue, alpha in 0..1
 
 /// Bits of State::changes.
 namespace Changes {
-inline constexpr std::uint32_t Zoom = 0x1;                  ///< a zoom button or shortcut fired
+inline constexpr std::uint32_t Zoom = 0x1;  ///< a zoom button or shortcut fired
 inline constexpr std::uint32_t BackgroundColor = 0x2;
-inline constexpr std::uint32_t Grayscale = 0x4;             ///< the grayscale toggle was clicked
+inline constexpr std::uint32_t Grayscale = 0x4;  ///< the grayscale toggle was clicked
 inline constexpr std::uint32_t SegmentationColor = 0x8;
 inline constexpr std::uint32_t SelectionInversion = 0x10;
 inline constexpr std::uint32_t ColorTolerance = 0x20;
-inline constexpr std::uint32_t Precision = 0x40;            ///< the resolution ratio changed
+inline constexpr std::uint32_t Precision = 0x40;  ///< the resolution ratio changed
 inline constexpr std::uint32_t Corners = 0x80;
 inline constexpr std::uint32_t ShowVectorizationInfo = 0x100;
 inline constexpr std::uint32_t ShowVectorizationNodes = 0x200;
@@ -36,47 +44,88 @@ inline constexpr std::uint32_t PathStyle = 0x400;
 inline constexpr std::uint32_t StrokeColor = 0x800;
 inline constexpr std::uint32_t StrokeWidth = 0x1000;
 inline constexpr std::uint32_t FillColor = 0x2000;
-inline constexpr std::uint32_t ViewMode = 0x4000;           ///< split, flip or a visibility button
+inline constexpr std::uint32_t ViewMode = 0x4000;             ///< split, flip or a visibility button
 inline constexpr std::uint32_t SegmentationPreview = 0x8000;  ///< not a change: preview wanted this frame
 inline constexpr std::uint32_t Silhouette = 0x10000;
-inline constexpr std::uint32_t CheckerboardOn = 0x20000;    ///< only when switched on
+inline constexpr std::uint32_t CheckerboardOn = 0x20000;  ///< only when switched on
 inline constexpr std::uint32_t Upscale = 0x40000;
 inline constexpr std::uint32_t ShowViewInfo = 0x80000;
 }  // namespace Changes
 
+/// How a layer (the source image, the curves) is shown.
+enum class ViewMode : int
+{
+    Hidden = 0,
+    Split = 1,  ///< in its half of the split view: the image on the left, the curves on the right
+    Shown = 2,
+};
+/// The layer is drawn (split or shown).
+inline bool is_visible(ViewMode mode) noexcept { return mode != ViewMode::Hidden; }
+
+/// The zoom the view is asked for this frame.
+enum class ZoomCommand : int
+{
+    None = 0,
+    ActualSize = 1,
+    Fit = 2,
+    ZoomIn = 3,
+    ZoomOut = 4,
+};
+
+/// Where the viewport's pipette sends its colour: the picker whose pipette is armed.
+enum class PickerDestination : int
+{
+    None = 0,
+    Background = 1,
+    Segmentation = 2,
+};
+
+/// What the toolbar keeps between runs in the settings file: read at start-up and after the
+/// settings' "Reset to defaults", written back at the end of the run.
+struct Preferences
+{
+    renderer::PathStyle path_style = renderer::PathStyle::Filled;
+    float stroke_width_px = 1.f;  ///< pixels
+    bool show_view_info = true;
+    bool show_vectorization_info = true;
+    bool show_vectorization_nodes = false;
+};
+Preferences preferences_from(const PersistentSettings& settings) noexcept;
+void store_preferences(const Preferences& preferences, PersistentSettings& settings) noexcept;
+
 /// What the toolbar steers, returned every frame.
 struct State
 {
-    std::uint32_t changes = 0;                 ///< Changes bits of the last visit
-    int zoom_command = 0;                      ///< 0 none, 1 actual size, 2 fit, 3 zoom in, 4 zoom out
+    std::uint32_t changes = 0;  ///< Changes bits of the last visit
+    ZoomCommand zoom_command = ZoomCommand::None;
     bool grayscale = false;
     bool enable_corners = false;
     bool silhouette_only = false;
-    int color_picker_destination = 0;          ///< armed pipette: 0 none, 1 background, 2 segmentation
+    PickerDestination color_picker_destination = PickerDestination::None;  ///< the armed pipette
     Color background_color{0.f, 0.f, 0.f, 1.f};
     Color segmentation_color{0.f, 0.f, 0.f, 1.f};
-    float color_tolerance = 0.5f;              ///< tolerance slider / 100
+    float color_tolerance = 0.5f;  ///< tolerance slider / 100
     bool selection_inversion = false;
     float curve_fitting_resolution_ratio = 1.f;  ///< precision slider through the resolution table
-    int image_view = 1;                        ///< 0 hidden, 1 split, 2 shown
-    int curve_fitting_view = 1;                ///< 0 hidden, 1 split, 2 shown
+    ViewMode image_view = ViewMode::Split;
+    ViewMode curve_fitting_view = ViewMode::Split;
     bool stroke_color_follows = true;
     bool fill_color_follows = true;
     Color stroke_color{0.f, 0.f, 0.f, 1.f};
     Color fill_color{0.f, 0.f, 0.f, 1.f};
     bool checkerboard_background = false;
     bool upscale = false;
+    Preferences preferences;
 };
 
-/// What the project actions tell the toolbar each frame.
+/// What the application tells the toolbar each frame.
 struct Input
 {
     bool project_open = false;
     bool shortcuts_enabled = true;
-    bool grayscale_image = false;       ///< the open image is grayscale
-    bool force_upscale = false;
-    bool apply_force_upscale = false;   ///< one-shot: upscale = force_upscale; cleared when used
-    std::optional<Color> picked_color;  ///< from the viewport's pipette; emptied when used
+    bool grayscale_image = false;  ///< the open image is grayscale
+    /// The colour selection window's open flag: its button shows it and flips it.
+    bool* color_selection_open = nullptr;
 };
 
 /// One colour picker's state (background or segmentation).
@@ -97,7 +146,7 @@ struct Pickers
     ColorPickerState segmentation;
 
     /// Arms (or disarms) one pipette; arming disarms the other one.
-    void set_armed(int destination, bool armed) noexcept;
+    void set_armed(PickerDestination destination, bool armed) noexcept;
 };
 
 /// The controls of the frame that fired (clicked or by shortcut).
@@ -128,11 +177,11 @@ enum class ViewControl
 ///   flip:     I = 0 -> (2, 0); otherwise -> (0, 2)
 ///   image:    0 -> 2; 1 -> 2 with C = 0; 2 -> 0
 ///   contours: C = 0 -> 2; C = 2 -> 0; C = 1 with I = 1 -> (0, 2)
-void apply_view_transition(ViewControl control, int& image_view, int& curve_fitting_view) noexcept;
+void apply_view_transition(ViewControl control, ViewMode& image_view, ViewMode& curve_fitting_view) noexcept;
 
-/// The zoom command when several fired in one frame: fit (2) before actual size (1) before zoom
-/// out (4) before zoom in (3); 0 when none fired.
-int zoom_command(const Fired& fired) noexcept;
+/// The zoom command when several fired in one frame: fit before actual size before zoom out
+/// before zoom in; None when none fired.
+ZoomCommand zoom_command(const Fired& fired) noexcept;
 
 /// The resolution ratio of a precision slider position (1..100): the shared precision table.
 float resolution_ratio(int precision_slider) noexcept;
@@ -140,12 +189,10 @@ float resolution_ratio(int precision_slider) noexcept;
 /// Grey of the same mean: red, green and blue all (r + g + b) / 3.
 Color to_gray(const Color& color) noexcept;
 
-/// Start of a visit: clears `changes`; applies and clears the forced upscale; resets the
-/// pickers' per-frame flags and enables them; takes the pipette's colour into the picker of the
-/// armed destination (1 background, 2 segmentation, 0 dropped) and empties it; makes the
-/// segmentation colour grey on grayscale images; greys out the background picker and disarms its
-/// pipette while a project is open with the checkerboard on.
-void begin_frame(State& state, Pickers& pickers, Input& input) noexcept;
+/// Start of a visit: clears `changes`; resets the pickers' per-frame flags and enables them;
+/// makes the segmentation colour grey on grayscale images; greys out the background picker and
+/// disarms its pipette while a project is open with the checkerboard on.
+void begin_frame(State& state, Pickers& pickers, const Input& input) noexcept;
 
 /// End of a visit, after the widgets: zoom command, pipette destination, colour changes (a
 /// colour picked this frame counts even when equal), following stroke and fill colours,
@@ -153,4 +200,37 @@ void begin_frame(State& state, Pickers& pickers, Input& input) noexcept;
 /// contours), and the pipettes disarmed by what changed.
 void end_frame(State& state, Pickers& pickers, const Fired& fired, int tolerance_slider, int precision_slider) noexcept;
 
-}  // namespace toolbar
+// ---------------------------------------------------------------------------------------------
+// Edits from outside the toolbar. Each returns the bits it raised (also added to
+// state.changes) for the application to apply.
+// ---------------------------------------------------------------------------------------------
+
+/// A colour from the viewport's pipette, taken at once: into the picker of the armed destination
+/// (dropped when none is armed), grey for the segmentation picker when the image or the toolbar
+/// works in grayscale, then the colour rules of end_frame (a picked colour counts even when
+/// equal; stroke and fill follow; the other pipette disarmed).
+std::uint32_t take_picked_color(State& state, Pickers& pickers, const Color& color, bool grayscale_image) noexcept;
+
+/// What the colour selection window changed this frame: the new values of what was edited.
+struct PathColorEdits
+{
+    std::optional<bool> fill_color_follows = std::nullopt;
+    std::optional<Color> fill_color = std::nullopt;
+    std::optional<bool> stroke_color_follows = std::nullopt;
+    std::optional<Color> stroke_color = std::nullopt;
+    std::optional<float> stroke_width_px = std::nullopt;
+    bool reset_to_defaults = false;  ///< stroke width to the default, both colours follow
+};
+/// The colour selection window's edits: the new values with the bits of the colours and the
+/// width edited (the follow flags raise none themselves), the defaults restored on a reset
+/// (StrokeWidth), then the following stroke and fill colours (their bits when they change).
+std::uint32_t apply_path_color_edits(State& state, const PathColorEdits& edits, float default_stroke_width_px) noexcept;
+
+/// A new stroke width from another editor (the settings window, the output windows' preview):
+/// StrokeWidth when it differs.
+std::uint32_t set_stroke_width(State& state, float stroke_width_px) noexcept;
+
+/// New preferences (the settings' "Reset to defaults"): the bits of the fields that differ.
+std::uint32_t set_preferences(State& state, const Preferences& preferences) noexcept;
+
+}  // namespace ui::toolbar

@@ -1,10 +1,13 @@
 #include "ui/update_window.h"
 
 #include "gui/static_string.h"
+#include "gui/widgets.h"
 #include "identity/identity.h"
 #include "ui/text_link.h"
 
 #include <imgui.h>
+
+namespace ui {
 
 namespace {
 
@@ -17,21 +20,17 @@ constexpr StaticString up_to_date("check-for-updates-project-up-to-date", "The a
 constexpr StaticString out_of_date_with_version("check-for-updates-project-out-of-date-with-version",
                                                 "A new version (__VERSION_STR__) is available!");
 constexpr StaticString please_download_bis("check-for-updates-please-download-bis", "Download it from our homepage:");
-constexpr StaticString download_link_text("check-for-updates-application-download-link-text",
-                                          "__APP_NAME__ __VERSION_STR__");
+constexpr StaticString download_link_text("check-for-updates-application-download-link-text", "__APP_NAME__ __VERSION_STR__");
 constexpr StaticString out_of_date("check-for-updates-project-out-of-date", "There are updates available!");
 constexpr StaticString please_download("check-for-updates-please-download",
                                        "Download the latest version of the application from our homepage:");
-constexpr StaticString download_default_link_text("check-for-updates-application-download-default-link-text",
-                                                  "__APP_NAME__ download");
-constexpr StaticString automatic_check("check-for-updates-automatic-check-at-startup",
-                                       "Automatically check for updates at startup");
+constexpr StaticString download_default_link_text("check-for-updates-application-download-default-link-text", "__APP_NAME__ download");
+constexpr StaticString automatic_check("check-for-updates-automatic-check-at-startup", "Automatically check for updates at startup");
 constexpr StaticString ok_button("check-for-updates-ok-button", "OK");
 
 }  // namespace
 
-CheckUpdatesWindow::Texts CheckUpdatesWindow::texts(const rest_api::VersionStable::ServerResponse& response,
-                                                    unsigned own_version)
+CheckUpdatesWindow::Texts CheckUpdatesWindow::texts(const rest_api::VersionStable::ServerResponse& response, unsigned own_version)
 {
     Texts t;
     if (response.version == rest_api::VersionStable::RequestOngoing) { t.message = waiting.str(); }
@@ -42,8 +41,8 @@ CheckUpdatesWindow::Texts CheckUpdatesWindow::texts(const rest_api::VersionStabl
     {
         t.message = localize::replace_placeholders(out_of_date_with_version, {{"__VERSION_STR__", response.version_str}});
         t.download_text = please_download_bis.str();
-        t.link_label = localize::replace_placeholders(
-            download_link_text, {{"__APP_NAME__", app::get_name()}, {"__VERSION_STR__", response.version_str}});
+        t.link_label = localize::replace_placeholders(download_link_text,
+                                                      {{"__APP_NAME__", app::get_name()}, {"__VERSION_STR__", response.version_str}});
     }
     else
     {
@@ -57,23 +56,14 @@ CheckUpdatesWindow::Texts CheckUpdatesWindow::texts(const rest_api::VersionStabl
 bool CheckUpdatesWindow::ui_visit(const Input& input, PersistentSettings& settings)
 {
     bool open = true;
-    const ImGuiViewport* viewport = ImGui::GetMainViewport();
-    ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Appearing, ImVec2(0.5f, 0.5f));
-    constexpr ImGuiWindowFlags flags =
-        ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
-    if (ImGui::Begin(window_title.c_str(), &open, flags))
+    constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings;
+    if (ImGui::BeginDialog(window_title.c_str(), nullptr, &open, flags))
     {
         // A copy taken under the checker's lock: never half an answer.
         const Texts t = texts(input.checker.server_response(), project::get_version_combined());
-        constexpr ImGuiTableFlags table_flags = ImGuiTableFlags_SizingFixedFit;
-        if (ImGui::BeginTable("updates", 3, table_flags))
+        if (ImGui::BeginDialogTable("updates", 2.f * ImGui::GetFontSize(), 2.f * ImGui::GetFontSize()))
         {
-            const float margin = 2.f * ImGui::GetFontSize();
-            ImGui::TableSetupColumn("pre", ImGuiTableColumnFlags_WidthFixed, margin);
-            ImGui::TableSetupColumn("text", ImGuiTableColumnFlags_WidthStretch);
-            ImGui::TableSetupColumn("post", ImGuiTableColumnFlags_WidthFixed, margin);
-            ImGui::TableNextRow();
-            ImGui::TableSetColumnIndex(1);
+            ImGui::DialogRow();
             ImGui::TextUnformatted(t.message.c_str());
             if (!t.link_label.empty())
             {
@@ -92,3 +82,5 @@ bool CheckUpdatesWindow::ui_visit(const Input& input, PersistentSettings& settin
     ImGui::End();
     return open;
 }
+
+}  // namespace ui

@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace ui {
+
 class CheckUpdatesWindow
 {
 public:
@@ -34,3 +36,5 @@ public:
     /// user closed it.
     bool ui_visit(const Input& input, PersistentSettings& settings);
 };
+
+}  // namespace ui

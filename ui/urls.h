@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+namespace ui {
+
 /// The addresses of the maker's pages: "http://" + host for the root; every page is
 /// "http://" + host + "/" + the application identifier + "/" + the page name.
 struct URLs
@@ -32,3 +34,5 @@ struct ThirdPartyInfo
 /// What the program links and runs, in the order the About window lists them; their licence
 /// texts are in the resource file licenses.txt. Built once, never changes.
 const std::vector<ThirdPartyInfo>& get_third_parties_info();
+
+}  // namespace ui

@@ -1,6 +1,9 @@
 #include "ui/vector_file.h"
 
-namespace vector_file {
+#include <cstring>
+#include <deque>
+
+namespace ui::vector_file {
 
 std::string_view format_to_str(Format format) noexcept
 {
@@ -36,4 +39,21 @@ std::string_view main_file_extension(Format format)
     return {};
 }
 
-}  // namespace vector_file
+const std::string& svg_text(const localize::StaticString& text)
+{
+    // One entry per key: the few texts of the save window and dialogs.
+    struct Entry
+    {
+        const char* key;
+        std::string text;
+    };
+    static std::deque<Entry> cache;  // references stay valid as it grows
+    for (const Entry& e : cache)
+    {
+        if (std::strcmp(e.key, text.id()) == 0) { return e.text; }
+    }
+    cache.push_back({text.id(), localize::replace_placeholders(text, {{"__VECTOR_FORMAT__", std::string(format_to_str(Format::SVG))}})});
+    return cache.back().text;
+}
+
+}  // namespace ui::vector_file

@@ -1,11 +1,15 @@
 #pragma once
-// The vector file formats the application saves: SVG only, with its extension table.
+// The vector file formats the application saves: SVG only, with its extension table and the
+// texts that name it.
+
+#include "localize/static_string.h"
 
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
-namespace vector_file {
+namespace ui::vector_file {
 
 enum class Format : int
 {
@@ -31,4 +35,8 @@ std::vector<ExtToFormat> file_extensions(Format format);
 /// The first extension of the format (".svg"); empty for an unknown format.
 std::string_view main_file_extension(Format format);
 
-}  // namespace vector_file
+/// A text of the save window and dialogs with "__VECTOR_FORMAT__" replaced by "SVG", made once
+/// per text (the reference stays valid).
+const std::string& svg_text(const localize::StaticString& text);
+
+}  // namespace ui::vector_file

@@ -1,10 +1,8 @@
 #include "ui/view_geometry.h"
 
-#include "gui/static_string.h"
-
 #include <algorithm>
-#include <iomanip>
-#include <sstream>
+
+namespace ui {
 
 namespace view {
 
@@ -129,50 +127,4 @@ std::optional<RulerLayout> ruler_layout(const overlay::ScreenBox& area, double s
     return r;
 }
 
-std::ostream& operator<<(std::ostream& out, const ExtraInfo& info)
-{
-    std::visit(
-        [&](const auto& v) {
-            using T = std::decay_t<decltype(v)>;
-            if constexpr (std::is_same_v<T, float>)
-            {
-                const auto flags = out.flags();
-                const auto precision = out.precision();
-                out << std::fixed << std::setprecision(info.precision) << v;
-                out.flags(flags);
-                out.precision(precision);
-            }
-            else if constexpr (std::is_same_v<T, bool>) { out << (v ? "true" : "false"); }
-            else { out << v; }
-        },
-        info.value);
-    return out << info.unit;
-}
-
-std::string to_string(const ExtraInfo& info)
-{
-    std::ostringstream out;
-    out << info;
-    return out.str();
-}
-
-ExtraInfoArray build_extra_info_array(const std::string& separator)
-{
-    using localize::StaticString;
-    const auto row = [&](const StaticString& label, std::variant<int, float, bool, std::string> value, const char* unit, int precision) {
-        ExtraInfo info;
-        info.label = label.str() + separator;
-        info.value = std::move(value);
-        info.unit = unit;
-        info.precision = precision;
-        return info;
-    };
-    return {
-        row(StaticString("extra-info-overlay-image-size", "Image size"), std::string(), "", 0),
-        row(StaticString("extra-info-overlay-zoom-value", "Zoom"), 0.f, "%", 0),
-        row(StaticString("extra-info-overlay-resolution-length", "Resolution length"), 0.f, " px", 1),
-        row(StaticString("extra-info-overlay-contour-groups", "Contour groups"), 0, "", 0),
-        row(StaticString("extra-info-overlay-contour-paths", "Contours"), 0, "", 0),
-        row(StaticString("extra-info-overlay-contour-nodes", "Nodes"), 0, "", 0),
-    };
-}
+}  // namespace ui

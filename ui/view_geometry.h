@@ -1,8 +1,8 @@
 #pragma once
 // The viewport's geometry and overlay layout, without a window: the user view over the image's
 // world box (fit, one to one, pan, zoom around a point, zoom to a box, with the zoom clamps),
-// the zoom-box rule, the resolution ruler, overlay anchoring in a screen corner, the progress
-// ratio and the rows of the information overlay.
+// the zoom-box rule, the resolution ruler, overlay anchoring in a screen corner and the progress
+// ratio. The rows of the information overlay are in ui/overlay_rows.h.
 //
 // World units: one unit is one pixel of the source image, y growing downwards. Screen units are
 // those of the user interface (framebuffer pixels divided by the framebuffer scale).
@@ -12,9 +12,8 @@
 
 #include <array>
 #include <optional>
-#include <ostream>
-#include <string>
-#include <variant>
+
+namespace ui {
 
 // ---------------------------------------------------------------------------------------------
 // View operations
@@ -121,30 +120,4 @@ struct RulerLayout
 /// leave the area horizontally (or the length is not positive).
 std::optional<RulerLayout> ruler_layout(const overlay::ScreenBox& area, double scale, double length, const RulerStyle& style) noexcept;
 
-/// One row of the information overlay.
-struct ExtraInfo
-{
-    bool enabled = false;
-    std::string label;
-    std::variant<int, float, bool, std::string> value;
-    std::string unit;
-    int precision = 0;  ///< decimals of float values
-};
-/// Ints plainly, floats fixed with `precision` decimals, bools "true"/"false", strings as they
-/// are; then the unit.
-std::ostream& operator<<(std::ostream& out, const ExtraInfo& info);
-std::string to_string(const ExtraInfo& info);
-
-/// Rows of the information overlay.
-enum class ExtraInfoRow : std::size_t
-{
-    ImageSize = 0,
-    ZoomValue = 1,
-    ResolutionLength = 2,
-    ContourGroups = 3,
-    ContourPaths = 4,
-    ContourNodes = 5,
-};
-using ExtraInfoArray = std::array<ExtraInfo, 6>;
-/// The six rows, all disabled; each label is followed by `separator`.
-ExtraInfoArray build_extra_info_array(const std::string& separator);
+}  // namespace ui

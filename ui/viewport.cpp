@@ -1,10 +1,10 @@
 #include "ui/viewport.h"
 
-#include "gui/background_screen.h"
 #include "gui/cursors.h"
 #include "gui/style.h"
 #include "gui/widgets.h"
 #include "renderer/draw_images.h"
+#include "ui/start_screen.h"
 
 #include <imgui.h>
 
@@ -14,6 +14,8 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
+
+namespace ui {
 
 // Contents
 //   [SECTION] Image queue and canvases
@@ -71,33 +73,6 @@ renderer::Canvas<double> to_framebuffer(const renderer::Canvas<double>& c, doubl
     return out;
 }
 
-/// The single-precision canvas of the image renderer. A view with equal bounds on an axis is
-/// widened by the smallest step; an inverted one is replaced by an empty default view.
-renderer::Canvas<float> to_float(const renderer::Canvas<double>& c)
-{
-    renderer::Canvas<float> out;
-    out.screen_origin = {static_cast<float>(c.screen_origin.x), static_cast<float>(c.screen_origin.y)};
-    out.screen_size = {static_cast<float>(c.screen_size.x), static_cast<float>(c.screen_size.y)};
-    out.screen_offset = {static_cast<float>(c.screen_offset.x), static_cast<float>(c.screen_offset.y)};
-    out.flip_y = c.flip_y;
-    out.scale = static_cast<float>(c.scale);
-    shapes::BoundingBox2d<float> v;
-    v.x_min = static_cast<float>(c.view.x_min);
-    v.x_max = static_cast<float>(c.view.x_max);
-    v.y_min = static_cast<float>(c.view.y_min);
-    v.y_max = static_cast<float>(c.view.y_max);
-    if (v.x_min > v.x_max || v.y_min > v.y_max)
-    {
-        v = shapes::BoundingBox2d<float>();
-        v.x_min = v.y_min = 0.f;
-        v.x_max = v.y_max = 1.f;
-    }
-    if (v.x_min == v.x_max) { v.x_max = std::nextafter(v.x_max, std::numeric_limits<float>::max()); }
-    if (v.y_min == v.y_max) { v.y_max = std::nextafter(v.y_max, std::numeric_limits<float>::max()); }
-    out.view = v;
-    return out;
-}
-
 shapes::Vect2d<float> to_vect(const ImVec2& v) { return {v.x, v.y}; }
 
 }  // namespace
@@ -118,10 +93,7 @@ struct Viewport::Impl
 
     std::optional<view::Geometry> geometry;
     renderer::Canvas<double> canvas;  // last frame, screen units; scale 0 until a frame drew one
-    float framebuffer_scale = 1.f;
-    float point_size = 2.f;
-    Color ruler_color{0.f, 0.f, 0.f, 1.f};
-    std::function<void(const shapes::Vect2d<double>&)> color_picker_callback;
+    float framebuffer_scale = 1.f;    // applied to the checkerboard (the last visit's)
 
     // Pointer state kept between frames.
     bool zoom_box_active = false;
@@ -133,16 +105,10 @@ struct Viewport::Impl
     bool was_held = false;
     shapes::Vect2d<float> last_mouse;
 
-    // What the last visit asked render() to draw.
-    int fb_width = 0;
-    int fb_height = 0;
-    bool project_open = false;
-    bool show_image = false;
+    // What the last visit asked render() to draw: its input, and whether the curves show (the
+    // segmentation preview over the whole image hides them).
+    Input last;
     bool show_curves = false;
-    std::int64_t frame_time_ns = 0;
-    int background_type = 1;
-    int image_canvas_flags = 0;
-    int curves_canvas_flags = 0;
 
     static renderer::FilterParams default_filter_params()
     {
@@ -172,10 +138,7 @@ struct Viewport::Impl
     bool shapes_ready() const { return shapes && shapes->initialized(); }
     bool images_ready() const { return images && images->initialized(); }
 
-    renderer::DrawCommand<double>* command()
-    {
-        return shapes_ready() ? shapes->draw_commands_get(0).first : nullptr;
-    }
+    renderer::DrawCommand<double>* command() { return shapes_ready() ? shapes->draw_commands_get(0).first : nullptr; }
 
     void apply_checkerboard_side()
     {
@@ -206,8 +169,9 @@ struct Viewport::Impl
         if (s != 0) { images->upload(s, image, renderer::DrawImages::ORIGIN, scale); }
     }
 
+    void apply_look(const Input& input);
     void queue_images(const Input& input);
-    void interface_pass(const Input& input);
+    std::optional<shapes::Vect2d<double>> interface_pass(const Input& input);
     void draw_extra_info(const Input& input, const overlay::ScreenBox& area) const;
     void draw_progress_bar(const Input& input, const overlay::ScreenBox& area) const;
 };
@@ -247,6 +211,12 @@ Viewport::Viewport(const Settings& settings, const renderer::ShapeRenderer* shar
     }
     d.filter_params = Impl::default_filter_params();
     d.apply_checkerboard_side();
+    if (d.shapes_ready()) { d.shapes->background_checkerboard_colors(settings.checkerboard_color, settings.checkerboard_alt_color); }
+    if (d.images_ready())
+    {
+        d.images->set_viewport_background_color(settings.checkerboard_color);
+        d.images->set_viewport_background_alt_color(settings.checkerboard_alt_color);
+    }
 }
 
 Viewport::~Viewport() = default;
@@ -285,19 +255,6 @@ double Viewport::get_geometry_zoom_factor() const noexcept
 const view::Geometry* Viewport::geometry() const noexcept { return p_impl->geometry ? &*p_impl->geometry : nullptr; }
 const renderer::Canvas<double>& Viewport::canvas() const noexcept { return p_impl->canvas; }
 
-void Viewport::set_framebuffer_scale(float scale)
-{
-    Impl& d = *p_impl;
-    d.framebuffer_scale = scale;
-    d.apply_checkerboard_side();
-    if (d.shapes_ready()) { d.shapes->draw_options().point_size = d.point_size * scale; }
-}
-
-void Viewport::set_color_picker_callback(std::function<void(const shapes::Vect2d<double>&)> callback)
-{
-    p_impl->color_picker_callback = std::move(callback);
-}
-
 void Viewport::signal_scroll_event(shapes::Vect2d<float> offsets) { p_impl->pending_scroll += offsets; }
 void Viewport::signal_zoom_event(double factor) { p_impl->pending_zoom = factor; }
 
@@ -321,59 +278,6 @@ void Viewport::clear_images()
     d.queue.clear();
 }
 
-void Viewport::set_cbps_colors(const Color& stroke, const Color& fill)
-{
-    if (auto* c = p_impl->command())
-    {
-        c->line_color = stroke;
-        c->fill_color = fill;
-    }
-}
-
-void Viewport::set_cps_colors(const Color& point, const Color& outline)
-{
-    if (auto* c = p_impl->command())
-    {
-        c->point_color = point;
-        c->point_outline_color = outline;
-    }
-}
-
-void Viewport::display_cbps_cps(bool show)
-{
-    if (auto* c = p_impl->command()) { c->show_points = show; }
-}
-
-void Viewport::set_point_size(float size)
-{
-    Impl& d = *p_impl;
-    d.point_size = size;
-    if (d.shapes_ready()) { d.shapes->draw_options().point_size = size * d.framebuffer_scale; }
-}
-
-void Viewport::set_path_style(renderer::PathStyle style)
-{
-    if (p_impl->shapes_ready()) { renderer::apply_path_style(p_impl->shapes->draw_options(), style); }
-}
-
-void Viewport::set_viewport_background_color(const Color& color)
-{
-    Impl& d = *p_impl;
-    if (d.shapes_ready()) { d.shapes->background_uniform_color(color); }
-    if (d.images_ready()) { d.images->set_viewport_background_color(color); }
-}
-
-void Viewport::set_viewport_checkerboard_colors(const Color& color, const Color& alt_color)
-{
-    Impl& d = *p_impl;
-    if (d.shapes_ready()) { d.shapes->background_checkerboard_colors(color, alt_color); }
-    if (d.images_ready())
-    {
-        d.images->set_viewport_background_color(color);
-        d.images->set_viewport_background_alt_color(alt_color);
-    }
-}
-
 renderer::ShapeRenderer& Viewport::renderer()
 {
     if (!p_impl->shapes) { throw std::logic_error("Viewport: no shape renderer"); }
@@ -384,21 +288,15 @@ renderer::ShapeRenderer& Viewport::renderer()
 // [SECTION] Interface pass
 // ---------------------------------------------------------------------------------------------
 
-void Viewport::visit(const Input& input, const renderer::GraphicsHub& hub)
+Viewport::Output Viewport::visit(const Input& input, const renderer::GraphicsHub& hub)
 {
     Impl& d = *p_impl;
-    d.fb_width = input.framebuffer_width;
-    d.fb_height = input.framebuffer_height;
-    d.project_open = input.project_open;
-    d.show_image = input.show_image;
-    d.frame_time_ns = input.frame_time_ns;
-    d.background_type = input.background_type;
-    d.image_canvas_flags = input.image_canvas_flags;
-    d.curves_canvas_flags = input.curves_canvas_flags;
+    d.last = input;
     // The segmentation preview over the whole image hides the curves.
-    const bool preview_covers_image = input.show_color_distance && input.show_image && input.curves_canvas_flags != 2;
+    const bool preview_covers_image = input.show_color_distance && input.show_image && input.curves_half != renderer::CanvasHalf::Right;
     d.show_curves = input.show_curves && !preview_covers_image;
 
+    d.apply_look(input);
     d.queue_images(input);
 
     if (input.asset_id != 0 && d.shapes_ready())
@@ -407,13 +305,45 @@ void Viewport::visit(const Input& input, const renderer::GraphicsHub& hub)
         if (command) { hub.populate_shapes(input.asset_id, *command, version); }
     }
 
-    d.interface_pass(input);
+    Output out;
+    out.picked_point = d.interface_pass(input);
+    return out;
+}
+
+/// The renderers' settings of the frame: the framebuffer scale (checkerboard squares, node size),
+/// the background colour, the path style and the colours of the curves and their nodes.
+void Viewport::Impl::apply_look(const Input& input)
+{
+    if (input.framebuffer_scale != framebuffer_scale)
+    {
+        framebuffer_scale = input.framebuffer_scale;
+        apply_checkerboard_side();
+    }
+    if (shapes_ready())
+    {
+        shapes->background_uniform_color(input.background_color);
+        renderer::DrawOptions& options = shapes->draw_options();
+        options.point_size = input.node_size * input.framebuffer_scale;
+        renderer::apply_path_style(options, input.path_style);
+    }
+    if (images_ready()) { images->set_viewport_background_color(input.background_color); }
+    if (auto* c = command())
+    {
+        c->line_color = input.stroke_color;
+        c->fill_color = input.fill_color;
+        c->show_points = input.show_nodes;
+        if (input.node_colors)
+        {
+            c->point_color = (*input.node_colors)[0];
+            c->point_outline_color = (*input.node_colors)[1];
+        }
+    }
 }
 
 void Viewport::Impl::queue_images(const Input& input)
 {
     queue.clear();
-    const unsigned selection = std::min<unsigned>(input.source_selection, 1u);
+    const unsigned selection = input.upscaled_source ? 1u : 0u;
     if (input.grayscale)
     {
         const unsigned id = slots[2 + selection] != 0 ? slots[2 + selection] : slots[2];
@@ -430,23 +360,23 @@ void Viewport::Impl::queue_images(const Input& input)
     }
 }
 
-void Viewport::Impl::interface_pass(const Input& input)
+std::optional<shapes::Vect2d<double>> Viewport::Impl::interface_pass(const Input& input)
 {
+    std::optional<shapes::Vect2d<double>> picked;
     const float pending_zoom_factor = static_cast<float>(pending_zoom);
     pending_zoom = 1.0;
     const shapes::Vect2d<float> scroll = pending_scroll;
     pending_scroll = {0.f, 0.f};
 
-    if (input.toolbar_height <= 0.f) { return; }
+    if (input.toolbar_height <= 0.f) { return picked; }
 
     const ImGuiViewport* main = ImGui::GetMainViewport();
     ImGui::SetNextWindowPos(main->WorkPos);
     ImGui::SetNextWindowSize(main->WorkSize);
     constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove
-                                       | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse
-                                       | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoBringToFrontOnFocus
-                                       | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings
-                                       | ImGuiWindowFlags_NoNav;
+                                       | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse | ImGuiWindowFlags_NoBackground
+                                       | ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoCollapse
+                                       | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoNav;
     ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(0.f, 0.f));
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.f);
     const bool began = ImGui::Begin("viewport", nullptr, flags);
@@ -456,7 +386,7 @@ void Viewport::Impl::interface_pass(const Input& input)
     if (!began || win_size.x <= 0.f || win_size.y <= 0.f)
     {
         ImGui::End();
-        return;
+        return picked;
     }
 
     overlay::ScreenBox window_box;
@@ -466,7 +396,7 @@ void Viewport::Impl::interface_pass(const Input& input)
     if (input.toolbar_height >= win_size.y)
     {
         ImGui::End();
-        return;
+        return picked;
     }
 
     // The split line, drawn over the rendered layers in the background colour, and the border.
@@ -477,14 +407,14 @@ void Viewport::Impl::interface_pass(const Input& input)
                                                 ImGui::to_imgui_compact_color(input.background_color), 1.f);
     }
     ImGui::GetWindowDrawList()->AddRect(win_pos, ImVec2(win_pos.x + win_size.x, win_pos.y + win_size.y),
-                                        ImGui::to_imgui_compact_color(gui_style::get_viewer_border_color()), 0.f, 0, 1.f);
+                                        ImGui::to_imgui_compact_color(gui::style::get_viewer_border_color()), 0.f, 0, 1.f);
 
     if (!geometry)
     {
         was_hovered = was_held = false;
-        if (input.show_start_screen_info) { background_screen::draw_information_overlay(window_box, input.start_screen_text_color); }
+        if (input.show_start_screen_info) { start_screen::draw_information_overlay(window_box, input.start_screen_text_color); }
         ImGui::End();
-        return;
+        return picked;
     }
 
     const ImGuiIO& io = ImGui::GetIO();
@@ -500,20 +430,18 @@ void Viewport::Impl::interface_pass(const Input& input)
                            ImGuiButtonFlags_MouseButtonLeft | ImGuiButtonFlags_MouseButtonRight);
     const bool hovered = ImGui::IsItemHovered();
     const bool held = ImGui::IsItemActive();
-    const auto to_world = [&](const shapes::Vect2d<float>& p) {
-        return shapes::Vect2d<double>{canvas.world_x(p.x), canvas.world_y(p.y)};
-    };
+    const auto to_world = [&](const shapes::Vect2d<float>& p) { return shapes::Vect2d<double>{canvas.world_x(p.x), canvas.world_y(p.y)}; };
 
     // Colour picking with the pipette.
-    if (hovered && input.color_picker_active == 1)
+    if (hovered && input.color_picker_active)
     {
-        ImGui::SetCustomMouseCursor(CustomMouseCursorManager::eyedropper_slot);
-        if (ImGui::IsMouseClicked(ImGuiMouseButton_Left) && color_picker_callback) { color_picker_callback(to_world(mouse)); }
+        ImGui::SetCustomMouseCursor(gui::CustomMouseCursorManager::eyedropper_slot);
+        if (ImGui::IsMouseClicked(ImGuiMouseButton_Left)) { picked = to_world(mouse); }
     }
 
     // Zoom box: from a left press on the canvas to the release; it counts only when dragged
     // right and down.
-    if (hovered && input.color_picker_active == 0 && ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !zoom_box_active)
+    if (hovered && !input.color_picker_active && ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !zoom_box_active)
     {
         zoom_box_active = true;
         zoom_box_start = zoom_box_current = mouse;
@@ -545,19 +473,19 @@ void Viewport::Impl::interface_pass(const Input& input)
     if (!zoom_box_active)
     {
         const view::Point zoom_point = hovered ? to_world(mouse) : geometry->user_view.center();
+        using toolbar::ZoomCommand;
         switch (input.zoom_command)
         {
-            case 0:
+            case ZoomCommand::None:
                 if (pending_zoom_factor > 0.f && pending_zoom_factor != 1.f && hovered)
                 {
                     geometry->scale_around(zoom_point, 1.0 / static_cast<double>(pending_zoom_factor));
                 }
                 break;
-            case 1: geometry->one_to_one(area_w, area_h); break;
-            case 2: geometry->fit(); break;
-            case 3: geometry->scale_around(zoom_point, 2.0 / 3.0); break;
-            case 4: geometry->scale_around(zoom_point, 1.5); break;
-            default: break;
+            case ZoomCommand::ActualSize: geometry->one_to_one(area_w, area_h); break;
+            case ZoomCommand::Fit: geometry->fit(); break;
+            case ZoomCommand::ZoomIn: geometry->scale_around(zoom_point, 2.0 / 3.0); break;
+            case ZoomCommand::ZoomOut: geometry->scale_around(zoom_point, 1.5); break;
         }
     }
 
@@ -583,7 +511,7 @@ void Viewport::Impl::interface_pass(const Input& input)
     if (zoom_box_active && view::zoom_box_counts(zoom_box_start, zoom_box_current))
     {
         draw->AddRect(ImVec2(zoom_box_start.x, zoom_box_start.y), ImVec2(zoom_box_current.x, zoom_box_current.y),
-                      ImGui::to_imgui_compact_color(gui_style::get_zoom_box_color()), 0.f, 0, 0.5f);
+                      ImGui::to_imgui_compact_color(gui::style::get_zoom_box_color()), 0.f, 0, 0.5f);
     }
     draw->PopClipRect();
     ImGui::End();
@@ -594,6 +522,7 @@ void Viewport::Impl::interface_pass(const Input& input)
     was_hovered = hovered;
     was_held = held;
     last_mouse = mouse;
+    return picked;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -603,9 +532,8 @@ void Viewport::Impl::interface_pass(const Input& input)
 namespace {
 
 constexpr ImGuiWindowFlags overlay_flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize
-                                           | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing
-                                           | ImGuiWindowFlags_NoNav | ImGuiWindowFlags_NoScrollbar
-                                           | ImGuiWindowFlags_NoCollapse;
+                                           | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav
+                                           | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse;
 
 void place_in_corner(const overlay::ScreenBox& area, int corner)
 {
@@ -648,9 +576,11 @@ void Viewport::Impl::draw_progress_bar(const Input& input, const overlay::Screen
     ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1.f, 1.f));  // the style's minimum is 32
     const bool open = ImGui::Begin("progress_bar", nullptr, overlay_flags);
     ImGui::PopStyleVar();
+    // The stages run from the first state to the last, done.
+    constexpr int stage_count = static_cast<int>(Vectorization::State::VectorizationIsDone);
     if (open)
     {
-        ImGui::ProgressBar(view::progress_ratio(input.vectorization_state, input.stage_count), ImVec2(-1.f, -1.f), "");
+        ImGui::ProgressBar(view::progress_ratio(static_cast<int>(input.vectorization_state), stage_count), ImVec2(-1.f, -1.f), "");
     }
     ImGui::End();
 }
@@ -659,7 +589,8 @@ void imgui_draw_simple_ruler(ImDrawList* draw, const renderer::Canvas<double>& c
 {
     const shapes::BoundingBox2d<double> box = canvas.get_screen_bounding_box();
     overlay::ScreenBox area;
-    area.add(static_cast<float>(box.x_min), static_cast<float>(box.y_min)).add(static_cast<float>(box.x_max), static_cast<float>(box.y_max));
+    area.add(static_cast<float>(box.x_min), static_cast<float>(box.y_min))
+        .add(static_cast<float>(box.x_max), static_cast<float>(box.y_max));
     const auto r = ruler_layout(area, canvas.scale, length, style);
     if (!r) { return; }
     const ImU32 color = ImGui::to_imgui_compact_color(style.color);
@@ -676,24 +607,26 @@ bool Viewport::render()
 {
     Impl& d = *p_impl;
     if (!d.shapes_ready() || !d.images_ready()) { return false; }
-    const renderer::Canvas<double> fb_canvas = to_framebuffer(d.canvas, d.framebuffer_scale);
+    const Input& in = d.last;
+    const renderer::Canvas<double> fb_canvas = to_framebuffer(d.canvas, in.framebuffer_scale);
     const bool drawable = fb_canvas.scale > 0.0 && d.geometry.has_value();
     bool ok = true;
 
-    if (d.project_open && drawable)
+    if (in.project_open && drawable)
     {
-        d.shapes->background_set_type(static_cast<renderer::BackgroundType>(d.background_type));
-        d.shapes->draw_options().canvas_flags = d.image_canvas_flags;
-        ok = d.shapes->update_framebuffer_size(d.fb_width, d.fb_height) && ok;
-        d.shapes->render(fb_canvas, 1u);
+        d.shapes->background_set_type(in.checkerboard ? renderer::BackgroundType::Checkerboard : renderer::BackgroundType::Clear);
+        d.shapes->draw_options().canvas_half = in.image_half;
+        ok = d.shapes->update_framebuffer_size(in.framebuffer_width, in.framebuffer_height) && ok;
+        d.shapes->render(fb_canvas, renderer::RenderLayers::Background);
     }
 
-    if (d.show_image && drawable)
+    if (in.show_image && drawable)
     {
         constexpr std::int64_t period = 10'000'000'000;  // 10 s: the stripes move 28 periods in it
-        d.filter_params.time_frac = static_cast<float>(static_cast<double>(d.frame_time_ns % period) / 1e10 * 28.0);
-        ok = d.images->update_framebuffer_size(d.fb_width, d.fb_height) && ok;
-        const renderer::Canvas<float> image_canvas = to_float(fb_canvas);
+        d.filter_params.time_frac = static_cast<float>(static_cast<double>(in.frame_time_ns % period) / 1e10 * 28.0);
+        ok = d.images->update_framebuffer_size(in.framebuffer_width, in.framebuffer_height) && ok;
+        // The images take the float canvas the curves are drawn with.
+        const renderer::Canvas<float> image_canvas = renderer::convert_canvas(fb_canvas);
         ImageQueue queue = d.queue;
         while (!queue.empty())
         {
@@ -701,15 +634,17 @@ bool Viewport::render()
             renderer::FilterParams params = d.filter_params;
             params.threshold = request.threshold;
             params.threshold_gt = request.threshold_gt;
-            d.images->render(request.image, image_canvas, static_cast<unsigned>(d.image_canvas_flags), request.filter, &params);
+            d.images->render(request.image, image_canvas, in.image_half, request.filter, &params);
         }
     }
 
     if (d.show_curves && drawable)
     {
-        d.shapes->draw_options().canvas_flags = d.curves_canvas_flags;
-        ok = d.shapes->update_framebuffer_size(d.fb_width, d.fb_height) && ok;
-        d.shapes->render(fb_canvas, 2u);
+        d.shapes->draw_options().canvas_half = in.curves_half;
+        ok = d.shapes->update_framebuffer_size(in.framebuffer_width, in.framebuffer_height) && ok;
+        d.shapes->render(fb_canvas, renderer::RenderLayers::Shapes);
     }
     return ok;
 }
+
+}  // namespace ui

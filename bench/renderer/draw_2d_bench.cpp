@@ -21,23 +21,29 @@ constexpr unsigned N = 100'000;
 void build_list(renderer::DrawList& list, bool centre_fan = false)
 {
     list.clear_all();
-    for (unsigned i = 0; i < N; i++) {
+    for (unsigned i = 0; i < N; i++)
+    {
         const double a = 2 * std::numbers::pi * i / N;
         const double r = 400 + 120 * std::sin(37 * a);
         list.vertices.push_back({static_cast<float>(960 + r * std::cos(a)), static_cast<float>(540 + r * std::sin(a)), 0.f});
     }
     if (centre_fan) { list.vertices.push_back({960.f, 540.f, 0.f}); }
-    for (unsigned i = 0; i < N; i++) {
+    for (unsigned i = 0; i < N; i++)
+    {
         list.indices.push_back(centre_fan ? N : 0);
         list.indices.push_back(i);
         list.indices.push_back((i + 1) % N);
     }
     const std::size_t fan_end = list.indices.size();
-    for (unsigned i = 0; i < N; i++) {
+    for (unsigned i = 0; i < N; i++)
+    {
         list.indices.push_back(i);
         list.indices.push_back((i + 1) % N);
     }
-    for (const auto& c : {std::array<float, 3>{440, 20, 0}, {440, 1060, 0}, {1480, 20, 0}, {1480, 1060, 0}}) { list.evenodd_quads.push_back(c); }
+    for (const auto& c : {std::array<float, 3>{440, 20, 0}, {440, 1060, 0}, {1480, 20, 0}, {1480, 1060, 0}})
+    {
+        list.evenodd_quads.push_back(c);
+    }
     renderer::DrawList::DrawCall fill;
     fill.cmd = renderer::DrawCmd::Triangles_EvenOdd;
     fill.index_range = {0, fan_end};
@@ -52,7 +58,8 @@ void build_list(renderer::DrawList& list, bool centre_fan = false)
 
 void render_loop(benchmark::State& state, bool bump_version)
 {
-    if (!renderer_bench::ensure_gl_context()) {
+    if (!renderer_bench::ensure_gl_context())
+    {
         state.SkipWithError("no OpenGL context (run under xvfb-run)");
         return;
     }
@@ -63,16 +70,18 @@ void render_loop(benchmark::State& state, bool bump_version)
     shapes::BoundingBox2d<float> view;
     view.add(0.f, 0.f).add(static_cast<float>(W), static_cast<float>(H));
     const auto canvas = renderer::Canvas<float>::reframe_in_screen_space(view, view, true);
-    draw.render(canvas, 0);
+    draw.render(canvas, renderer::CanvasHalf::Whole);
     renderer_bench::gl_finish();
     const unsigned uploads_before = draw.upload_count();
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         if (bump_version) { draw.draw_list().version++; }
         draw.clear_framebuffer({1.f, 1.f, 1.f, 1.f});
-        draw.render(canvas, 0);
+        draw.render(canvas, renderer::CanvasHalf::Whole);
         renderer_bench::gl_finish();
     }
-    state.counters["uploads_per_render"] = static_cast<double>(draw.upload_count() - uploads_before) / static_cast<double>(state.iterations());
+    state.counters["uploads_per_render"] =
+        static_cast<double>(draw.upload_count() - uploads_before) / static_cast<double>(state.iterations());
 }
 
 void BM_EvenOddFill100kReuse(benchmark::State& state) { render_loop(state, false); }
@@ -100,10 +109,19 @@ void BM_SingleCall(benchmark::State& state)
     shapes::BoundingBox2d<float> view;
     view.add(0.f, 0.f).add(static_cast<float>(W), static_cast<float>(H));
     const auto canvas = renderer::Canvas<float>::reframe_in_screen_space(view, view, true);
-    for (auto _ : state) {
-        draw.render(canvas, 0);
+    for (auto _ : state)
+    {
+        draw.render(canvas, renderer::CanvasHalf::Whole);
         renderer_bench::gl_finish();
     }
 }
-BENCHMARK(BM_SingleCall)->Args({0, 0, 0})->Args({4, 0, 0})->Args({0, 1, 0})->Args({4, 1, 0})->Args({0, 0, 1})->Args({4, 0, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SingleCall)
+    ->Args({0, 0, 0})
+    ->Args({4, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({4, 1, 0})
+    ->Args({0, 0, 1})
+    ->Args({4, 0, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 }  // namespace

@@ -30,8 +30,10 @@ using Paths = renderer::GraphicsHub::BezierPaths;
 Paths generated_set()
 {
     Paths paths;
-    for (int gy = 0; gy < 10; gy++) {
-        for (int gx = 0; gx < 10; gx++) {
+    for (int gy = 0; gy < 10; gy++)
+    {
+        for (int gx = 0; gx < 10; gx++)
+        {
             const double cx = 96 + 192 * gx, cy = 54 + 108 * gy;
             shapes::CubicBezierPath<V> ring;
             ring.closed = true;
@@ -41,7 +43,8 @@ Paths generated_set()
                 const double r = 40 + 8 * std::sin(7 * a);
                 return V(cx + r * std::cos(a), cy + r * std::sin(a));
             };
-            for (int k = 0; k < n; k++) {
+            for (int k = 0; k < n; k++)
+            {
                 const V p0 = point(k), p3 = point(k + 1);
                 const V d = (point(k + 1) - point(k - 1)) * (1.0 / 6.0);
                 const V e = (point(k + 2) - point(k)) * (1.0 / 6.0);
@@ -82,15 +85,19 @@ const Scene* scene(int data_set)
 {
     static std::optional<Scene> generated, lineart, empty;
     static bool lineart_tried = false;
-    if (data_set == 2) {
-        if (!empty) {
+    if (data_set == 2)
+    {
+        if (!empty)
+        {
             empty = Scene{};
             empty->box.add(0.0, 0.0).add(double(W), double(H));
         }
         return &*empty;
     }
-    if (data_set == 0) {
-        if (!generated) {
+    if (data_set == 0)
+    {
+        if (!generated)
+        {
             Scene s;
             s.paths = generated_set();
             s.box.add(0.0, 0.0).add(double(W), double(H));
@@ -98,7 +105,8 @@ const Scene* scene(int data_set)
         }
         return &*generated;
     }
-    if (!lineart_tried) {
+    if (!lineart_tried)
+    {
         lineart_tried = true;
         if (auto traced = traced_lineart()) { lineart = Scene{std::move(traced->first), traced->second, 0}; }
     }
@@ -109,12 +117,14 @@ const Scene* scene(int data_set)
 /// style, rebuild (1) or reuse (0).
 void BM_ShapeRender(benchmark::State& state)
 {
-    if (!renderer_bench::ensure_gl_context()) {
+    if (!renderer_bench::ensure_gl_context())
+    {
         state.SkipWithError("no OpenGL context (run under xvfb-run)");
         return;
     }
     const Scene* s = scene(static_cast<int>(state.range(0)));
-    if (!s) {
+    if (!s)
+    {
         state.SkipWithError("set PELMORA_BENCH_IMAGES to the folder of pelmora-bench-tool images");
         return;
     }
@@ -126,7 +136,8 @@ void BM_ShapeRender(benchmark::State& state)
     renderer::DrawOptions options;
     options.show_points = false;
     renderer::apply_path_style(options, filled ? renderer::PathStyle::FilledWithOutline : renderer::PathStyle::OutlineOnly);
-    renderer::ShapeRenderer viewport(0, target.get_framebuffer_id(), {static_cast<int>(target.msaa_samples()), 1.5}, options, nullptr, "viewport", nullptr);
+    renderer::ShapeRenderer viewport(0, target.get_framebuffer_id(), {static_cast<int>(target.msaa_samples()), 1.5}, options, nullptr,
+                                     "viewport", nullptr);
     viewport.background_set_type(renderer::BackgroundType::Clear);
     viewport.background_uniform_color({1.f, 1.f, 1.f, 1.f});
     viewport.draw_commands_add(renderer::standard_draw_command(), 1);
@@ -145,11 +156,12 @@ void BM_ShapeRender(benchmark::State& state)
     screen.add(0.0, 0.0).add(double(W), double(H));
     const auto canvas = renderer::Canvas<double>::reframe_in_screen_space(view, screen, true);
 
-    viewport.render(canvas, 3);
+    viewport.render(canvas, renderer::RenderLayers::All);
     renderer_bench::gl_finish();
-    for (auto _ : state) {
+    for (auto _ : state)
+    {
         if (rebuild) { ++*version; }
-        viewport.render(canvas, 3);
+        viewport.render(canvas, renderer::RenderLayers::All);
         renderer_bench::gl_finish();
     }
     const auto stats = viewport.render_stats();
@@ -162,9 +174,12 @@ void BM_ShapeRender(benchmark::State& state)
 void zoom_table(benchmark::internal::Benchmark* b)
 {
     b->Args({2, 1, 0, 0});
-    for (int data : {0, 1}) {
-        for (int style : {0, 1}) {
-            for (int zoom : {1, 4, 16}) {
+    for (int data : {0, 1})
+    {
+        for (int style : {0, 1})
+        {
+            for (int zoom : {1, 4, 16})
+            {
                 for (int rebuild : {1, 0}) { b->Args({data, zoom, style, rebuild}); }
             }
         }

@@ -11,8 +11,8 @@
 
 #include "gui/fonts.h"
 #include "gui/glfw_window_context.h"
-#include "gui/ui_context.h"
 #include "gui/style.h"
+#include "gui/ui_context.h"
 #include "renderer/graphics_hub.h"
 #include "renderer/shape_renderer.h"
 #include "settings/persistent_settings.h"
@@ -90,23 +90,23 @@ int main(int argc, char** argv)
         return 1;
     }
     const CurveStats stats = vectorization.get_info(CurvesSelection::All);
-    std::cout << "Traced " << argv[1] << " (" << source->image.width() << "x" << source->image.height() << ") in "
-              << ms_since(trace_start) << " ms: " << vectorization.info_summary(CurvesSelection::All) << "\n";
+    std::cout << "Traced " << argv[1] << " (" << source->image.width() << "x" << source->image.height() << ") in " << ms_since(trace_start)
+              << " ms: " << vectorization.info_summary(CurvesSelection::All) << "\n";
     (void)stats;
 
     // Window, user interface, renderers.
     bool failed = true;
     unsigned back_framebuffer = 0;
-    GLFWOptions options;
+    gui::GLFWOptions options;
     options.identifier = "quillery";
     options.title = "Pelmora viewport frames";
     options.vsync = false;
     options.msaa_samples = 4;
-    GLFWWindowContext window = create_glfw_window_load_opengl(1920, 1080, options, failed, back_framebuffer, &log);
+    gui::GLFWWindowContext window = gui::create_glfw_window_load_opengl(1920, 1080, options, failed, back_framebuffer, &log);
     if (failed) { return 1; }
-    DearImGuiContext imgui(window.window(), failed, DearImGuiContext::no_ini_file | DearImGuiContext::custom_cursors);
+    gui::DearImGuiContext imgui(window.window(), failed, gui::DearImGuiContext::no_ini_file | gui::DearImGuiContext::custom_cursors);
     if (failed) { return 1; }
-    imgui_set_style(false);
+    gui::imgui_set_style(false);
     imgui.register_main_font(std::filesystem::path(PELMORA_FONTS_DIR), "Lato-Semibold.ttf", 16.f, true, log);
     imgui.set_ui_scaling(1.f);
 
@@ -116,15 +116,15 @@ int main(int argc, char** argv)
     renderer::ShapeRenderer::RenderingSettings rendering;
     rendering.msaa_samples = static_cast<int>(msaa);
     renderer::ShapeRenderer background(back_framebuffer, rendering, renderer::DrawOptions{}, &log, "background", nullptr);
-    Viewport::Settings viewport_settings;
+    ui::Viewport::Settings viewport_settings;
     viewport_settings.back_framebuffer_id = back_framebuffer;
     viewport_settings.msaa_samples = msaa;
-    Viewport viewport(viewport_settings, &background, log);
+    ui::Viewport viewport(viewport_settings, &background, log);
     if (!viewport.initialized()) { return 1; }
     PersistentSettings settings;
-    Toolbar toolbar(log);
+    ui::Toolbar toolbar(log);
     toolbar.hard_reset(settings);
-    Toolbar::Input toolbar_input;
+    ui::Toolbar::Input toolbar_input;
     toolbar_input.project_open = true;
 
     renderer::GraphicsHub hub;
@@ -137,29 +137,26 @@ int main(int argc, char** argv)
     world.add((-0.5 - c.origin.x) * c.scale, (-0.5 - c.origin.y) * c.scale);
     world.add((c.size.x - 0.5 - c.origin.x) * c.scale, (c.size.y - 0.5 - c.origin.y) * c.scale);
     viewport.setup_geometry(world);
-    viewport.upload_image_bundle(Viewport::ImageId::SourceColor, *source);
+    viewport.upload_image_bundle(ui::Viewport::ImageId::SourceColor, *source);
     const auto selection = parameters.upscale ? Vectorization::SourceSelection::Upscaled2x : Vectorization::SourceSelection::Original;
     if (const auto* distance = vectorization.get_color_distance_component(selection))
     {
-        viewport.upload_image_bundle(Viewport::ImageId::ColorDistance, *distance);
+        viewport.upload_image_bundle(ui::Viewport::ImageId::ColorDistance, *distance);
     }
-    viewport.set_viewport_background_color(settings.viewport_background_color);
-    viewport.set_cbps_colors({0.f, 0.f, 0.f, 1.f}, {0.f, 0.f, 0.f, 1.f});
-    viewport.set_path_style(renderer::PathStyle::Filled);
 
-    ExtraInfoArray rows = build_extra_info_array(":");
+    ui::ExtraInfoArray rows = ui::build_extra_info_array(":");
     for (auto& row : rows) { row.enabled = true; }
     rows[0].value = std::to_string(source->image.width()) + " x " + std::to_string(source->image.height());
 
-    Viewport::Input input;
+    ui::Viewport::Input input;
     input.framebuffer_width = 1920;
     input.framebuffer_height = 1080;
     input.asset_id = asset;
     input.project_open = true;
     input.show_image = true;
     input.show_curves = true;
-    input.image_canvas_flags = 1;
-    input.curves_canvas_flags = 2;
+    input.image_half = renderer::CanvasHalf::Left;
+    input.curves_half = renderer::CanvasHalf::Right;
     input.split_view = true;
     input.show_color_distance = true;
     input.color_tolerance = 0.5f;
@@ -167,9 +164,12 @@ int main(int argc, char** argv)
     input.resolution_bar_thickness = 1.5f;
     input.extra_info = &rows;
     input.show_progress_bar = true;
-    input.vectorization_state = 13;
+    input.vectorization_state = Vectorization::State::VectorizationIsDone;
     input.overlay_color = {1.f, 1.f, 1.f, 1.f};
     input.background_color = settings.viewport_background_color;
+    input.stroke_color = {0.f, 0.f, 0.f, 1.f};
+    input.fill_color = {0.f, 0.f, 0.f, 1.f};
+    input.path_style = renderer::PathStyle::Filled;
 
     // Variants to see where the time goes: "no-stripes", "no-image", "no-curves".
     if (const char* v = std::getenv("VIEWPORT_FRAMES_VARIANT"))
@@ -195,7 +195,7 @@ int main(int argc, char** argv)
         ImGui::NewFrame();
         if (before) { before(); }
         float toolbar_height = 0.f;
-        toolbar.visit(toolbar_input, settings, toolbar_height);
+        toolbar.visit(toolbar_input, toolbar_height);
         input.toolbar_height = toolbar_height;
         input.frame_time_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
         rows[1].value = static_cast<float>(viewport.get_geometry_zoom_factor() * 100.0);
@@ -254,10 +254,7 @@ int main(int argc, char** argv)
         glReadBuffer(GL_BACK);
         glReadPixels(0, 0, 1920, 1080, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         std::vector<unsigned char> flipped(pixels.size());
-        for (int y = 0; y < 1080; ++y)
-        {
-            std::copy_n(pixels.begin() + y * 1920 * 4, 1920 * 4, flipped.begin() + (1079 - y) * 1920 * 4);
-        }
+        for (int y = 0; y < 1080; ++y) { std::copy_n(pixels.begin() + y * 1920 * 4, 1920 * 4, flipped.begin() + (1079 - y) * 1920 * 4); }
         lodepng::encode(argv[2], flipped, 1920, 1080);
         std::cout << "Screenshot: " << argv[2] << "\n";
     }

@@ -19,10 +19,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
-#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <regex>
@@ -59,8 +59,7 @@ long window_pid(Display* display, Window window)
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
     long pid = -1;
-    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) == Success
-        && data)
+    if (XGetWindowProperty(display, window, property, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after, &data) == Success && data)
     {
         if (format == 32 && items == 1) { pid = *reinterpret_cast<long*>(data); }
         XFree(data);
@@ -111,8 +110,7 @@ protected:
     void SetUp() override
     {
         tmp = fs::temp_directory_path()
-              / ("pelmora_gui_test_" + std::to_string(::getpid()) + "_"
-                 + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              / ("pelmora_gui_test_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(tmp);
         fs::create_directories(data_folder());
         write_standin_zenity();
@@ -148,9 +146,13 @@ protected:
         std::ofstream(script) << "#!/bin/sh\n"
                                  "PATH=/usr/bin:/bin\n"
                                  "line=''; for a in \"$@\"; do line=\"$line|$a\"; done\n"
-                                 "printf '%s\\n' \"$line\" >> '" << (tmp / "zenity.calls").string() << "'\n"
+                                 "printf '%s\\n' \"$line\" >> '"
+                              << (tmp / "zenity.calls").string()
+                              << "'\n"
                                  "case \"$1\" in --file-selection)\n"
-                                 "  answer=$(cat '" << (tmp / "zenity.answer").string() << "' 2>/dev/null)\n"
+                                 "  answer=$(cat '"
+                              << (tmp / "zenity.answer").string()
+                              << "' 2>/dev/null)\n"
                                  "  [ -n \"$answer\" ] || exit 1\n"
                                  "  printf '%s\\n' \"$answer\";;\n"
                                  "esac\n"
@@ -249,10 +251,7 @@ std::vector<std::string> sections_before_library_block(const std::string& text)
     std::vector<std::string> names;
     const std::string own = text.substr(0, text.find("\n# Dear ImGui\n"));
     const std::regex header(R"(\n\[([^\]]+)\]\n)");
-    for (auto it = std::sregex_iterator(own.begin(), own.end(), header); it != std::sregex_iterator(); ++it)
-    {
-        names.push_back((*it)[1]);
-    }
+    for (auto it = std::sregex_iterator(own.begin(), own.end(), header); it != std::sregex_iterator(); ++it) { names.push_back((*it)[1]); }
     return names;
 }
 
@@ -338,8 +337,7 @@ TEST_F(PelmoraGui, NextStartUsesTheSavedWindowGeometry)
     ASSERT_TRUE(exit_code.has_value());
     EXPECT_EQ(*exit_code, 0);
     const std::string text = read_all(ini());
-    EXPECT_NE(text.find("[gui]\nwindow_width=1000\nwindow_height=650\nwindow_maximized=false\n"), std::string::npos)
-        << text;
+    EXPECT_NE(text.find("[gui]\nwindow_width=1000\nwindow_height=650\nwindow_maximized=false\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nenable_trace_log=true\n"), std::string::npos) << "a read-only key stays";
     const std::string log = log_text();
     EXPECT_TRUE(std::regex_search(log, std::regex("\nINFO,[0-9]+,Change the log level to: TRACE\n"))) << log;
@@ -364,8 +362,7 @@ TEST_F(PelmoraGui, MissingFontsFallBackOnTheBuiltInFont)
     fs::copy_file(PELMORA_EXE, bin / "pelmora");
     for (const char* text : {"eula.txt", "licenses.txt"})  // only the fonts are missing
     {
-        fs::copy_file(fs::path(PELMORA_EXE).parent_path().parent_path() / "Resources" / text,
-                      tmp / "install/Resources" / text);
+        fs::copy_file(fs::path(PELMORA_EXE).parent_path().parent_path() / "Resources" / text, tmp / "install/Resources" / text);
     }
     std::ofstream(ini()) << "[settings]\ncheck_for_updates_at_startup=false\n";
     start((bin / "pelmora").string());
@@ -375,9 +372,9 @@ TEST_F(PelmoraGui, MissingFontsFallBackOnTheBuiltInFont)
     EXPECT_EQ(wait_for_exit(), std::optional<int>(0));
     const std::string log = log_text();
     EXPECT_NE(log.find("\nWARNING,"), std::string::npos);
-    EXPECT_TRUE(std::regex_search(
-        log, std::regex("\nWARNING,[0-9]+,Font directory \"" + (tmp / "install/Resources/fonts").string() + "\" not found\n"
-                        "WARNING,[0-9]+,Fallback on the default ImGui font\n")))
+    EXPECT_TRUE(std::regex_search(log, std::regex("\nWARNING,[0-9]+,Font directory \"" + (tmp / "install/Resources/fonts").string()
+                                                  + "\" not found\n"
+                                                    "WARNING,[0-9]+,Fallback on the default ImGui font\n")))
         << log;
 }
 
@@ -607,8 +604,7 @@ TEST_F(PelmoraGui, OpenWithCtrlOVectorizesThenCloseFromTheMenuAndQuit)
     // The dialog was asked for an image; the pipeline runs to its end.
     ASSERT_TRUE(wait_until([&] { return log_text().find("Vectorization completed: SEG{ ") != std::string::npos; }, 60s))
         << log_text() << "\nzenity: " << zenity_calls();
-    EXPECT_NE(zenity_calls().find("|--file-selection|--title=Select an image file|--file-filter=Bitmap files (*.bmp "),
-              std::string::npos)
+    EXPECT_NE(zenity_calls().find("|--file-selection|--title=Select an image file|--file-filter=Bitmap files (*.bmp "), std::string::npos)
         << zenity_calls();
     const std::string log = log_text();
     EXPECT_TRUE(std::regex_search(log, std::regex("\nTRACE,[0-9]+,Vectorization completed: SEG\\{ src: Upscaled2x; gray:1; [^\n]+ \\}; "
@@ -628,8 +624,7 @@ TEST_F(PelmoraGui, OpenWithCtrlOVectorizesThenCloseFromTheMenuAndQuit)
     ASSERT_EQ(std::system(("timeout 20 xdotool mousemove --window " + id + " 15 8 click 1").c_str()), 0);
     std::this_thread::sleep_for(300ms);  // the menu opens on the next frames; the click below needs it drawn
     ASSERT_EQ(std::system(("timeout 20 xdotool mousemove --window " + id + " 40 59 click 1").c_str()), 0);
-    EXPECT_TRUE(wait_until([&] { return std::regex_search(log_text(), std::regex("\nINFO,[0-9]+,Closed project\n")); }, 10s))
-        << log_text();
+    EXPECT_TRUE(wait_until([&] { return std::regex_search(log_text(), std::regex("\nINFO,[0-9]+,Closed project\n")); }, 10s)) << log_text();
     EXPECT_TRUE(wait_until([&] { return !dark(window_pixel(display, window, cx, cy)); }, 10s))
         << std::hex << window_pixel(display, window, cx, cy).value_or(0);
     EXPECT_EQ(window_name(display, window), "Pelmora");
@@ -661,7 +656,10 @@ struct Shot
     int width = 0;
     int height = 0;
     std::vector<unsigned long> pixels;
-    unsigned long at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]; }
+    unsigned long at(int x, int y) const
+    {
+        return pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+    }
 
     /// The runs [first, last] of pixels of exactly `color` on row y between x0 and x1.
     std::vector<std::pair<int, int>> runs(int y, unsigned long color, int x0 = 0, int x1 = -1) const
@@ -808,18 +806,20 @@ TEST_F(PelmoraGui, OpenSaveSvgExportPngAndQuit)
     })) << log_text();
     click(id, save_button->cx(), save_button->cy());
     const fs::path svg = tmp / "drawing.svg";
-    ASSERT_TRUE(wait_until([&] { return std::regex_search(log_text(), std::regex("\nINFO,[0-9]+,Saved SVG file \"" + svg.string() + "\"\n")); },
-                           10s))
+    ASSERT_TRUE(wait_until(
+        [&] { return std::regex_search(log_text(), std::regex("\nINFO,[0-9]+,Saved SVG file \"" + svg.string() + "\"\n")); }, 10s))
         << log_text() << "\nzenity: " << zenity_calls();
     EXPECT_NE(zenity_calls().find("|--file-selection|--save|--title=Save SVG file|--file-filter=SVG file | *.svg|--filename=shapes.svg|"
                                   "--confirm-overwrite\n"),
               std::string::npos)
         << zenity_calls();
     // The window closed after saving.
-    ASSERT_TRUE(wait_until([&] {
-        const auto shot = grab(display, window);
-        return shot && !dialog_primary_button(*shot);
-    }, 10s));
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const auto shot = grab(display, window);
+            return shot && !dialog_primary_button(*shot);
+        },
+        10s));
 
     // Ctrl+E opens the export window; "2x", then "Save PNG".
     const fs::path png = tmp / "drawing.png";
@@ -831,18 +831,23 @@ TEST_F(PelmoraGui, OpenSaveSvgExportPngAndQuit)
     })) << log_text();
     click(id, scale_2x->cx(), scale_2x->cy());
     // The radio button shows its dot once chosen.
-    ASSERT_TRUE(wait_until([&] {
-        const auto p = window_pixel(display, window, scale_2x->cx(), scale_2x->cy());
-        return p && (*p & 0xff) > 0xc0 && ((*p >> 16) & 0xff) < 0x80;
-    }, 10s));
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const auto p = window_pixel(display, window, scale_2x->cx(), scale_2x->cy());
+            return p && (*p & 0xff) > 0xc0 && ((*p >> 16) & 0xff) < 0x80;
+        },
+        10s));
     const auto export_start = Clock::now();
     click(id, export_button->cx(), export_button->cy());
-    ASSERT_TRUE(wait_until([&] { return std::regex_search(log_text(), std::regex("\nINFO,[0-9]+,Exported PNG file \"" + png.string()
-                                                                                  + "\" \\(size:600x400; ssaa:2x; msaa:4\\)\n")); },
-                           30s))
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return std::regex_search(
+                log_text(), std::regex("\nINFO,[0-9]+,Exported PNG file \"" + png.string() + "\" \\(size:600x400; ssaa:2x; msaa:4\\)\n"));
+        },
+        30s))
         << log_text() << "\nzenity: " << zenity_calls();
-    std::cout << "Export of a 2x PNG, click to log line: "
-              << std::chrono::duration<double, std::milli>(Clock::now() - export_start).count() << " ms\n";
+    std::cout << "Export of a 2x PNG, click to log line: " << std::chrono::duration<double, std::milli>(Clock::now() - export_start).count()
+              << " ms\n";
     EXPECT_NE(zenity_calls().find("|--file-selection|--save|--title=Select a PNG file|--file-filter=PNG file | *.png\n"), std::string::npos)
         << zenity_calls();
 
@@ -942,20 +947,25 @@ TEST_F(PelmoraGui, SettingsResetWithoutAProjectRecoloursTheViewport)
     // The window's two buttons, "OK" then "Reset to defaults", are its lowest.
     std::vector<std::pair<int, int>> buttons;
     int row = 0;
-    ASSERT_TRUE(wait_until([&] {
-        const auto shot = grab(display, window);
-        const auto ok = shot ? dialog_primary_button(*shot) : std::nullopt;
-        if (!ok) { return false; }
-        row = ok->cy();
-        buttons = shot->runs(row + 4, button_color);
-        return buttons.size() >= 2;
-    }, 10s)) << log_text();
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const auto shot = grab(display, window);
+            const auto ok = shot ? dialog_primary_button(*shot) : std::nullopt;
+            if (!ok) { return false; }
+            row = ok->cy();
+            buttons = shot->runs(row + 4, button_color);
+            return buttons.size() >= 2;
+        },
+        10s))
+        << log_text();
     click(id, (buttons[1].first + buttons[1].second) / 2, row);
     // The reset shows in the window's swatch of the initial viewport colour before "OK".
-    ASSERT_TRUE(wait_until([&] {
-        const auto shot = grab(display, window);
-        return shot && std::find(shot->pixels.begin(), shot->pixels.end(), 0x57575aul) != shot->pixels.end();
-    }, 10s));
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const auto shot = grab(display, window);
+            return shot && std::find(shot->pixels.begin(), shot->pixels.end(), 0x57575aul) != shot->pixels.end();
+        },
+        10s));
     click(id, (buttons[0].first + buttons[0].second) / 2, row);
     EXPECT_TRUE(wait_until([&] { return window_pixel(display, window, attributes.width / 2, attributes.height - 5) == 0x57575aul; }, 10s))
         << std::hex << window_pixel(display, window, attributes.width / 2, attributes.height - 5).value_or(0);

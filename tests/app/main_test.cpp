@@ -27,15 +27,14 @@ constexpr bool gui_build = false;
 #endif
 constexpr int plain_run_exit = gui_build ? 1 : 0;
 
-const char* const usage_note =
-    "Pelmora\n"
-    "\n"
-    "Options:\n"
-    "\n"
-    "    -h, --help\n"
-    "        Print usage note and exit\n"
-    "    --version\n"
-    "        Print version and exit\n";
+const char* const usage_note = "Pelmora\n"
+                               "\n"
+                               "Options:\n"
+                               "\n"
+                               "    -h, --help\n"
+                               "        Print usage note and exit\n"
+                               "    --version\n"
+                               "        Print version and exit\n";
 
 std::string read_all(const fs::path& p)
 {
@@ -67,7 +66,8 @@ protected:
     void SetUp() override
     {
         tmp = fs::temp_directory_path()
-              / (std::string("pelmora_main_test_") + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+              / (std::string("pelmora_main_test_") + std::to_string(::getpid()) + "_"
+                 + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(tmp);
         fs::create_directories(tmp / "home");
     }
@@ -77,9 +77,8 @@ protected:
     /// folder `cwd` (the temporary folder by default).
     Outcome run(const std::string& args, const std::string& env, const fs::path& cwd = {}) const
     {
-        const std::string command = "cd '" + (cwd.empty() ? tmp : cwd).string() + "' && env -i " + env + " '"
-                                    + PELMORA_EXE + "' " + args + " >'" + (tmp / "out").string() + "' 2>'"
-                                    + (tmp / "err").string() + "'";
+        const std::string command = "cd '" + (cwd.empty() ? tmp : cwd).string() + "' && env -i " + env + " '" + PELMORA_EXE + "' " + args
+                                    + " >'" + (tmp / "out").string() + "' 2>'" + (tmp / "err").string() + "'";
         const int status = std::system(command.c_str());
         Outcome r;
         r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -164,8 +163,7 @@ TEST_F(Pelmora, TwoRunsLeaveCurrentAndPreviousLogs)
     for (const auto& line : lines) { EXPECT_TRUE(std::regex_match(line, record)) << line; }
     const auto text_of = [&](std::size_t i) { return lines[i].substr(lines[i].find(',', 5) + 1); };
     EXPECT_EQ(text_of(0), "Log start");
-    EXPECT_TRUE(std::regex_match(text_of(1), std::regex("Pelmora 1\\.0\\.17 \\(1001700\\), built [A-Z][a-z]{2}-20[0-9]{2}")))
-        << text_of(1);
+    EXPECT_TRUE(std::regex_match(text_of(1), std::regex("Pelmora 1\\.0\\.17 \\(1001700\\), built [A-Z][a-z]{2}-20[0-9]{2}"))) << text_of(1);
     EXPECT_TRUE(std::regex_match(text_of(2), std::regex("OS: Linux; Arch: x86_64; Compiler: .+"))) << text_of(2);
     EXPECT_EQ(text_of(3), "Exe path: \"" + fs::canonical(PELMORA_EXE).string() + "\"");
     EXPECT_EQ(text_of(4).rfind("Current time: ", 0), 0u);

@@ -6,18 +6,21 @@
 #include "app/project_actions.h"
 
 #include "settings/persistent_settings.h"
+#include "tests/support/gui/ui_window.h"
+#include "tests/support/png_file.h"
 #include "tests/support/standin.h"
-#include "tests/ui/ui_test_window.h"
 #include "ui/preview_window.h"
 #include "ui/urls.h"
+
+#include <epoxy/gl.h>
 
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <iostream>
 #include <fstream>
+#include <iostream>
 
 namespace fs = std::filesystem;
 using State = Vectorization::State;
@@ -36,12 +39,18 @@ void write_disc_png(const fs::path& path, unsigned w, unsigned h, std::array<uns
             for (int c = 0; c < 3; ++c) { rgba[(static_cast<std::size_t>(y) * w + x) * 4 + c] = ink[c]; }
         }
     }
-    ASSERT_EQ(lodepng::encode(path.string(), rgba, w, h), 0u);
+    ASSERT_TRUE(test::write_png(path, rgba, w, h));
 }
 
-class ProjectActionsTest : public ui_test::UiWindow
+class ProjectActionsTest : public test::UiWindow
 {
 protected:
+    static void SetUpTestSuite()
+    {
+        Spec spec;
+        spec.fonts_folder = PELMORA_FONTS_DIR;
+        open_window(spec);
+    }
     void SetUp() override
     {
         UiWindow::SetUp();
@@ -49,46 +58,44 @@ protected:
         standins.write("zenity", "", 0);
         dir = standins.dir() / "images";
         fs::create_directories(dir);
-        Viewport::Settings viewport_settings;
+        ui::Viewport::Settings viewport_settings;
         viewport_settings.back_framebuffer_id = back_framebuffer;
         viewport_settings.msaa_samples = 4;
-        ui = std::make_unique<app::UIObjects>(rec.fn, MenuBar::Settings{urls}, viewport_settings);
+        ui = std::make_unique<app::UIObjects>(rec.fn, ui::MenuBar::Settings{urls}, viewport_settings);
         ASSERT_TRUE(ui->initialized());
-        ui->viewport_input.stage_count = 13;
         ui->toolbar->hard_reset(settings);
         vectorization = std::make_unique<Vectorization>(rec.fn);
-        runner = std::make_unique<VectorizationRunner>(*vectorization);
         asset = hub.add_geometric_asset();
+        session = std::make_unique<app::ProjectSession>(*vectorization, hub, asset, rec.fn, std::chrono::steady_clock::duration{});
         // The save and export windows' preview, sharing the start-screen renderer's resources.
-        preview = std::make_unique<renderer::ShapeRenderer>(back_framebuffer, renderer::ShapeRenderer::RenderingSettings{4, 1.5},
-                                                            PreviewWindow::default_draw_options(), &rec.fn, "preview",
-                                                            ui->background.get());
+        preview =
+            std::make_unique<renderer::ShapeRenderer>(back_framebuffer, renderer::ShapeRenderer::RenderingSettings{4, 1.5},
+                                                      ui::PreviewWindow::default_draw_options(), &rec.fn, "preview", ui->background.get());
         ASSERT_TRUE(preview->initialized());
-        preview->draw_commands_add(PreviewWindow::default_draw_command(), 1);
-        actions = std::make_unique<app::ProjectActions>(
-            app::ProjectObjects{rec.fn, *window, back_framebuffer, *ui, *vectorization, *runner, extra_info, hub, asset,
-                                settings, pending, preview.get()},
-            std::chrono::steady_clock::duration{});
+        preview->draw_commands_add(ui::PreviewWindow::default_draw_command(), 1);
+        actions = std::make_unique<app::ProjectActions>(app::ProjectObjects{rec.fn, *window, *ui, *session, settings, pending,
+                                                                            app::WindowObjects{nullptr, nullptr, nullptr, preview.get()}});
     }
     void TearDown() override
     {
         actions.reset();
-        runner.reset();
+        session.reset();
         vectorization.reset();
         preview.reset();
         ui.reset();
     }
 
     /// One frame of the loop: both parts of the project actions.
-    void frame(const ui_test::FrameInput& input = {})
+    void frame(const test::FrameInput& input = {})
     {
         state.now += std::chrono::milliseconds(16);
-        UiWindow::frame(input, [&] { EXPECT_TRUE(actions->part_one(state)); }, [&] { EXPECT_TRUE(actions->part_two(state)); });
+        UiWindow::frame(
+            input, [&] { EXPECT_TRUE(actions->part_one(state)); }, [&] { EXPECT_TRUE(actions->part_two(state)); });
     }
     /// Ctrl and `key` pressed for one frame, then released.
     void shortcut(int key)
     {
-        ui_test::FrameInput in;
+        test::FrameInput in;
         in.keys = {key};
         in.ctrl = true;
         frame(in);
@@ -109,15 +116,14 @@ protected:
     test::StandIns standins;
     fs::path dir;
     test::LogRecorder rec;
-    const URLs urls{"127.0.0.1:1"};
+    const ui::URLs urls{"127.0.0.1:1"};
     PersistentSettings settings;
     std::unique_ptr<app::UIObjects> ui;
     std::unique_ptr<renderer::ShapeRenderer> preview;
     std::unique_ptr<Vectorization> vectorization;
-    std::unique_ptr<VectorizationRunner> runner;
-    ExtraInfoArray extra_info = build_extra_info_array(":");
     renderer::GraphicsHub hub;
     unsigned asset = 0;
+    std::unique_ptr<app::ProjectSession> session;
     fs::path pending;
     float extra_scaling = 1.f;
     app::FrameLoopState state{extra_scaling};
@@ -143,14 +149,14 @@ TEST_F(ProjectActionsTest, OpenRunCloseSoftAndHard)
     EXPECT_TRUE(actions->project_open());
     EXPECT_TRUE(ui->toolbar->state().upscale) << "96 x 64 is below the threshold";
     run_to_done();
-    EXPECT_EQ(actions->upload_frames(), 3u);
-    EXPECT_EQ(actions->uploaded_images(), 5u);
+    EXPECT_EQ(session->upload_frames(), 3u);
+    EXPECT_EQ(session->uploaded_images(), 5u);
     EXPECT_EQ(rec.count(stdutils::io::Severity::TRACE, "Vectorization completed: SEG{ src: Upscaled2x; gray:0;"), 1u) << rec.dump();
     EXPECT_GT(hub.nb_shapes(asset), 0u);
-    EXPECT_EQ(std::get<std::string>(extra_info[0].value), "96 x 64");
-    EXPECT_EQ(std::get<int>(extra_info[4].value), 1) << "one contour";
+    EXPECT_EQ(std::get<std::string>(actions->overlay_rows()[0].value), "96 x 64");
+    EXPECT_EQ(std::get<int>(actions->overlay_rows()[4].value), 1) << "one contour";
     for (int i = 0; i < 10; ++i) { frame(); }
-    EXPECT_EQ(actions->upload_frames(), 3u) << "nothing uploaded once done";
+    EXPECT_EQ(session->upload_frames(), 3u) << "nothing uploaded once done";
 
     // New defaults arrive in the settings; opening another image closes softly and keeps the
     // toolbar's colour.
@@ -189,8 +195,8 @@ TEST_F(ProjectActionsTest, SaveAndExportWindowsOpenByShortcutReplaceEachOtherAnd
     // Nothing to save without a project.
     shortcut(GLFW_KEY_S);
     shortcut(GLFW_KEY_E);
-    EXPECT_FALSE(actions->save_window_open());
-    EXPECT_FALSE(actions->export_window_open());
+    EXPECT_FALSE(actions->open_windows().save_svg);
+    EXPECT_FALSE(actions->open_windows().export_png);
 
     write_disc_png(dir / "disc.png", 96, 64, {200, 30, 30});
     pending = dir / "disc.png";
@@ -200,20 +206,20 @@ TEST_F(ProjectActionsTest, SaveAndExportWindowsOpenByShortcutReplaceEachOtherAnd
     // The frames with a window draw its live preview over the viewport (frame() checks that both
     // parts of every frame succeed).
     shortcut(GLFW_KEY_S);
-    EXPECT_TRUE(actions->save_window_open());
-    EXPECT_FALSE(actions->export_window_open());
+    EXPECT_TRUE(actions->open_windows().save_svg);
+    EXPECT_FALSE(actions->open_windows().export_png);
     for (int i = 0; i < 3; ++i) { frame(); }
     shortcut(GLFW_KEY_E);
-    EXPECT_TRUE(actions->export_window_open());
-    EXPECT_FALSE(actions->save_window_open()) << "the export window replaces the save window";
+    EXPECT_TRUE(actions->open_windows().export_png);
+    EXPECT_FALSE(actions->open_windows().save_svg) << "the export window replaces the save window";
     for (int i = 0; i < 3; ++i) { frame(); }
     shortcut(GLFW_KEY_S);
-    EXPECT_TRUE(actions->save_window_open());
-    EXPECT_FALSE(actions->export_window_open());
+    EXPECT_TRUE(actions->open_windows().save_svg);
+    EXPECT_FALSE(actions->open_windows().export_png);
 
     actions->close_project(app::CloseProjectPolicy::Hard);
-    EXPECT_FALSE(actions->save_window_open());
-    EXPECT_FALSE(actions->export_window_open());
+    EXPECT_FALSE(actions->open_windows().save_svg);
+    EXPECT_FALSE(actions->open_windows().export_png);
     frame();
     EXPECT_EQ(rec.count(stdutils::io::Severity::FATAL, ""), 0u) << rec.dump();
 }
@@ -253,9 +259,9 @@ TEST_F(ProjectActionsTest, DISABLED_FrameTimesWhileTracing)
     const auto start = std::chrono::steady_clock::now();
     for (int guard = 0; guard < 100000; ++guard)
     {
-        const unsigned uploads_before = actions->upload_frames();
+        const unsigned uploads_before = session->upload_frames();
         const double ms = timed_frame();
-        (actions->upload_frames() != uploads_before ? uploading : plain).push_back(ms);
+        (session->upload_frames() != uploads_before ? uploading : plain).push_back(ms);
         if (vectorization->state() == State::VectorizationIsDone && guard > 0) { break; }
     }
     const double total = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -270,6 +276,6 @@ TEST_F(ProjectActionsTest, DISABLED_FrameTimesWhileTracing)
     report("frames without uploads", plain);
     report("after completion", done);
     report("frames with uploads", uploading);
-    std::cout << "uploaded images: " << actions->uploaded_images() << " in " << actions->upload_frames()
-              << " frames; traced in " << total << " ms\n";
+    std::cout << "uploaded images: " << session->uploaded_images() << " in " << session->upload_frames() << " frames; traced in " << total
+              << " ms\n";
 }

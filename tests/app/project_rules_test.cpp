@@ -17,7 +17,7 @@
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using State = Vectorization::State;
-using namespace project;
+using namespace app;
 
 namespace {
 
@@ -57,12 +57,8 @@ TEST(ProjectRules, ProjectComputationAndSaveFlags)
         bool open, computing;
     };
     const Case cases[] = {
-        {State::Initial, false, false},
-        {State::SourceImage, true, true},
-        {State::PointCloudPending, true, true},
-        {State::CurveFitting, true, true},
-        {State::VectorizationIsDone, true, false},
-        {State::KilledWorker, false, false},
+        {State::Initial, false, false},    {State::SourceImage, true, true},          {State::PointCloudPending, true, true},
+        {State::CurveFitting, true, true}, {State::VectorizationIsDone, true, false}, {State::KilledWorker, false, false},
     };
     for (const Case& c : cases)
     {
@@ -81,9 +77,7 @@ TEST(ProjectRules, ProjectComputationAndSaveFlags)
 TEST(ProjectRules, TransientDisplaysTruncateEachTimeOnItsOwn)
 {
     using ms = std::chrono::duration<double, std::milli>;
-    const auto at = [](double milliseconds) {
-        return std::chrono::duration_cast<Duration>(ms(milliseconds));
-    };
+    const auto at = [](double milliseconds) { return std::chrono::duration_cast<Duration>(ms(milliseconds)); };
     // The colour-distance image: whole seconds of now minus whole seconds of the change < 3.
     struct SegCase
     {
@@ -91,9 +85,9 @@ TEST(ProjectRules, TransientDisplaysTruncateEachTimeOnItsOwn)
         bool shown;
     };
     const SegCase seg[] = {
-        {0.0, 0.0, true},       {2999.0, 0.0, true},   {3000.0, 0.0, false},
-        {3200.0, 900.0, false},  // 2.3 s apart, but 3 - 0 whole seconds
-        {3900.0, 1100.0, true},  // 2.8 s apart, but 3 - 1 whole seconds
+        {0.0, 0.0, true},         {2999.0, 0.0, true},
+        {3000.0, 0.0, false},     {3200.0, 900.0, false},  // 2.3 s apart, but 3 - 0 whole seconds
+        {3900.0, 1100.0, true},                            // 2.8 s apart, but 3 - 1 whole seconds
         {60000.0, 1000.0, false},
     };
     for (const SegCase& c : seg) { EXPECT_EQ(recent_segmentation_change(at(c.now), at(c.change)), c.shown) << c.now << " " << c.change; }
@@ -123,15 +117,6 @@ TEST(ProjectRules, TransientDisplaysTruncateEachTimeOnItsOwn)
     }
 }
 
-TEST(ProjectRules, ZoomPercent)
-{
-    const std::pair<double, int> cases[] = {
-        {0.0, 1}, {0.004, 1}, {0.005, 1}, {0.015, 2}, {1.0, 100}, {1.834, 183}, {1.835, 184},
-        {999.99, 99999}, {1000.0, 99999}, {1e12, 99999},
-    };
-    for (const auto& [factor, percent] : cases) { EXPECT_EQ(zoom_percent(factor), percent) << factor; }
-}
-
 TEST(ProjectRules, DroppedPaths)
 {
     const fs::path dir = fs::temp_directory_path() / ("pelmora_drop_" + std::to_string(::getpid()));
@@ -144,14 +129,11 @@ TEST(ProjectRules, DroppedPaths)
     fs::remove_all(dir);
 }
 
-TEST(ProjectRules, WindowTitle)
-{
-    EXPECT_EQ(window_title("Pelmora", "bird.png", "PNG", 640, 480), "Pelmora - bird.png (PNG 640x480)");
-}
+TEST(ProjectRules, WindowTitle) { EXPECT_EQ(window_title("Pelmora", "bird.png", "PNG", 640, 480), "Pelmora - bird.png (PNG 640x480)"); }
 
 TEST(ProjectRules, NewImageParameters)
 {
-    toolbar::State t;
+    ui::toolbar::State t;
     t.segmentation_color = {0.2f, 0.4f, 0.6f, 1.f};
     t.color_tolerance = 0.3f;
     t.selection_inversion = true;
@@ -165,10 +147,8 @@ TEST(ProjectRules, NewImageParameters)
         bool upscale, gray;
     };
     const Case cases[] = {
-        {false, false, 640, 480, 1024, true, false},
-        {false, false, 2000, 1000, 1024, false, false},
-        {false, false, 1023, 1023, 1024, true, false},
-        {false, false, 1024, 10, 1024, false, false},
+        {false, false, 640, 480, 1024, true, false},   {false, false, 2000, 1000, 1024, false, false},
+        {false, false, 1023, 1023, 1024, true, false}, {false, false, 1024, 10, 1024, false, false},
         {false, false, 640, 480, 0, false, false},  // threshold 0: never upscaled
         {false, true, 640, 480, 1024, true, true},  // grayscale images force the grayscale image
         {true, false, 2000, 1000, 1024, false, true},
@@ -189,7 +169,7 @@ TEST(ProjectRules, NewImageParameters)
 
 TEST(ProjectRules, NewImageRunsWithItsParametersAndLogsTheCompletionLine)
 {
-    toolbar::State t;  // black, tolerance 0.5, grayscale off
+    ui::toolbar::State t;  // black, tolerance 0.5, grayscale off
     struct Case
     {
         bitmap::ColorPixel ink;
@@ -208,8 +188,7 @@ TEST(ProjectRules, NewImageRunsWithItsParametersAndLogsTheCompletionLine)
         const auto* source = v.load_image(std::move(bundle));
         ASSERT_NE(source, nullptr);
         configure_new_image(v, *source,
-                            new_image_parameters(t, source->source_info.is_grayscale, source->image.width(),
-                                                 source->image.height(), 1024));
+                            new_image_parameters(t, source->source_info.is_grayscale, source->image.width(), source->image.height(), 1024));
         run_to_done(v);
         ASSERT_EQ(v.state(), State::VectorizationIsDone);
         const std::string line = completion_message(v, CurvesSelection::All);
@@ -223,7 +202,7 @@ TEST(ProjectRules, NewImageRunsWithItsParametersAndLogsTheCompletionLine)
 TEST(ProjectRules, PipetteColour)
 {
     Vectorization v({});
-    EXPECT_FALSE(pick_color(v, toolbar::State{}, {0.0, 0.0}).has_value()) << "no image";
+    EXPECT_FALSE(pick_color(v, ui::toolbar::State{}, {0.0, 0.0}).has_value()) << "no image";
 
     // 30 x 20 pixels at scale 2: the image covers -1 .. 59 by -1 .. 39 in the world.
     const bitmap::ColorPixel red{200, 20, 20, 255};
@@ -231,7 +210,7 @@ TEST(ProjectRules, PipetteColour)
     const auto extent = image_world_extent(v.get_color_image(Vectorization::SourceSelection::Original)->coordinates);
     EXPECT_EQ(extent, (std::array<double, 4>{-1.0, -1.0, 59.0, 39.0}));
 
-    toolbar::State t;
+    ui::toolbar::State t;
     t.background_color = {0.1f, 0.2f, 0.3f, 1.f};
     const Color r = {200 / 255.f, 20 / 255.f, 20 / 255.f, 1.f};
     const Color white = {1.f, 1.f, 1.f, 1.f};
@@ -245,12 +224,12 @@ TEST(ProjectRules, PipetteColour)
     const Color bg = t.background_color;
     const float bg_gray = (0.1f + 0.2f + 0.3f) / 3.f;
     const Case cases[] = {
-        {29.0, 19.0, false, r},                      // the disc's centre
-        {-1.0, -1.0, false, white},                  // the corner's edge is on the image
+        {29.0, 19.0, false, r},      // the disc's centre
+        {-1.0, -1.0, false, white},  // the corner's edge is on the image
         {59.0, 39.0, false, white},
-        {-1.01, 10.0, false, bg},                    // just left of the image
-        {30.0, 39.5, false, bg},                     // just below
-        {29.0, 19.0, true, {g, g, g, 1.f}},          // grayscale: the mean, opaque
+        {-1.01, 10.0, false, bg},            // just left of the image
+        {30.0, 39.5, false, bg},             // just below
+        {29.0, 19.0, true, {g, g, g, 1.f}},  // grayscale: the mean, opaque
         {100.0, 100.0, true, {bg_gray, bg_gray, bg_gray, 1.f}},
     };
     for (const Case& c : cases)

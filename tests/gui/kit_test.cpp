@@ -1,6 +1,5 @@
 // The GUI kit's logic on a Dear ImGui context without a window or back ends.
 
-#include "gui/background_screen.h"
 #include "gui/cursors.h"
 #include "gui/fonts.h"
 #include "gui/image_atlas.h"
@@ -8,7 +7,7 @@
 #include "gui/style.h"
 #include "gui/url_opener.h"
 #include "gui/widgets.h"
-#include "renderer/embedded_assets.h"
+#include "tests/support/gui/headless_imgui.h"
 #include "tests/support/log_recorder.h"
 
 #include <gtest/gtest.h>
@@ -31,48 +30,30 @@ namespace {
 namespace Severity = stdutils::io::Severity;
 
 /// A library context with the built-in font, drawing into nothing.
-class ImGuiKit : public ::testing::Test
+class ImGuiKit : public test::HeadlessImGui
 {
 protected:
-    void SetUp() override
-    {
-        ImGui::CreateContext();
-        ImGui::GetIO().IniFilename = nullptr;
-        default_font = std::make_unique<gui::FontManager>(1.25f);
-    }
     void TearDown() override
     {
-        ImGui::DestroyContext();
+        HeadlessImGui::TearDown();
         fonts.clear();
-        default_font.reset();
     }
 
     /// One frame of `dt` seconds with `body` inside a window.
-    void frame(const std::function<void()>& body, float dt = 1.f / 60.f)
+    static void frame(const std::function<void()>& body, float dt = 1.f / 60.f)
     {
-        gui::rebuild_font_atlas_if_needed();
-        ImGuiIO& io = ImGui::GetIO();
-        io.DisplaySize = ImVec2(800.f, 600.f);
-        io.DeltaTime = dt;
-        ImGui::NewFrame();
-        ImGui::SetNextWindowPos(ImVec2(10.f, 10.f));
-        ImGui::SetNextWindowSize(ImVec2(400.f, 500.f));
-        ImGui::Begin("test");
-        body();
-        ImGui::End();
-        ImGui::EndFrame();
+        HeadlessImGui::frame(
+            ImVec2(800.f, 600.f),
+            [&] {
+                ImGui::SetNextWindowPos(ImVec2(10.f, 10.f));
+                ImGui::SetNextWindowSize(ImVec2(400.f, 500.f));
+                ImGui::Begin("test");
+                body();
+                ImGui::End();
+            },
+            dt);
     }
 
-    void set_keys(int key, bool ctrl, bool shift)
-    {
-        ImGuiIO& io = ImGui::GetIO();
-        for (bool& down : io.KeysDown) { down = false; }
-        if (key >= 0) { io.KeysDown[key] = true; }
-        io.KeyCtrl = ctrl;
-        io.KeyShift = shift;
-    }
-
-    std::unique_ptr<gui::FontManager> default_font;
     std::vector<std::unique_ptr<gui::FontManager>> fonts;
 };
 
@@ -82,43 +63,43 @@ protected:
 // Shortcuts
 // ---------------------------------------------------------------------------------------------
 
-TEST_F(ImGuiKit, ShortcutsChordsNeedExactModifiersPlainKeysIgnoreThem)
+TEST_F(ImGuiKit, ChordsNeedExactModifiersPlainKeysIgnoreThem)
 {
-    using ImGui::KeyShortcut;
-    using ImGui::IsShortcutPressed;
+    using gui::ctrl_chord;
+    using gui::plain_key;
     struct Case
     {
         const char* name;
-        KeyShortcut shortcut;
+        gui::KeyChord chord;
         int key;
         bool ctrl;
         bool shift;
         bool pressed;
     };
     const Case cases[] = {
-        {"open Ctrl+O", ImGui::key_shortcut::open(), GLFW_KEY_O, true, false, true},
-        {"open O", ImGui::key_shortcut::open(), GLFW_KEY_O, false, false, false},
-        {"open Ctrl+Shift+O", ImGui::key_shortcut::open(), GLFW_KEY_O, true, true, false},
-        {"open Ctrl+S", ImGui::key_shortcut::open(), GLFW_KEY_S, true, false, false},
-        {"save Ctrl+S", ImGui::key_shortcut::save(), GLFW_KEY_S, true, false, true},
-        {"export Ctrl+E", ImGui::key_shortcut::export_file(), GLFW_KEY_E, true, false, true},
-        {"quit Ctrl+Q", ImGui::key_shortcut::quit(), GLFW_KEY_Q, true, false, true},
-        {"quit Q", ImGui::key_shortcut::quit(), GLFW_KEY_Q, false, false, false},
-        {"split S", ::key_shortcut::view_split(), GLFW_KEY_S, false, false, true},
-        {"split Ctrl+S", ::key_shortcut::view_split(), GLFW_KEY_S, true, false, true},
-        {"flip Shift+F", ::key_shortcut::view_flip(), GLFW_KEY_F, false, true, true},
-        {"zoom in keypad +", ::key_shortcut::zoom_in_1(), GLFW_KEY_KP_ADD, false, false, true},
-        {"zoom in =", ::key_shortcut::zoom_in_2(), GLFW_KEY_EQUAL, true, false, true},
-        {"zoom in Ctrl+=", ::key_shortcut::zoom_in_3(), GLFW_KEY_EQUAL, true, false, true},
-        {"zoom in Ctrl+= without Ctrl", ::key_shortcut::zoom_in_3(), GLFW_KEY_EQUAL, false, false, false},
-        {"zoom in Page Up", ::key_shortcut::zoom_in_4(), GLFW_KEY_PAGE_UP, false, false, true},
-        {"zoom out keypad -", ::key_shortcut::zoom_out_1(), GLFW_KEY_KP_SUBTRACT, false, false, true},
-        {"zoom out -", ::key_shortcut::zoom_out_2(), GLFW_KEY_MINUS, false, false, true},
-        {"zoom out Ctrl+-", ::key_shortcut::zoom_out_3(), GLFW_KEY_MINUS, true, false, true},
-        {"zoom out Page Down", ::key_shortcut::zoom_out_4(), GLFW_KEY_PAGE_DOWN, false, false, true},
-        {"fit Ctrl+0", ::key_shortcut::zoom_to_fit_1(), GLFW_KEY_0, true, false, true},
-        {"fit Ctrl+Shift+0", ::key_shortcut::zoom_to_fit_1(), GLFW_KEY_0, true, true, false},
-        {"fit 0", ::key_shortcut::zoom_to_fit_2(), GLFW_KEY_0, false, false, true},
+        {"open Ctrl+O", ctrl_chord(GLFW_KEY_O), GLFW_KEY_O, true, false, true},
+        {"open O", ctrl_chord(GLFW_KEY_O), GLFW_KEY_O, false, false, false},
+        {"open Ctrl+Shift+O", ctrl_chord(GLFW_KEY_O), GLFW_KEY_O, true, true, false},
+        {"open Ctrl+S", ctrl_chord(GLFW_KEY_O), GLFW_KEY_S, true, false, false},
+        {"save Ctrl+S", ctrl_chord(GLFW_KEY_S), GLFW_KEY_S, true, false, true},
+        {"export Ctrl+E", ctrl_chord(GLFW_KEY_E), GLFW_KEY_E, true, false, true},
+        {"quit Ctrl+Q", ctrl_chord(GLFW_KEY_Q), GLFW_KEY_Q, true, false, true},
+        {"quit Q", ctrl_chord(GLFW_KEY_Q), GLFW_KEY_Q, false, false, false},
+        {"split S", plain_key(GLFW_KEY_S), GLFW_KEY_S, false, false, true},
+        {"split Ctrl+S", plain_key(GLFW_KEY_S), GLFW_KEY_S, true, false, true},
+        {"flip Shift+F", plain_key(GLFW_KEY_F), GLFW_KEY_F, false, true, true},
+        {"zoom in keypad +", plain_key(GLFW_KEY_KP_ADD), GLFW_KEY_KP_ADD, false, false, true},
+        {"zoom in =", plain_key(GLFW_KEY_EQUAL), GLFW_KEY_EQUAL, true, false, true},
+        {"zoom in Ctrl+=", ctrl_chord(GLFW_KEY_EQUAL), GLFW_KEY_EQUAL, true, false, true},
+        {"zoom in Ctrl+= without Ctrl", ctrl_chord(GLFW_KEY_EQUAL), GLFW_KEY_EQUAL, false, false, false},
+        {"zoom in Page Up", plain_key(GLFW_KEY_PAGE_UP), GLFW_KEY_PAGE_UP, false, false, true},
+        {"zoom out keypad -", plain_key(GLFW_KEY_KP_SUBTRACT), GLFW_KEY_KP_SUBTRACT, false, false, true},
+        {"zoom out -", plain_key(GLFW_KEY_MINUS), GLFW_KEY_MINUS, false, false, true},
+        {"zoom out Ctrl+-", ctrl_chord(GLFW_KEY_MINUS), GLFW_KEY_MINUS, true, false, true},
+        {"zoom out Page Down", plain_key(GLFW_KEY_PAGE_DOWN), GLFW_KEY_PAGE_DOWN, false, false, true},
+        {"fit Ctrl+0", ctrl_chord(GLFW_KEY_0), GLFW_KEY_0, true, false, true},
+        {"fit Ctrl+Shift+0", ctrl_chord(GLFW_KEY_0), GLFW_KEY_0, true, true, false},
+        {"fit 0", plain_key(GLFW_KEY_0), GLFW_KEY_0, false, false, true},
     };
     for (const Case& c : cases)
     {
@@ -126,32 +107,28 @@ TEST_F(ImGuiKit, ShortcutsChordsNeedExactModifiersPlainKeysIgnoreThem)
         frame([] {});
         set_keys(c.key, c.ctrl, c.shift);
         bool pressed = false;
-        frame([&] { pressed = IsShortcutPressed(c.shortcut); });
+        frame([&] { pressed = gui::is_pressed(c.chord); });
         EXPECT_EQ(pressed, c.pressed) << c.name;
     }
-    EXPECT_STREQ(ImGui::key_shortcut::open().label, "Ctrl+O");
-    EXPECT_STREQ(ImGui::key_shortcut::save().label, "Ctrl+S");
-    EXPECT_STREQ(ImGui::key_shortcut::export_file().label, "Ctrl+E");
-    EXPECT_STREQ(ImGui::key_shortcut::quit().label, "Ctrl+Q");
 }
 
 TEST_F(ImGuiKit, HeldPlainKeysRepeatHeldChordsDoNot)
 {
-    const auto count_presses = [&](const ImGui::KeyShortcut& shortcut, int key, bool ctrl) {
+    const auto count_presses = [&](const gui::KeyChord& chord, int key, bool ctrl) {
         set_keys(-1, false, false);
         frame([] {});
         set_keys(key, ctrl, false);
         int presses = 0;
         for (int i = 0; i < 8; ++i)  // 0.8 s held: past the repeat delay
         {
-            frame([&] { presses += ImGui::IsShortcutPressed(shortcut) ? 1 : 0; }, 0.1f);
+            frame([&] { presses += gui::is_pressed(chord) ? 1 : 0; }, 0.1f);
         }
         return presses;
     };
-    EXPECT_GE(count_presses(key_shortcut::zoom_in_4(), GLFW_KEY_PAGE_UP, false), 3);
-    EXPECT_GE(count_presses(key_shortcut::view_flip(), GLFW_KEY_F, true), 3);
-    EXPECT_EQ(count_presses(key_shortcut::zoom_in_3(), GLFW_KEY_EQUAL, true), 1);
-    EXPECT_EQ(count_presses(ImGui::key_shortcut::save(), GLFW_KEY_S, true), 1);
+    EXPECT_GE(count_presses(gui::plain_key(GLFW_KEY_PAGE_UP), GLFW_KEY_PAGE_UP, false), 3);
+    EXPECT_GE(count_presses(gui::plain_key(GLFW_KEY_F), GLFW_KEY_F, true), 3);
+    EXPECT_EQ(count_presses(gui::ctrl_chord(GLFW_KEY_EQUAL), GLFW_KEY_EQUAL, true), 1);
+    EXPECT_EQ(count_presses(gui::ctrl_chord(GLFW_KEY_S), GLFW_KEY_S, true), 1);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -166,12 +143,9 @@ TEST(FontSteps, RoundedPowersClampedTo1To100)
         int step;
         float expected;
     };
-    const Case cases[] = {{16.f, 0, 16.f}, {16.f, 1, 20.f},  {16.f, 2, 25.f},   {16.f, -1, 13.f}, {16.f, 3, 31.f},
+    const Case cases[] = {{16.f, 0, 16.f}, {16.f, 1, 20.f},   {16.f, 2, 25.f},  {16.f, -1, 13.f}, {16.f, 3, 31.f},
                           {24.f, 1, 30.f}, {16.f, 30, 100.f}, {16.f, -20, 1.f}, {13.f, 1, 16.f}};
-    for (const Case& c : cases)
-    {
-        EXPECT_EQ(gui::font_size_at_step(c.size, 1.25f, c.step), c.expected) << c.size << " step " << c.step;
-    }
+    for (const Case& c : cases) { EXPECT_EQ(gui::font_size_at_step(c.size, 1.25f, c.step), c.expected) << c.size << " step " << c.step; }
 }
 
 TEST_F(ImGuiKit, FontPushesBakedSizesAndBakesNewOnesBeforeTheNextFrame)
@@ -253,11 +227,10 @@ TEST_F(ImGuiKit, FontProblemsAreLoggedAndLeaveTheBuiltInFont)
 
 TEST_F(ImGuiKit, StyleSetsOurColoursAndLeavesTheRestRed)
 {
-    imgui_set_style(false);
+    gui::imgui_set_style(false);
     const ImGuiStyle& style = ImGui::GetStyle();
     const auto rgba8 = [](const ImVec4& c) {
-        return std::array<int, 4>{int(c.x * 255.f + 0.5f), int(c.y * 255.f + 0.5f), int(c.z * 255.f + 0.5f),
-                                  int(c.w * 255.f + 0.5f)};
+        return std::array<int, 4>{int(c.x * 255.f + 0.5f), int(c.y * 255.f + 0.5f), int(c.z * 255.f + 0.5f), int(c.w * 255.f + 0.5f)};
     };
     struct Case
     {
@@ -265,22 +238,19 @@ TEST_F(ImGuiKit, StyleSetsOurColoursAndLeavesTheRestRed)
         std::array<int, 4> rgba;
     };
     const Case cases[] = {
-        {ImGuiCol_Text, {0, 0, 0, 255}},           {ImGuiCol_WindowBg, {240, 240, 243, 255}},
-        {ImGuiCol_TabActive, {66, 150, 250, 79}},  {ImGuiCol_SliderGrab, {26, 26, 26, 255}},
-        {ImGuiCol_ButtonActive, {15, 135, 250, 255}},
-        {ImGuiCol_PlotLines, {255, 0, 0, 255}},    {ImGuiCol_TabUnfocused, {255, 0, 0, 255}},
-        {ImGuiCol_ModalWindowDimBg, {255, 0, 0, 255}},
+        {ImGuiCol_Text, {0, 0, 0, 255}},           {ImGuiCol_WindowBg, {240, 240, 243, 255}},     {ImGuiCol_TabActive, {66, 150, 250, 79}},
+        {ImGuiCol_SliderGrab, {26, 26, 26, 255}},  {ImGuiCol_ButtonActive, {15, 135, 250, 255}},  {ImGuiCol_PlotLines, {255, 0, 0, 255}},
+        {ImGuiCol_TabUnfocused, {255, 0, 0, 255}}, {ImGuiCol_ModalWindowDimBg, {255, 0, 0, 255}},
     };
     for (const Case& c : cases) { EXPECT_EQ(rgba8(style.Colors[c.slot]), c.rgba) << c.slot; }
     EXPECT_EQ(style.WindowRounding, 5.f);
     EXPECT_EQ(style.GrabMinSize, 14.f);
     EXPECT_EQ(style.WindowPadding.x, 8.f);
 
-    EXPECT_EQ(rgba8(ImGui::to_imgui_color(gui_style::get_default_main_background_color())),
-              (std::array<int, 4>{87, 87, 90, 255}));
-    const auto dark = gui_style::get_checkerboard_theme_colors(3);
+    EXPECT_EQ(rgba8(ImGui::to_imgui_color(gui::style::get_default_main_background_color())), (std::array<int, 4>{87, 87, 90, 255}));
+    const auto dark = gui::style::get_checkerboard_theme_colors(3);
     EXPECT_EQ(rgba8(ImGui::to_imgui_color(dark[0])), (std::array<int, 4>{28, 28, 28, 255}));
-    EXPECT_FLOAT_EQ(gui_style::get_checkerboard_theme_colors(0)[2][0], 0.1f);
+    EXPECT_FLOAT_EQ(gui::style::get_checkerboard_theme_colors(0)[2][0], 0.1f);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -297,18 +267,17 @@ TEST(CustomCursors, SlotsAndTheirFallbacks)
         int shown;  // -1: hidden
     };
     const Case cases[] = {
-        {0, -1, 0, 0},    {1, 13, 1, 1},   {7, -1, 7, 7},     {3, -1, 3, 3},   {4, -1, 4, 4},
-        {-1, 13, 13, 13}, {-1, 12, 12, 12}, {-1, 8, 8, 0},    {-1, 9, 9, 0},   {-1, 11, 11, 0},
-        {-1, 2, 2, 0},    {-1, 99, 99, 0},  {-1, -1, -1, -1},
+        {0, -1, 0, 0}, {1, 13, 1, 1}, {7, -1, 7, 7},   {3, -1, 3, 3}, {4, -1, 4, 4},   {-1, 13, 13, 13}, {-1, 12, 12, 12},
+        {-1, 8, 8, 0}, {-1, 9, 9, 0}, {-1, 11, 11, 0}, {-1, 2, 2, 0}, {-1, 99, 99, 0}, {-1, -1, -1, -1},
     };
     for (const Case& c : cases)
     {
-        const int requested = CustomMouseCursorManager::requested_slot(c.library_cursor, c.stored);
+        const int requested = gui::CustomMouseCursorManager::requested_slot(c.library_cursor, c.stored);
         EXPECT_EQ(requested, c.requested) << c.library_cursor << "/" << c.stored;
-        const int shown = requested < 0 ? -1 : CustomMouseCursorManager::effective_slot(requested);
+        const int shown = requested < 0 ? -1 : gui::CustomMouseCursorManager::effective_slot(requested);
         EXPECT_EQ(shown, c.shown) << c.library_cursor << "/" << c.stored;
     }
-    for (const char* row : CustomMouseCursorManager::eyedropper_rows()) { EXPECT_EQ(std::string(row).size(), 16u); }
+    for (const char* row : gui::CustomMouseCursorManager::eyedropper_rows()) { EXPECT_EQ(std::string(row).size(), 16u); }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -437,7 +406,7 @@ TEST(WindowLayout, SizesFillTheRestOfTheWorkAreaLessTheMargin)
 TEST(IconImages, FortyOneIconsAndTheSeparatorPackInto416By78)
 {
     test::LogRecorder log;
-    const auto images = build_icon_images(log.fn);
+    const auto images = gui::build_icon_images(log.fn);
     EXPECT_TRUE(log.snapshot().empty()) << "every embedded file decodes";
     ASSERT_EQ(images.size(), 42u);
     for (std::size_t i = 0; i + 1 < images.size(); ++i)
@@ -457,15 +426,15 @@ TEST(IconImages, FortyOneIconsAndTheSeparatorPackInto416By78)
     EXPECT_EQ(images[0](6, 12).a, 0);
     EXPECT_EQ(images[0](3, 3).a, 0);
 
-    const auto packed = pack_icon_images(images);
+    const auto packed = gui::pack_icon_images(images);
     EXPECT_EQ(packed.image.width(), 416u);
     EXPECT_EQ(packed.image.height(), 78u);
-    const auto doubled = double_pixels(packed.image);
+    const auto doubled = gui::double_pixels(packed.image);
     EXPECT_EQ(doubled.width(), 832u);
     EXPECT_EQ(doubled.height(), 156u);
-    const auto& c = packed.map.coordinates[static_cast<std::size_t>(IconIndex::TrashCan)];
+    const auto& c = packed.map.coordinates[static_cast<std::size_t>(gui::IconIndex::TrashCan)];
     EXPECT_EQ(doubled(2 * c.x + 1, 2 * c.y + 1), packed.image(c.x, c.y));
-    const auto coords = build_imgui_image_atlas_internal(packed.map);
+    const auto coords = gui::build_imgui_image_atlas_internal(packed.map);
     EXPECT_FLOAT_EQ(coords[1].uv0.x, 27.f / 416.f);
     EXPECT_FLOAT_EQ(coords[1].uv1.y, 25.f / 78.f);
     EXPECT_FLOAT_EQ(coords[41].size.x, 7.f);
@@ -478,7 +447,7 @@ TEST(IconImages, PressedVariantRings)
     icon(10, 10) = bitmap::ColorPixel{255, 0, 0, 255};
     icon(0, 0) = bitmap::ColorPixel{255, 255, 255, 255};
     icon(1, 5) = bitmap::ColorPixel{255, 255, 255, 255};
-    const auto pressed = make_pressed_variant(icon);
+    const auto pressed = gui::make_pressed_variant(icon);
     const bitmap::ColorPixel border{50, 50, 50, 255};
     for (std::uint32_t i = 0; i < 24; ++i)
     {
@@ -499,59 +468,4 @@ TEST(IconImages, PressedVariantRings)
     EXPECT_EQ(p.b, 250);
     EXPECT_NEAR(p.a, 100, 1);
     EXPECT_EQ(pressed(21, 21), p);
-}
-
-// ---------------------------------------------------------------------------------------------
-// Start screen
-// ---------------------------------------------------------------------------------------------
-
-TEST(StartScreen, BirdBoxScaledAboutItsCentreAndMoved)
-{
-    const auto& box = renderer::embedded_assets::get(2).bounding_box;
-    const double cx = 0.5 * (box.x_min + box.x_max), cy = 0.5 * (box.y_min + box.y_max);
-    struct Case
-    {
-        std::optional<double> scale, tx, ty;
-        double c, dx, dy;
-    };
-    const Case cases[] = {
-        {std::nullopt, std::nullopt, std::nullopt, 1.0 / 1.12, -270.0, -75.0},
-        {2.0, 10.0, -20.0, 0.5, -10.0, 20.0},
-        {-1.0, std::nullopt, 0.0, 1.0, -270.0, 0.0},
-    };
-    for (const Case& c : cases)
-    {
-        PersistentSettings settings;
-        settings.read_only.background_asset_scale = c.scale;
-        settings.read_only.background_asset_translate_x = c.tx;
-        settings.read_only.background_asset_translate_y = c.ty;
-        renderer::GraphicsHub hub;
-        const auto [id, world] = background_screen::prepare_asset(nullptr, hub, settings);
-        EXPECT_EQ(id, 1u);
-        EXPECT_GT(hub.nb_shapes(id), 0u);
-        EXPECT_NEAR(world.x_min, c.dx + (box.x_min - cx) * c.c + cx, 1e-9);
-        EXPECT_NEAR(world.x_max, c.dx + (box.x_max - cx) * c.c + cx, 1e-9);
-        EXPECT_NEAR(world.y_min, c.dy + (box.y_min - cy) * c.c + cy, 1e-9);
-        EXPECT_NEAR(world.y_max, c.dy + (box.y_max - cy) * c.c + cy, 1e-9);
-    }
-}
-
-TEST(StartScreen, CanvasFitsTheBoxCentredAlongTheSpareAxis)
-{
-    shapes::BoundingBox2d<double> box;
-    box.add(0.0, 0.0).add(100.0, 100.0);
-    const auto wide = background_screen::fit_canvas(200, 100, box);
-    EXPECT_EQ(wide.scale, 1.0);
-    EXPECT_EQ(wide.screen_offset, (shapes::Vect2d<double>(50.0, 0.0)));
-    EXPECT_TRUE(wide.flip_y);
-    const auto tall = background_screen::fit_canvas(100, 300, box);
-    EXPECT_EQ(tall.scale, 1.0);
-    EXPECT_EQ(tall.screen_offset, (shapes::Vect2d<double>(0.0, 100.0)));
-}
-
-TEST(StartScreen, GuidanceTexts)
-{
-    const auto& texts = background_screen::information_texts();
-    EXPECT_EQ(texts[0], "Drag and drop an image file here, or use the Ctrl+O shortcut.");
-    EXPECT_EQ(texts[1], "Supported formats: BMP, JPEG, PNG, TGA and TIFF.");
 }

@@ -3,16 +3,16 @@
 
 #include "gui/glfw_window_context.h"
 #include "gui/image_atlas.h"
-#include "gui/ui_context.h"
 #include "gui/key_shortcut.h"
 #include "gui/style.h"
+#include "gui/ui_context.h"
 #include "gui/widgets.h"
+#include "tests/support/gui/ui_window.h"
 #include "tests/support/log_recorder.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
-#include <lodepng.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
@@ -20,11 +20,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
-#include <unistd.h>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <sstream>
+#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -33,58 +33,23 @@ namespace {
 
 namespace Severity = stdutils::io::Severity;
 
-class GuiWindow : public ::testing::Test
+class GuiWindow : public test::UiWindow
 {
 protected:
     static void SetUpTestSuite()
     {
-        log = std::make_unique<test::LogRecorder>();
-        GLFWOptions options;
-        options.identifier = "quillery";
-        options.title = "Pelmora window test";
-        options.vsync = false;  // the frames below are timed
-        options.msaa_samples = 4;
-        window = std::make_unique<GLFWWindowContext>(
-            create_glfw_window_load_opengl(1920, 1080, options, window_failed, back_framebuffer, &log->fn));
-        if (!window_failed)
-        {
-            imgui = std::make_unique<DearImGuiContext>(window->window(), imgui_failed,
-                                                       DearImGuiContext::no_ini_file | DearImGuiContext::custom_cursors);
-        }
-    }
-    static void TearDownTestSuite()
-    {
-        imgui.reset();
-        window.reset();
-        log.reset();
-    }
-    void SetUp() override
-    {
-        ASSERT_FALSE(window_failed);
-        ASSERT_FALSE(imgui_failed);
+        Spec spec;
+        spec.title = "Pelmora window test";  // no main font: the library's own and its style
+        open_window(spec);
     }
 
-    /// One frame with `body`, drawn and presented (or left in the back buffer, to be read).
+    /// One frame with `body` and the real keys and pointer, drawn and presented (or left in the
+    /// back buffer, to be read).
     static void frame(const std::function<void()>& body, bool present = true)
     {
-        glfwPollEvents();
-        const auto [w, h] = window->framebuffer_size();
-        glViewport(0, 0, w, h);
-        const auto& bg = gui_style::get_default_main_background_color();
-        glClearColor(bg[0], bg[1], bg[2], bg[3]);
-        glClear(GL_COLOR_BUFFER_BIT);
-        imgui->new_frame();
-        body();
-        imgui->render();
-        if (present) { glfwSwapBuffers(window->window()); }
+        UiWindow::frame(nullptr, body);
+        if (present) { UiWindow::present(); }
     }
-
-    static inline std::unique_ptr<test::LogRecorder> log;
-    static inline std::unique_ptr<GLFWWindowContext> window;
-    static inline std::unique_ptr<DearImGuiContext> imgui;
-    static inline bool window_failed = true;
-    static inline bool imgui_failed = true;
-    static inline unsigned back_framebuffer = 12345;
 };
 
 }  // namespace
@@ -100,8 +65,7 @@ TEST_F(GuiWindow, WindowContextAndBackEnds)
     std::ostringstream info;
     imgui->backend_info(info);
     const std::string text = info.str();
-    EXPECT_EQ(text.rfind("Dear ImGui 1.86 (Backend platform: imgui_impl_glfw, renderer: imgui_impl_opengl3)\nGLFW 3.3.", 0), 0u)
-        << text;
+    EXPECT_EQ(text.rfind("Dear ImGui 1.86 (Backend platform: imgui_impl_glfw, renderer: imgui_impl_opengl3)\nGLFW 3.3.", 0), 0u) << text;
     EXPECT_NE(text.find("\nOpenGL Version: "), std::string::npos) << text;
     EXPECT_NE(text.find("\nOpenGL Vendor: "), std::string::npos) << text;
     std::cout << text;
@@ -112,9 +76,9 @@ TEST_F(GuiWindow, SecondWindowContextHasNoWindow)
     test::LogRecorder second_log;
     bool failed = false;
     unsigned id = 7;
-    GLFWOptions options;
+    gui::GLFWOptions options;
     options.title = "second";
-    const GLFWWindowContext second = create_glfw_window_load_opengl(640, 480, options, failed, id, &second_log.fn);
+    const gui::GLFWWindowContext second = gui::create_glfw_window_load_opengl(640, 480, options, failed, id, &second_log.fn);
     EXPECT_TRUE(failed);
     EXPECT_EQ(second.window(), nullptr);
     EXPECT_EQ(second.title(), "untitled");
@@ -186,7 +150,7 @@ TEST_F(GuiWindow, UiScalingScalesStyleAndFontsAndComesBackExactly)
 {
     test::LogRecorder font_log;
     ASSERT_TRUE(imgui->register_main_font(fs::path(PELMORA_FONTS_DIR), "Lato-Semibold.ttf", 16.f, true, font_log.fn));
-    imgui_set_style(false);
+    gui::imgui_set_style(false);
     const ImGuiStyle unscaled = ImGui::GetStyle();
 
     float font_size = 0.f;
@@ -212,7 +176,7 @@ TEST_F(GuiWindow, UiScalingScalesStyleAndFontsAndComesBackExactly)
 TEST_F(GuiWindow, ScreenshotOfOurFontsStyleAndWidgets)
 {
     ASSERT_TRUE(imgui->register_main_font(fs::path(PELMORA_FONTS_DIR), "Lato-Semibold.ttf", 16.f, true, log->fn));
-    imgui_set_style(false);
+    gui::imgui_set_style(false);
     imgui->set_ui_scaling(1.f);
     float grey = 0.35f, slider = 0.6f;
     int slider_int = 3;
@@ -227,28 +191,27 @@ TEST_F(GuiWindow, ScreenshotOfOurFontsStyleAndWidgets)
         ImGui::HelpMarker("A help marker");
         ImGui::PureSliderFloat("Pure slider", &slider, 0.f, 1.f, 0.3f);
         ImGui::PureSliderInt("Pure int slider", &slider_int, 0, 10, 0.3f);
-        ImGui::BiColorButton("##bicolor", ImVec4(1.f, 0.6f, 0.f, 1.f), ImVec4(0.1f, 0.2f, 0.8f, 1.f),
-                             ImVec2(48, 32), ImVec2(3, 3));
+        ImGui::BiColorButton("##bicolor", ImVec4(1.f, 0.6f, 0.f, 1.f), ImVec4(0.1f, 0.2f, 0.8f, 1.f), ImVec2(48, 32), ImVec2(3, 3));
         ImGui::TextLinkOpenURL("A text link", "https://example.org", "Open __URL__", "Copy link");
         ImGui::Button("Button");
         ImGui::SameLine();
         static bool check = true;
         ImGui::Checkbox("Checkbox", &check);
         ImGui::BulletTextUnformatted("Bullet text");
-        ImGui::TextUnformattedColored(ImGui::to_imgui_color(gui_style::get_warning_text_color()), "Warning text");
+        ImGui::TextUnformattedColored(ImGui::to_imgui_color(gui::style::get_warning_text_color()), "Warning text");
         ImGui::SetNextItemWidth(150.f);
         ImGui::MonochromeColorPicker("grey", grey);
         ImGui::End();
         ImGui::SetNextWindowPos(ImVec2(600, 40));
         ImGui::SetNextWindowSize(ImVec2(460, 220));
         ImGui::Begin("Icons and logo");
-        IconAtlas& icons = get_icon_atlas(log->fn);
-        for (unsigned i = 0; i < icon_count; ++i)
+        gui::IconAtlas& icons = gui::get_icon_atlas(log->fn);
+        for (unsigned i = 0; i < gui::icon_count; ++i)
         {
             if (i % 16) { ImGui::SameLine(); }
-            imgui_transparent_icon(icons, static_cast<IconIndex>(i), nullptr);
+            gui::imgui_transparent_icon(icons, static_cast<gui::IconIndex>(i), nullptr);
         }
-        show_app_logo(log->fn);
+        gui::show_app_logo(log->fn);
         ImGui::End();
     };
     // Empty frames, timed (the density rebuild happens in the first).
@@ -256,31 +219,24 @@ TEST_F(GuiWindow, ScreenshotOfOurFontsStyleAndWidgets)
     using clock = std::chrono::steady_clock;
     constexpr int frames = 30;
     auto start = clock::now();
-    for (int i = 0; i < frames; ++i) { frame([] {}); }
+    for (int i = 0; i < frames; ++i)
+    {
+        frame([] {});
+    }
     glFinish();
     const double empty_ms = std::chrono::duration<double, std::milli>(clock::now() - start).count() / frames;
     start = clock::now();
     for (int i = 0; i < frames; ++i) { frame(demo); }
     glFinish();
     const double demo_ms = std::chrono::duration<double, std::milli>(clock::now() - start).count() / frames;
-    std::cout << "Mean frame at 1920x1080 without vsync: empty UI " << empty_ms << " ms, widget window " << demo_ms
-              << " ms\n";
+    std::cout << "Mean frame at 1920x1080 without vsync: empty UI " << empty_ms << " ms, widget window " << demo_ms << " ms\n";
 
     // Draw once more without presenting and read the back buffer.
     frame(demo, false);
-    const auto [w, h] = window->framebuffer_size();
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 4);
-    glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-    std::vector<unsigned char> flipped(pixels.size());
-    for (int y = 0; y < h; ++y)
-    {
-        std::copy_n(pixels.begin() + static_cast<std::ptrdiff_t>(y) * w * 4, w * 4,
-                    flipped.begin() + static_cast<std::ptrdiff_t>(h - 1 - y) * w * 4);
-    }
-    glfwSwapBuffers(window->window());
-    const std::string shot = (fs::current_path() / "gui_window_test_widgets.png").string();
-    EXPECT_EQ(lodepng::encode(shot, flipped, static_cast<unsigned>(w), static_cast<unsigned>(h)), 0u);
+    int w = 0, h = 0;
+    const auto flipped = read_back(w, h);
+    present();
+    test::save_png(flipped, w, h, "gui_window_test_widgets.png");
     // The window background of our style at the window's inner left edge.
     const std::size_t i = (static_cast<std::size_t>(300) * w + 45) * 4;
     EXPECT_EQ(flipped[i + 0], 240);
@@ -294,7 +250,7 @@ TEST_F(GuiWindow, ScreenshotOfOurFontsStyleAndWidgets)
 
 TEST_F(GuiWindow, IconAtlasesUploadAndFollowTheScaling)
 {
-    IconAtlas& icons = get_icon_atlas(log->fn);
+    gui::IconAtlas& icons = gui::get_icon_atlas(log->fn);
     const auto atlases = icons.all_atlases();
     EXPECT_EQ(atlases[0]->name, "Icons scale_x1");
     EXPECT_EQ(atlases[1]->name, "Icons scale_x2");
@@ -304,29 +260,29 @@ TEST_F(GuiWindow, IconAtlasesUploadAndFollowTheScaling)
     EXPECT_EQ(atlases[1]->size.y, 156.f);
     icons.set_ui_scaling(1.49f);
     EXPECT_EQ(&icons.current_atlas(), atlases[0]);
-    EXPECT_EQ(icons.icon_size(IconIndex::TrashCan).x, 24.f);
+    EXPECT_EQ(icons.icon_size(gui::IconIndex::TrashCan).x, 24.f);
     icons.set_ui_scaling(1.5f);
     EXPECT_EQ(&icons.current_atlas(), atlases[1]);
-    EXPECT_EQ(icons.icon_size(IconIndex::TrashCan).x, 48.f);
-    EXPECT_THROW(icons.icon_size(IconIndex::Count), std::out_of_range);
+    EXPECT_EQ(icons.icon_size(gui::IconIndex::TrashCan).x, 48.f);
+    EXPECT_THROW(icons.icon_size(gui::IconIndex::Count), std::out_of_range);
     icons.set_ui_scaling(1.f);
-    const auto& logo = get_app_img_atlas(log->fn).atlas();
+    const auto& logo = gui::get_app_img_atlas(log->fn).atlas();
     EXPECT_EQ(logo.name, "Application");
     EXPECT_EQ(logo.size.x, 92.f);
     EXPECT_NE(logo.gl_texture, 0u);
-    set_window_icon(*window, log->fn);
+    gui::set_window_icon(*window, log->fn);
     EXPECT_EQ(log->count(Severity::ERR, ""), 0u);
 
     frame([&] {
         ImGui::SetNextWindowPos(ImVec2(600, 40));
         ImGui::SetNextWindowSize(ImVec2(700, 300));
         ImGui::Begin("Icons");
-        for (unsigned i = 0; i < icon_count; ++i)
+        for (unsigned i = 0; i < gui::icon_count; ++i)
         {
             if (i % 16) { ImGui::SameLine(); }
-            imgui_transparent_icon(icons, static_cast<IconIndex>(i), nullptr);
+            gui::imgui_transparent_icon(icons, static_cast<gui::IconIndex>(i), nullptr);
         }
-        show_app_logo(log->fn);
+        gui::show_app_logo(log->fn);
         ImGui::End();
     });
 }
@@ -355,7 +311,9 @@ TEST_F(GuiWindow, LibrarySettingsAreAppendedAfterOurOwn)
 
     test::LogRecorder append_log;
     imgui->append_ini_settings_to_file(dir / "no such folder" / "quillery.ini", append_log.fn);
-    EXPECT_EQ(append_log.count(Severity::ERR, "Could not save Dear ImGui INI settings to file \"" + (dir / "no such folder" / "quillery.ini").string() + "\""), 1u);
+    EXPECT_EQ(append_log.count(Severity::ERR, "Could not save Dear ImGui INI settings to file \""
+                                                  + (dir / "no such folder" / "quillery.ini").string() + "\""),
+              1u);
     fs::remove_all(dir);
 }
 
@@ -373,10 +331,10 @@ TEST_F(GuiWindow, KeyTapsShorterThanAFrameAreSeen)
     installed(w, GLFW_KEY_Q, 0, GLFW_RELEASE, GLFW_MOD_CONTROL);
     installed(w, GLFW_KEY_LEFT_CONTROL, 0, GLFW_RELEASE, 0);
     bool quit = false;
-    frame([&] { quit = ImGui::IsShortcutPressed(ImGui::key_shortcut::quit()); });
+    frame([&] { quit = gui::is_pressed(gui::ctrl_chord(GLFW_KEY_Q)); });
     EXPECT_TRUE(quit);
     frame([&] {
-        quit = ImGui::IsShortcutPressed(ImGui::key_shortcut::quit());
+        quit = gui::is_pressed(gui::ctrl_chord(GLFW_KEY_Q));
         EXPECT_FALSE(ImGui::IsKeyDown(GLFW_KEY_Q));
         EXPECT_FALSE(ImGui::GetIO().KeyCtrl);
     });
@@ -387,7 +345,7 @@ TEST_F(GuiWindow, KeyTapsShorterThanAFrameAreSeen)
     installed(w, GLFW_KEY_Q, 0, GLFW_PRESS, GLFW_MOD_CONTROL);
     installed(w, GLFW_KEY_Q, 0, GLFW_RELEASE, GLFW_MOD_CONTROL);
     installed(w, GLFW_KEY_LEFT_CONTROL, 0, GLFW_RELEASE, 0);
-    frame([&] { quit = ImGui::IsShortcutPressed(ImGui::key_shortcut::quit()); });
+    frame([&] { quit = gui::is_pressed(gui::ctrl_chord(GLFW_KEY_Q)); });
     EXPECT_TRUE(quit);
     frame([&] { EXPECT_FALSE(ImGui::GetIO().KeyCtrl); });
     // Ctrl released before Q, all between two frames (as xdotool types it).
@@ -395,7 +353,7 @@ TEST_F(GuiWindow, KeyTapsShorterThanAFrameAreSeen)
     installed(w, GLFW_KEY_Q, 0, GLFW_PRESS, GLFW_MOD_CONTROL);
     installed(w, GLFW_KEY_LEFT_CONTROL, 0, GLFW_RELEASE, GLFW_MOD_CONTROL);
     installed(w, GLFW_KEY_Q, 0, GLFW_RELEASE, 0);
-    frame([&] { quit = ImGui::IsShortcutPressed(ImGui::key_shortcut::quit()); });
+    frame([&] { quit = gui::is_pressed(gui::ctrl_chord(GLFW_KEY_Q)); });
     EXPECT_TRUE(quit);
     frame([&] { EXPECT_FALSE(ImGui::IsKeyDown(GLFW_KEY_Q)); });
     // Ctrl down since an earlier frame, Q pressed, then Ctrl released before the next frame.
@@ -403,7 +361,7 @@ TEST_F(GuiWindow, KeyTapsShorterThanAFrameAreSeen)
     frame([] {});
     installed(w, GLFW_KEY_Q, 0, GLFW_PRESS, GLFW_MOD_CONTROL);
     installed(w, GLFW_KEY_LEFT_CONTROL, 0, GLFW_RELEASE, GLFW_MOD_CONTROL);
-    frame([&] { quit = ImGui::IsShortcutPressed(ImGui::key_shortcut::quit()); });
+    frame([&] { quit = gui::is_pressed(gui::ctrl_chord(GLFW_KEY_Q)); });
     EXPECT_TRUE(quit);
     installed(w, GLFW_KEY_Q, 0, GLFW_RELEASE, 0);
     frame([] {});

@@ -1,4 +1,5 @@
 #include "renderer/canvas.h"
+#include "renderer/draw_command.h"
 #include "renderer/draw_list.h"
 #include "renderer/gl_math.h"
 
@@ -13,10 +14,7 @@ namespace {
 using renderer::Canvas;
 
 /// Row-major matrix times (x, y, z, 1): the clip coordinates x and y.
-std::array<float, 2> apply(const renderer::Mat4& m, float x, float y)
-{
-    return {m[0] * x + m[1] * y + m[3], m[4] * x + m[5] * y + m[7]};
-}
+std::array<float, 2> apply(const renderer::Mat4& m, float x, float y) { return {m[0] * x + m[1] * y + m[3], m[4] * x + m[5] * y + m[7]}; }
 
 TEST(OrthProjection, MapsBoxCornersToClipCube)
 {
@@ -36,16 +34,14 @@ TEST(OrthProjection, MapsBoxCornersToClipCube)
         return b;
     };
     const Case cases[] = {
-        {box(0, 100, 0, 50), false, {0, 0}, {-1, -1}},
-        {box(0, 100, 0, 50), false, {100, 50}, {1, 1}},
-        {box(0, 100, 0, 50), false, {50, 25}, {0, 0}},
-        {box(0, 100, 0, 50), true, {0, 0}, {-1, 1}},
-        {box(0, 100, 0, 50), true, {100, 50}, {1, -1}},
-        {box(-10, 10, 20, 60), false, {-10, 60}, {-1, 1}},
+        {box(0, 100, 0, 50), false, {0, 0}, {-1, -1}},     {box(0, 100, 0, 50), false, {100, 50}, {1, 1}},
+        {box(0, 100, 0, 50), false, {50, 25}, {0, 0}},     {box(0, 100, 0, 50), true, {0, 0}, {-1, 1}},
+        {box(0, 100, 0, 50), true, {100, 50}, {1, -1}},    {box(-10, 10, 20, 60), false, {-10, 60}, {-1, 1}},
         {box(10, -10, 60, 20), false, {-10, 60}, {-1, 1}},  // bounds given in reverse order
         {box(-10, 10, 20, 60), true, {10, 20}, {1, 1}},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         const auto m = renderer::gl_orth_proj_mat(c.box, c.flip_y, 1.f, -1.f);
         const auto clip = apply(m, c.world[0], c.world[1]);
         EXPECT_NEAR(clip[0], c.clip[0], 1e-6f) << c.world[0] << "," << c.world[1] << " flip " << c.flip_y;
@@ -130,21 +126,46 @@ TEST(DrawList, StableSortDrawsFillsFirstAndPointsLast)
 {
     using renderer::DrawCmd;
     renderer::DrawList list;
-    const DrawCmd order[] = {DrawCmd::SquarePoints, DrawCmd::Lines, DrawCmd::Triangles_EvenOdd, DrawCmd::Lines, DrawCmd::RoundPoints, DrawCmd::Triangles};
-    for (std::size_t i = 0; i < std::size(order); i++) {
+    const DrawCmd order[] = {DrawCmd::SquarePoints, DrawCmd::Lines,       DrawCmd::Triangles_EvenOdd,
+                             DrawCmd::Lines,        DrawCmd::RoundPoints, DrawCmd::Triangles};
+    for (std::size_t i = 0; i < std::size(order); i++)
+    {
         renderer::DrawList::DrawCall call;
         call.cmd = order[i];
         call.index_range = {i, i + 1};
         list.draw_calls.push_back(call);
     }
     renderer::stable_sort_draw_commands(list);
-    const std::pair<DrawCmd, std::size_t> expected[] = {{DrawCmd::Triangles_EvenOdd, 2}, {DrawCmd::Triangles, 5}, {DrawCmd::Lines, 1},
-                                                        {DrawCmd::Lines, 3}, {DrawCmd::RoundPoints, 4}, {DrawCmd::SquarePoints, 0}};
+    const std::pair<DrawCmd, std::size_t> expected[] = {
+        {DrawCmd::Triangles_EvenOdd, 2}, {DrawCmd::Triangles, 5},   {DrawCmd::Lines, 1}, {DrawCmd::Lines, 3},
+        {DrawCmd::RoundPoints, 4},       {DrawCmd::SquarePoints, 0}};
     ASSERT_EQ(list.draw_calls.size(), std::size(expected));
-    for (std::size_t i = 0; i < std::size(expected); i++) {
+    for (std::size_t i = 0; i < std::size(expected); i++)
+    {
         EXPECT_EQ(list.draw_calls[i].cmd, expected[i].first) << i;
         EXPECT_EQ(list.draw_calls[i].index_range[0], expected[i].second) << i;
     }
 }
 
 }  // namespace
+
+TEST(PathStyle, TextsAndOptions)
+{
+    struct Case
+    {
+        renderer::PathStyle style;
+        const char* text;
+        bool outline, fill;
+    };
+    for (const Case& c : {Case{renderer::PathStyle::OutlineOnly, "Outline only", true, false},
+                          Case{renderer::PathStyle::FilledWithOutline, "Filled with outline", true, true},
+                          Case{renderer::PathStyle::Filled, "Filled", false, true}})
+    {
+        renderer::DrawOptions o;
+        renderer::apply_path_style(o, c.style);
+        EXPECT_EQ(renderer::to_string(c.style), c.text);
+        EXPECT_EQ(o.draw_outline, c.outline);
+        EXPECT_EQ(o.fill_cbps, c.fill);
+        EXPECT_EQ(o.fill_paths, c.fill);
+    }
+}

@@ -2,6 +2,7 @@
 #include "gl_test_context.h"
 #include "render_test_utils.h"
 #include "renderer/draw_2d.h"
+#include "tests/support/log_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,8 @@ void add_fan(DrawList& list, const std::vector<std::array<float, 2>>& polygon)
     const auto first = static_cast<unsigned>(list.vertices.size());
     const auto n = static_cast<unsigned>(polygon.size());
     for (const auto& p : polygon) { list.vertices.push_back({p[0], p[1], 0.f}); }
-    for (unsigned i = 0; i < n; i++) {
+    for (unsigned i = 0; i < n; i++)
+    {
         list.indices.push_back(first);
         list.indices.push_back(first + i);
         list.indices.push_back(first + (i + 1) % n);
@@ -36,7 +38,8 @@ void add_fan(DrawList& list, const std::vector<std::array<float, 2>>& polygon)
 std::vector<std::array<float, 2>> circle(float cx, float cy, float r, int n)
 {
     std::vector<std::array<float, 2>> pts;
-    for (int i = 0; i < n; i++) {
+    for (int i = 0; i < n; i++)
+    {
         const double a = 2 * std::numbers::pi * i / n;
         pts.push_back({cx + r * static_cast<float>(std::cos(a)), cy + r * static_cast<float>(std::sin(a))});
     }
@@ -74,26 +77,27 @@ TEST_P(Draw2DFixture, EvenOddRingLeavesTheHoleEmptyAndCoversItsArea)
     add_fan(list, circle(64, 64, 20, 128));
     add_fill_call(list, 24, 104, 24, 104, {1.f, 1.f, 1.f, 1.f}, {23, 105, 23, 105});
     fb.clear(0, 0, 0, 0);
-    draw.render(pixel_canvas(W, H), 0);
+    draw.render(pixel_canvas(W, H), renderer::CanvasHalf::Whole);
     const auto out = fb.read();
     renderer_test::save_png(out, samples ? "evenodd_ring_msaa" : "evenodd_ring", true);
 
-    EXPECT_EQ(top_down(out, 64, 64), transparent);        // the hole
-    EXPECT_EQ(top_down(out, 64, 34).a, 255);              // inside the ring
-    EXPECT_EQ(top_down(out, 2, 2), transparent);          // outside
+    EXPECT_EQ(top_down(out, 64, 64), transparent);  // the hole
+    EXPECT_EQ(top_down(out, 64, 34).a, 255);        // inside the ring
+    EXPECT_EQ(top_down(out, 2, 2), transparent);    // outside
     double area = 0;
     std::size_t partial = 0;
-    for (const auto& p : out) {
+    for (const auto& p : out)
+    {
         area += p.a / 255.0;
         partial += (p.a > 0 && p.a < 255) ? 1 : 0;
     }
     const double expected = std::numbers::pi * (40.0 * 40.0 - 20.0 * 20.0);
     EXPECT_NEAR(area, expected, 0.01 * expected);
-    if (samples > 0) {
+    if (samples > 0)
+    {
         EXPECT_GT(partial, 100u);  // antialiased edges
-    } else {
-        EXPECT_EQ(partial, 0u);
     }
+    else { EXPECT_EQ(partial, 0u); }
 }
 
 INSTANTIATE_TEST_SUITE_P(Msaa, Draw2DFixture, ::testing::Values(0, 4));
@@ -106,7 +110,8 @@ TEST(Draw2D, SelfIntersectingStarFillsByEvenOddRule)
     ASSERT_TRUE(draw.update_framebuffer_size(W, H));
     // Pentagram: vertices of a regular pentagon taken every second one.
     std::vector<std::array<float, 2>> star;
-    for (int k = 0; k < 5; k++) {
+    for (int k = 0; k < 5; k++)
+    {
         const double a = -std::numbers::pi / 2 + 2 * std::numbers::pi * (2 * k) / 5;
         star.push_back({50 + 45 * static_cast<float>(std::cos(a)), 50 + 45 * static_cast<float>(std::sin(a))});
     }
@@ -115,11 +120,11 @@ TEST(Draw2D, SelfIntersectingStarFillsByEvenOddRule)
     add_fan(list, star);
     add_fill_call(list, 5, 95, 5, 95, {1.f, 0.f, 0.f, 1.f}, {4, 96, 4, 96});
     fb.clear(0, 0, 0, 0);
-    draw.render(pixel_canvas(W, H), 0);
+    draw.render(pixel_canvas(W, H), renderer::CanvasHalf::Whole);
     const auto out = fb.read();
     renderer_test::save_png(out, "evenodd_star", true);
-    EXPECT_EQ(top_down(out, 50, 52), transparent);                        // the central pentagon: covered twice
-    EXPECT_EQ(top_down(out, 50, 10), (ColorPixel{255, 0, 0, 255}));       // the top tip
+    EXPECT_EQ(top_down(out, 50, 52), transparent);                   // the central pentagon: covered twice
+    EXPECT_EQ(top_down(out, 50, 10), (ColorPixel{255, 0, 0, 255}));  // the top tip
     // The mask holds the result too (bottom row first, like the framebuffer).
     const auto mask = draw.dump_framebuffer_evenodd_fill();
     EXPECT_EQ(mask(50, H - 1 - 10).v, 255);
@@ -138,11 +143,11 @@ TEST(Draw2D, FillWhoseBoxLiesOutsideTheCanvasIsSkipped)
     // The geometry is on screen, but the call's box says it is not: nothing is drawn.
     add_fill_call(list, 10, 50, 10, 50, {1.f, 1.f, 1.f, 1.f}, {70, 90, 10, 50});
     fb.clear(0, 0, 0, 0);
-    draw.render(pixel_canvas(W, H), 0);
+    draw.render(pixel_canvas(W, H), renderer::CanvasHalf::Whole);
     EXPECT_EQ(renderer_test::count_pixels(fb.read(), transparent), static_cast<std::size_t>(W * H));
     // The same call with a box on screen draws the square.
     list.draw_calls.back().screen_box = {9, 51, 9, 51};
-    draw.render(pixel_canvas(W, H), 0);
+    draw.render(pixel_canvas(W, H), renderer::CanvasHalf::Whole);
     EXPECT_EQ(renderer_test::count_pixels(fb.read(), ColorPixel{255, 255, 255, 255}), 40u * 40u);
 }
 
@@ -158,7 +163,8 @@ TEST(Draw2D, PointOutlineShowsAsARim)
         std::size_t inner_min, inner_max, rim_min, rim_max;
     };
     // Square points: a 6 x 6 rim square under a 4 x 4 one. Round points: discs of diameter 6 and 4.
-    for (const Case& c : {Case{DrawCmd::SquarePoints, 16, 16, 20, 20}, Case{DrawCmd::RoundPoints, 8, 16, 12, 24}}) {
+    for (const Case& c : {Case{DrawCmd::SquarePoints, 16, 16, 20, 20}, Case{DrawCmd::RoundPoints, 8, 16, 12, 24}})
+    {
         auto& list = draw.draw_list();
         list.clear_all();
         list.vertices.push_back({16.f, 16.f, 0.f});
@@ -172,7 +178,7 @@ TEST(Draw2D, PointOutlineShowsAsARim)
         call.outline_size = 1.f;
         list.draw_calls.push_back(call);
         fb.clear(0, 0, 0, 0);
-        draw.render(pixel_canvas(W, H), 0);
+        draw.render(pixel_canvas(W, H), renderer::CanvasHalf::Whole);
         const auto out = fb.read();
         const auto inner = renderer_test::count_pixels(out, ColorPixel{255, 0, 0, 255});
         const auto rim = renderer_test::count_pixels(out, ColorPixel{0, 0, 255, 255});
@@ -202,8 +208,10 @@ TEST(Draw2D, BackgroundsAndNothingBeforeTheFirstSize)
     draw.render_viewport_background(pixel_canvas(W, H), renderer::BackgroundOptions::Checkerboard);
     const auto out = fb.read();  // bottom row first: out(x, y) is cell (x >> 4, y >> 4)
     renderer_test::save_png(out, "checkerboard", true);
-    for (std::uint32_t y = 0; y < H; y++) {
-        for (std::uint32_t x = 0; x < W; x++) {
+    for (std::uint32_t y = 0; y < H; y++)
+    {
+        for (std::uint32_t x = 0; x < W; x++)
+        {
             const bool even = (((x >> 4) + (y >> 4)) & 1u) == 0;
             ASSERT_EQ(out(x, y), even ? (ColorPixel{0, 0, 255, 255}) : (ColorPixel{255, 255, 0, 255})) << x << "," << y;
         }
@@ -212,7 +220,7 @@ TEST(Draw2D, BackgroundsAndNothingBeforeTheFirstSize)
 
 TEST(Draw2D, MsaaRequestAboveTheMaximumIsClampedWithOneWarning)
 {
-    renderer_test::Log log;
+    test::LogRecorder log;
     Draw2D draw({0, 0, 64}, &log.fn);
     EXPECT_TRUE(draw.initialized());
     EXPECT_EQ(draw.framebuffer_msaa_samples(), 4);  // llvmpipe's maximum
@@ -233,10 +241,13 @@ TEST(Draw2D, SharingObjectsUseTheOwnersResourcesAndLeaveThemAlive)
         EXPECT_EQ(sharer.owner_id(), owner.id());
         EXPECT_EQ(sharer.framebuffer_msaa_samples(), 4);  // copied from the owner, settings ignored
         // Resizing before the owner has the size is refused.
-        try {
+        try
+        {
             sharer.update_framebuffer_size(W, H);
             ADD_FAILURE() << "no exception";
-        } catch (const std::logic_error& e) {
+        }
+        catch (const std::logic_error& e)
+        {
             EXPECT_STREQ(e.what(), "Draw2D: Must call update_framebuffer_size on the resources owner first");
         }
         ASSERT_TRUE(owner.update_framebuffer_size(W, H));
@@ -250,7 +261,7 @@ TEST(Draw2D, SharingObjectsUseTheOwnersResourcesAndLeaveThemAlive)
         add_fan(list, {{8, 8}, {40, 8}, {40, 40}, {8, 40}});
         add_fill_call(list, 8, 40, 8, 40, {0.f, 1.f, 0.f, 1.f}, {7, 41, 7, 41});
         fb.clear(0, 0, 0, 0);
-        sharer.render(pixel_canvas(W, H), 0);
+        sharer.render(pixel_canvas(W, H), renderer::CanvasHalf::Whole);
         EXPECT_EQ(renderer_test::count_pixels(fb.read(), ColorPixel{0, 255, 0, 255}), 32u * 32u);
     }
     // The sharers are gone; the owner's programs and masks still work.
@@ -259,7 +270,7 @@ TEST(Draw2D, SharingObjectsUseTheOwnersResourcesAndLeaveThemAlive)
     add_fan(list, {{0, 0}, {16, 0}, {16, 16}, {0, 16}});
     add_fill_call(list, 0, 16, 0, 16, {1.f, 0.f, 0.f, 1.f}, {0, 17, 0, 17});
     fb.clear(0, 0, 0, 0);
-    owner.render(pixel_canvas(W, H), 0);
+    owner.render(pixel_canvas(W, H), renderer::CanvasHalf::Whole);
     EXPECT_EQ(renderer_test::count_pixels(fb.read(), ColorPixel{255, 0, 0, 255}), 16u * 16u);
 }
 
@@ -269,11 +280,11 @@ TEST(Draw2D, UnchangedListVersionUploadsNothing)
     Draw2D draw({0, fb.id(), 0}, nullptr);
     ASSERT_TRUE(draw.update_framebuffer_size(16, 16));
     draw.draw_list().clear_all();
-    draw.render(pixel_canvas(16, 16), 0);
-    draw.render(pixel_canvas(16, 16), 0);
+    draw.render(pixel_canvas(16, 16), renderer::CanvasHalf::Whole);
+    draw.render(pixel_canvas(16, 16), renderer::CanvasHalf::Whole);
     EXPECT_EQ(draw.upload_count(), 1u);
     draw.draw_list().clear_all();
-    draw.render(pixel_canvas(16, 16), 0);
+    draw.render(pixel_canvas(16, 16), renderer::CanvasHalf::Whole);
     EXPECT_EQ(draw.upload_count(), 2u);
 }
 

@@ -10,18 +10,21 @@
 
 namespace {
 
+using bitmap::ColorPixel;
 using renderer::DrawImages;
 using renderer::Filter;
 using renderer_test::pixel_canvas;
 using renderer_test::top_down;
-using bitmap::ColorPixel;
 
 template <typename E, typename Fn>
 std::string message_of(Fn&& fn)
 {
-    try {
+    try
+    {
         fn();
-    } catch (const E& e) {
+    }
+    catch (const E& e)
+    {
         return e.what();
     }
     return "no exception";
@@ -50,8 +53,9 @@ TEST(DrawImages, IdsReuseFreedSlotsAndRejectBadIds)
               "Image with width == 0");
     EXPECT_EQ(message_of<std::out_of_range>([&] { images.delete_image(0); }), "Out of range image id");
     EXPECT_EQ(message_of<std::out_of_range>([&] { images.delete_image(4); }), "Out of range image id");
-    EXPECT_EQ(message_of<std::out_of_range>([&] { images.render(4, pixel_canvas(4, 4), 0, Filter::None, nullptr); }),
-              "image id out of range");
+    EXPECT_EQ(
+        message_of<std::out_of_range>([&] { images.render(4, pixel_canvas(4, 4), renderer::CanvasHalf::Whole, Filter::None, nullptr); }),
+        "image id out of range");
 }
 
 TEST(DrawImages, QuadExtentsFollowOriginScaleAndStride)
@@ -63,7 +67,8 @@ TEST(DrawImages, QuadExtentsFollowOriginScaleAndStride)
         float scale;
         float x0, x1, y0, y1;
     };
-    for (const Case& c : {Case{1.f, -0.5f, 3.5f, -0.5f, 1.5f}, Case{0.5f, -0.25f, 1.75f, -0.25f, 0.75f}}) {
+    for (const Case& c : {Case{1.f, -0.5f, 3.5f, -0.5f, 1.5f}, Case{0.5f, -0.25f, 1.75f, -0.25f, 0.75f}})
+    {
         const unsigned id = images.upload(image, DrawImages::ORIGIN, c.scale);
         const auto v = images.image_vertices(id);
         // Strip order: (x0, y0) (x1, y0) (x0, y1) (x1, y1), each x y z u v.
@@ -77,8 +82,8 @@ TEST(DrawImages, QuadExtentsFollowOriginScaleAndStride)
     const bitmap::Component component(5, 3, 8u);
     const unsigned id = images.upload(component, DrawImages::ORIGIN, 1.f);
     const auto v = images.image_vertices(id);
-    EXPECT_FLOAT_EQ(v[5] - v[0], 5.f);   // quad 5 units wide
-    EXPECT_FLOAT_EQ(v[8], 0.625f);       // u = width / stride: the padding never shows
+    EXPECT_FLOAT_EQ(v[5] - v[0], 5.f);  // quad 5 units wide
+    EXPECT_FLOAT_EQ(v[8], 0.625f);      // u = width / stride: the padding never shows
     EXPECT_FLOAT_EQ(v[18], 0.625f);
 }
 
@@ -106,7 +111,8 @@ struct FilterFixture : ::testing::Test
         view.add(-0.5f, -0.5f).add(1.5f, 0.5f);
         shapes::BoundingBox2d<float> screen;
         screen.add(0.f, 0.f).add(static_cast<float>(W), static_cast<float>(H));
-        images.render(id, renderer::Canvas<float>::reframe_in_screen_space(view, screen, true), 0, filter, params);
+        images.render(id, renderer::Canvas<float>::reframe_in_screen_space(view, screen, true), renderer::CanvasHalf::Whole, filter,
+                      params);
         return fb.read();
     }
 };
@@ -127,7 +133,8 @@ TEST_F(FilterFixture, GrayscaleAndThresholdOnKnownTexels)
         bool gt;
         ColorPixel low, high;  // colours of the 0.2 texel and the 0.7 texel
     };
-    for (const Case& c : {Case{false, {0, 0, 255, 255}, {255, 0, 0, 255}}, Case{true, {255, 0, 0, 255}, {0, 0, 255, 255}}}) {
+    for (const Case& c : {Case{false, {0, 0, 255, 255}, {255, 0, 0, 255}}, Case{true, {255, 0, 0, 255}, {0, 0, 255, 255}}})
+    {
         p.threshold_gt = c.gt;
         out = draw(Filter::Threshold, &p);
         EXPECT_EQ(top_down(out, 2, 4), c.low) << c.gt;
@@ -151,13 +158,15 @@ TEST_F(FilterFixture, StripesHaveBandsOfTheGapsAndMoveWithTime)
     // Left half: masked out (alpha 0). Right half: columns 8..15, fragment x = column + 0.5:
     // x mod 8 > 4 is color_1, so columns 8..11 are red and 12..15 green.
     EXPECT_EQ(top_down(still, 3, 2).a, 0);
-    for (int x = 8; x < 16; x++) {
+    for (int x = 8; x < 16; x++)
+    {
         const ColorPixel expected = (x % 8) < 4 ? ColorPixel{255, 0, 0, 255} : ColorPixel{0, 255, 0, 255};
         EXPECT_EQ(top_down(still, static_cast<std::uint32_t>(x), 2), expected) << x;
     }
     // Animated with time_frac 0.5: shifted by half a period, the bands swap.
     const auto moved = draw(Filter::ThresholdStripesAnimated, &p);
-    for (int x = 8; x < 16; x++) {
+    for (int x = 8; x < 16; x++)
+    {
         const ColorPixel expected = (x % 8) < 4 ? ColorPixel{0, 255, 0, 255} : ColorPixel{255, 0, 0, 255};
         EXPECT_EQ(top_down(moved, static_cast<std::uint32_t>(x), 2), expected) << x;
     }
@@ -179,10 +188,10 @@ TEST(DrawImages, ColourImageRowZeroAtSmallestWorldYAndNothingBeforeSize)
     screen.add(0.f, 0.f).add(4.f, 2.f);
     const auto canvas = renderer::Canvas<float>::reframe_in_screen_space(view, screen, true);
     fb.clear(0, 0, 0, 0);
-    images.render(id, canvas, 0, Filter::None, nullptr);  // no size yet: nothing drawn
+    images.render(id, canvas, renderer::CanvasHalf::Whole, Filter::None, nullptr);  // no size yet: nothing drawn
     EXPECT_EQ(renderer_test::count_pixels(fb.read(), ColorPixel{0, 0, 0, 0}), 8u);
     images.update_framebuffer_size(4, 2);
-    images.render(id, canvas, 0, Filter::None, nullptr);
+    images.render(id, canvas, renderer::CanvasHalf::Whole, Filter::None, nullptr);
     const auto out = fb.read();
     // y grows downwards on this canvas: image row 0 is the top row of the framebuffer.
     EXPECT_EQ(top_down(out, 1, 0), (ColorPixel{255, 0, 0, 255}));

@@ -1,10 +1,11 @@
 #include "gl_test_context.h"
 
+#include "tests/support/png_file.h"
+
 #include <epoxy/gl.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <gtest/gtest.h>
-#include <lodepng.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +25,8 @@ public:
     }
     void TearDown() override
     {
-        if (g_window) {
+        if (g_window)
+        {
             glfwDestroyWindow(g_window);
             g_window = nullptr;
         }
@@ -93,19 +95,21 @@ std::filesystem::path save_png(const bitmap::Image<bitmap::ColorPixel>& image, c
     const auto w = image.width();
     const auto h = image.height();
     std::vector<unsigned char> bytes(static_cast<std::size_t>(w) * h * 4);
-    for (std::uint32_t y = 0; y < h; y++) {
+    for (std::uint32_t y = 0; y < h; y++)
+    {
         const std::uint32_t src = bottom_row_first ? h - 1 - y : y;
         std::memcpy(bytes.data() + static_cast<std::size_t>(y) * w * 4, image.row(src), static_cast<std::size_t>(w) * 4);
     }
     const auto path = std::filesystem::current_path() / (name + ".png");
-    lodepng::encode(path.string(), bytes, w, h);
+    test::write_png(path, bytes, w, h);
     return path;
 }
 
 std::size_t count_pixels(const bitmap::Image<bitmap::ColorPixel>& image, bitmap::ColorPixel c, int tol)
 {
     std::size_t n = 0;
-    for (const auto& p : image) {
+    for (const auto& p : image)
+    {
         if (std::abs(p.r - c.r) <= tol && std::abs(p.g - c.g) <= tol && std::abs(p.b - c.b) <= tol && std::abs(p.a - c.a) <= tol) { n++; }
     }
     return n;

@@ -40,12 +40,6 @@ private:
 /// flipping rows when the image comes bottom row first, and returns the path.
 std::filesystem::path save_png(const bitmap::Image<bitmap::ColorPixel>& image, const std::string& name, bool bottom_row_first);
 
-/// Log lines collected by a log callback.
-struct LogCapture
-{
-    std::vector<std::pair<int, std::string>> lines;
-};
-
 /// Number of pixels whose colour is within `tol` of `color` on every channel.
 std::size_t count_pixels(const bitmap::Image<bitmap::ColorPixel>& image, bitmap::ColorPixel color, int tol = 0);
 

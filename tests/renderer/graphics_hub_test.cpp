@@ -86,11 +86,15 @@ TEST(GraphicsHub, CopyGeometryAndBadIds)
     EXPECT_EQ(cmd.stroke_width, 2.f);
 
     for (auto fn : {+[](GraphicsHub& h) { h.clear_geometry(9); }, +[](GraphicsHub& h) { h.copy_geometry(0, 9); },
-                    +[](GraphicsHub& h) { h.update_geometry(9, {}); }}) {
-        try {
+                    +[](GraphicsHub& h) { h.update_geometry(9, {}); }})
+    {
+        try
+        {
             fn(hub);
             ADD_FAILURE() << "no exception";
-        } catch (const std::out_of_range& e) {
+        }
+        catch (const std::out_of_range& e)
+        {
             EXPECT_STREQ(e.what(), "vector");
         }
     }
@@ -116,7 +120,8 @@ TEST(EmbeddedAssets, TableOfThree)
     ASSERT_EQ(paths.size(), 4u);
     EXPECT_EQ(paths.ends, (std::vector<std::size_t>{4, 2, 3, 4}));
     const std::size_t sizes[] = {204, 6, 18, 6};
-    for (std::size_t k = 0; k < 4; k++) {
+    for (std::size_t k = 0; k < 4; k++)
+    {
         EXPECT_TRUE(paths.elements[k].closed);
         EXPECT_EQ(paths.elements[k].control_points.size(), sizes[k]) << k;
     }
@@ -125,10 +130,13 @@ TEST(EmbeddedAssets, TableOfThree)
     EXPECT_NEAR(bird.bounding_box.y_min, 13.9448, 1e-9);
     EXPECT_NEAR(bird.bounding_box.y_max, 563.749, 1e-9);
 
-    try {
+    try
+    {
         ea::get(3);
         ADD_FAILURE() << "no exception";
-    } catch (const std::out_of_range& e) {
+    }
+    catch (const std::out_of_range& e)
+    {
         EXPECT_STREQ(e.what(), "array::at");
     }
 }

@@ -5,19 +5,19 @@
 #include "renderer/draw_2d.h"
 #include "renderer/draw_images.h"
 #include "renderer/gl_programs.h"
+#include "tests/support/log_recorder.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
 namespace {
 
-using renderer_test::Log;
 namespace Severity = stdutils::io::Severity;
 
 TEST(GlPrograms, EveryCatalogueProgramCompilesAndFindsItsLocations)
 {
     // The owners check every program and every location: initialized means all were found.
-    Log log;
+    test::LogRecorder log;
     renderer::Draw2D draw({0, 0, 0}, &log.fn);
     renderer::DrawImages images({0, 0}, &log.fn);
     EXPECT_TRUE(draw.initialized());
@@ -33,8 +33,9 @@ TEST(GlPrograms, EveryCatalogueProgramCompilesAndFindsItsLocations)
 
 TEST(GlPrograms, BrokenFragmentSourceGivesZeroWithErrorAndTrace)
 {
-    Log log;
-    const unsigned program = renderer::gl_compile_shaders(renderer::gl::shaders::vertex_plain_color, "\n\nvoid main() { this is not glsl }\n", &log.fn);
+    test::LogRecorder log;
+    const unsigned program =
+        renderer::gl_compile_shaders(renderer::gl::shaders::vertex_plain_color, "\n\nvoid main() { this is not glsl }\n", &log.fn);
     EXPECT_EQ(program, 0u);
     ASSERT_EQ(log.lines.size(), 2u);
     EXPECT_EQ(log.lines[0].first, Severity::ERR);
@@ -51,8 +52,9 @@ TEST(GlPrograms, BrokenFragmentSourceGivesZeroWithErrorAndTrace)
 TEST(GlPrograms, UnusedUniformCountsAsMissing)
 {
     // The compiler drops a declared but unused uniform: the lookup reports it and leaves the output.
-    const char* fragment = "\n\nin vec4 frag_in_color;\nuniform vec4 unused_color;\nout vec4 frag_color;\nvoid main() { frag_color = frag_in_color; }\n";
-    Log log;
+    const char* fragment =
+        "\n\nin vec4 frag_in_color;\nuniform vec4 unused_color;\nout vec4 frag_color;\nvoid main() { frag_color = frag_in_color; }\n";
+    test::LogRecorder log;
     const unsigned program = renderer::gl_compile_shaders(renderer::gl::shaders::vertex_plain_color, fragment, &log.fn);
     ASSERT_NE(program, 0u);
     unsigned out = 12345;

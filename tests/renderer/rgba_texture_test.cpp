@@ -3,6 +3,7 @@
 #include "render_test_utils.h"
 #include "renderer/draw_2d.h"
 #include "renderer/rgba_texture.h"
+#include "tests/support/log_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ TEST(RGBATexture, SettingsAreNormalised)
     EXPECT_EQ(two.dump().width(), 100u);
     EXPECT_FALSE(RGBATexture().initialized());
 
-    renderer_test::Log log;
+    test::LogRecorder log;
     RGBATexture clamped({8, 8, 16, 1, 0}, &log.fn);
     EXPECT_EQ(clamped.msaa_samples(), 4u);
     ASSERT_EQ(log.lines.size(), 1u);
@@ -40,8 +41,7 @@ struct AntialiasCase
 };
 
 class RGBATextureAA : public ::testing::TestWithParam<AntialiasCase>
-{
-};
+{};
 
 /// A red half-transparent triangle over a transparent target: the base is the lower edge
 /// of the framebuffer (world y 0..8 at the bottom on a y-up canvas), the hypotenuse diagonal.
@@ -63,7 +63,10 @@ TEST_P(RGBATextureAA, EdgesOrientationAndPremultipliedBytes)
     auto& list = draw.draw_list();
     list.clear_all();
     // Opaque bar along the bottom 4 rows, and a half-transparent triangle with a slanted edge above it.
-    for (const auto& v : {std::array<float, 3>{0, 0, 0}, {40, 0, 0}, {0, 4, 0}, {40, 4, 0}, {5, 6, 0}, {35, 6, 0}, {5, 16, 0}}) { list.vertices.push_back(v); }
+    for (const auto& v : {std::array<float, 3>{0, 0, 0}, {40, 0, 0}, {0, 4, 0}, {40, 4, 0}, {5, 6, 0}, {35, 6, 0}, {5, 16, 0}})
+    {
+        list.vertices.push_back(v);
+    }
     for (unsigned i : {0u, 1u, 2u, 1u, 3u, 2u}) { list.indices.push_back(i); }
     for (unsigned i : {4u, 5u, 6u}) { list.indices.push_back(i); }
     renderer::DrawList::DrawCall bar;
@@ -76,7 +79,7 @@ TEST_P(RGBATextureAA, EdgesOrientationAndPremultipliedBytes)
     list.draw_calls = {bar, tri};
     texture.clear_framebuffer({0.f, 0.f, 0.f, 0.f});
     draw.clear_framebuffer({0.f, 0.f, 0.f, 0.f});
-    draw.render(canvas, 0);
+    draw.render(canvas, renderer::CanvasHalf::Whole);
     const auto out = texture.dump();
     ASSERT_EQ(out.width(), static_cast<std::uint32_t>(W));
     ASSERT_EQ(out.height(), static_cast<std::uint32_t>(H));
@@ -93,21 +96,22 @@ TEST_P(RGBATextureAA, EdgesOrientationAndPremultipliedBytes)
     EXPECT_EQ(inside.g, 0);
     // Along the slanted edge some pixels are partly covered only when antialiased.
     std::size_t partial = 0;
-    for (std::uint32_t y = 6; y < 16; y++) {
-        for (std::uint32_t x = 5; x < 35; x++) {
+    for (std::uint32_t y = 6; y < 16; y++)
+    {
+        for (std::uint32_t x = 5; x < 35; x++)
+        {
             const auto a = out(x, y).a;
             partial += (a > 2 && a < 126) ? 1 : 0;
         }
     }
-    if (msaa > 1 || ssaa > 1) {
-        EXPECT_GT(partial, 5u);
-    } else {
-        EXPECT_EQ(partial, 0u);
-    }
+    if (msaa > 1 || ssaa > 1) { EXPECT_GT(partial, 5u); }
+    else { EXPECT_EQ(partial, 0u); }
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, RGBATextureAA,
                          ::testing::Values(AntialiasCase{0, 1}, AntialiasCase{0, 2}, AntialiasCase{4, 1}, AntialiasCase{4, 2}),
-                         [](const auto& info) { return "msaa" + std::to_string(info.param.msaa) + "_ssaa" + std::to_string(info.param.ssaa); });
+                         [](const auto& info) {
+                             return "msaa" + std::to_string(info.param.msaa) + "_ssaa" + std::to_string(info.param.ssaa);
+                         });
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "renderer/graphics_hub.h"
 #include "renderer/render_to_texture.h"
 #include "renderer/shape_renderer.h"
+#include "tests/support/log_recorder.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,7 @@ Canvas<double> pixel_canvas_d(int w, int h, bool flip_y = true)
 
 TEST(Draw2DShapes, NonPositiveResolutionIsForcedToOneWithOneError)
 {
-    renderer_test::Log log;
+    test::LogRecorder log;
     Draw2DShapes<double> shapes({0, 0, 0, 0.0}, &log.fn);
     EXPECT_TRUE(shapes.initialized());
     ASSERT_EQ(log.lines.size(), 1u);
@@ -58,7 +59,8 @@ TEST(Draw2DShapes, GeometryIsRebuiltOnlyWhenCommandsOrViewChange)
     };
     const auto counters = [&] {
         const auto s = shapes.render_stats();
-        return Counters{s.cbps_geometry_builds, s.main_geometry_builds, shapes.draw_2d_cbps().upload_count(), shapes.draw_2d_main().upload_count()};
+        return Counters{s.cbps_geometry_builds, s.main_geometry_builds, shapes.draw_2d_cbps().upload_count(),
+                        shapes.draw_2d_main().upload_count()};
     };
     const auto render = [&](bool changed) {
         fb.clear(1, 1, 1, 1);
@@ -104,7 +106,8 @@ TEST(Draw2DShapes, ThickOutlineCoversItsArea)
     // One 80 x 6 quad per side of the 80 x 80 square: 4 * 480 pixels, less the 4 inner 3 x 3
     // corners that two quads cover; the outer 3 x 3 notches stay empty with Plain, and a bevel
     // triangle fills half of each.
-    for (const Case& c : {Case{LineJoin::Plain, 4 * 480 - 4 * 9.0}, Case{LineJoin::Bevel, 4 * 480 - 4 * 9 + 4 * 4.5}}) {
+    for (const Case& c : {Case{LineJoin::Plain, 4 * 480 - 4 * 9.0}, Case{LineJoin::Bevel, 4 * 480 - 4 * 9 + 4 * 4.5}})
+    {
         DrawOptions options;
         options.path_line_join = c.join;
         fb.clear(0, 0, 0, 0);
@@ -113,7 +116,7 @@ TEST(Draw2DShapes, ThickOutlineCoversItsArea)
         if (c.join == LineJoin::Bevel) { renderer_test::save_png(out, "thick_outline_bevel", true); }
         const double covered = static_cast<double>(renderer_test::count_pixels(out, ColorPixel{0, 0, 0, 255}));
         EXPECT_NEAR(covered, c.expected, 0.01 * c.expected) << static_cast<int>(c.join);
-        EXPECT_EQ(renderer_test::top_down(out, 60, 60).a, 0);   // the inside stays empty
+        EXPECT_EQ(renderer_test::top_down(out, 60, 60).a, 0);    // the inside stays empty
         EXPECT_EQ(renderer_test::top_down(out, 60, 20).a, 255);  // on the contour
     }
 }
@@ -138,23 +141,23 @@ TEST(ShapeRenderer, CommandVersionsDecideTheRebuild)
 
     const auto builds = [&] { return background.render_stats().cbps_geometry_builds; };
     const auto canvas = pixel_canvas_d(64, 64);
-    background.render(canvas, 2);
+    background.render(canvas, renderer::RenderLayers::Shapes);
     const auto first = builds();
-    background.render(canvas, 2);
+    background.render(canvas, renderer::RenderLayers::Shapes);
     EXPECT_EQ(builds(), first);  // versions 0 and 0: reused
 
     auto [cmd, version] = background.draw_commands_get(0);
     hub.populate_shapes(asset, *cmd, version);
     EXPECT_EQ(*version, 1u);
-    background.render(canvas, 2);
+    background.render(canvas, renderer::RenderLayers::Shapes);
     EXPECT_EQ(builds(), first + 1);  // a version changed: rebuilt
-    background.render(canvas, 2);
+    background.render(canvas, renderer::RenderLayers::Shapes);
     EXPECT_EQ(builds(), first + 1);
 
     // Background types: Clear fills the framebuffer with the uniform colour.
     background.background_set_type(BackgroundType::Clear);
     background.background_uniform_color({0.f, 1.f, 0.f, 1.f});
-    background.render(canvas, 1);
+    background.render(canvas, renderer::RenderLayers::Background);
     EXPECT_EQ(renderer_test::count_pixels(fb.read(), ColorPixel{0, 255, 0, 255}), 64u * 64u);
 
     // A renderer sharing the resources of "background".
@@ -166,7 +169,7 @@ TEST(ShapeRenderer, CommandVersionsDecideTheRebuild)
     auto [vcmd, vversion] = viewport.draw_commands_get(0);
     hub.populate_shapes(asset, *vcmd, vversion);
     viewport.draw_options().fill_cbps = true;
-    viewport.render(canvas, 2);
+    viewport.render(canvas, renderer::RenderLayers::Shapes);
     EXPECT_EQ(renderer_test::top_down(fb.read(), 30, 30), (ColorPixel{0, 0, 0, 255}));
 
     viewport.clear_all_assets();
@@ -175,25 +178,6 @@ TEST(ShapeRenderer, CommandVersionsDecideTheRebuild)
 
     EXPECT_FALSE(ShapeRenderer().initialized());
     EXPECT_EQ(ShapeRenderer().name(), "uninitialized");
-}
-
-TEST(PathStyle, TextsAndOptions)
-{
-    struct Case
-    {
-        PathStyle style;
-        const char* text;
-        bool outline, fill;
-    };
-    for (const Case& c : {Case{PathStyle::OutlineOnly, "Outline only", true, false}, Case{PathStyle::FilledWithOutline, "Filled with outline", true, true},
-                          Case{PathStyle::Filled, "Filled", false, true}}) {
-        DrawOptions o;
-        apply_path_style(o, c.style);
-        EXPECT_EQ(to_string(c.style), c.text);
-        EXPECT_EQ(o.draw_outline, c.outline);
-        EXPECT_EQ(o.fill_cbps, c.fill);
-        EXPECT_EQ(o.fill_paths, c.fill);
-    }
 }
 
 /// The bird filled black on white, as the export does it.
@@ -222,22 +206,24 @@ struct ExportCase
 };
 
 class BirdExport : public ::testing::TestWithParam<ExportCase>
-{
-};
+{};
 
 TEST_P(BirdExport, ScalesAndAntialiasingKeepTheDrawing)
 {
     const auto [msaa, ssaa] = GetParam();
     double ink_1x = 0;
-    for (int scale : {1, 2, 4}) {
+    for (int scale : {1, 2, 4})
+    {
         const auto image = render_bird(scale, msaa, ssaa);
         ASSERT_FALSE(image.empty());
-        renderer_test::save_png(image, "bird_" + std::to_string(scale) + "x_msaa" + std::to_string(msaa) + "_ssaa" + std::to_string(ssaa), false);
+        renderer_test::save_png(image, "bird_" + std::to_string(scale) + "x_msaa" + std::to_string(msaa) + "_ssaa" + std::to_string(ssaa),
+                                false);
         // Ink coverage (1 - red / 255) is a fraction of the image that barely depends on the scale
         // (the one-pixel outline weighs a little more at 1x).
         double ink = 0;
         std::size_t partial = 0;
-        for (const auto& p : image) {
+        for (const auto& p : image)
+        {
             ink += 1.0 - p.r / 255.0;
             partial += (p.r > 10 && p.r < 245) ? 1 : 0;
         }
@@ -246,11 +232,8 @@ TEST_P(BirdExport, ScalesAndAntialiasingKeepTheDrawing)
         EXPECT_NEAR(ink, ink_1x, 0.04 * ink_1x) << scale;
         EXPECT_GT(ink, 0.25);
         EXPECT_LT(ink, 0.6);
-        if (msaa == 0 && ssaa == 1) {
-            EXPECT_EQ(partial, 0u) << scale;
-        } else {
-            EXPECT_GT(partial, 200u * static_cast<unsigned>(scale)) << scale;
-        }
+        if (msaa == 0 && ssaa == 1) { EXPECT_EQ(partial, 0u) << scale; }
+        else { EXPECT_GT(partial, 200u * static_cast<unsigned>(scale)) << scale; }
         // The eye (a hole in the head) and the wing are white; the body under the wing is black.
         const auto at = [&](double x, double y) {
             return image(static_cast<std::uint32_t>(x / 4 * scale), static_cast<std::uint32_t>(y / 4 * scale));
@@ -262,7 +245,9 @@ TEST_P(BirdExport, ScalesAndAntialiasingKeepTheDrawing)
 }
 
 INSTANTIATE_TEST_SUITE_P(ExportTable, BirdExport, ::testing::Values(ExportCase{0, 1}, ExportCase{0, 2}, ExportCase{4, 2}),
-                         [](const auto& info) { return "msaa" + std::to_string(info.param.msaa) + "_ssaa" + std::to_string(info.param.ssaa); });
+                         [](const auto& info) {
+                             return "msaa" + std::to_string(info.param.msaa) + "_ssaa" + std::to_string(info.param.ssaa);
+                         });
 
 TEST(RenderToTexture, FirstRowShowsTheSmallestWorldYAndTheBoxIsCentred)
 {
@@ -289,11 +274,11 @@ TEST(RenderToTexture, FirstRowShowsTheSmallestWorldYAndTheBoxIsCentred)
     ASSERT_EQ(image.height(), 100u);
     renderer_test::save_png(image, "render_to_texture_band", false);
     const ColorPixel red{255, 0, 0, 255}, white{255, 255, 255, 255};
-    EXPECT_EQ(image(100, 0), red);    // first rows: world y 0..10
+    EXPECT_EQ(image(100, 0), red);  // first rows: world y 0..10
     EXPECT_EQ(image(100, 9), red);
     EXPECT_EQ(image(100, 10), white);
     EXPECT_EQ(image(100, 99), white);
-    EXPECT_EQ(image(49, 5), white);   // left of the box
+    EXPECT_EQ(image(49, 5), white);  // left of the box
     EXPECT_EQ(image(50, 5), red);
     EXPECT_EQ(image(149, 5), red);
     EXPECT_EQ(image(150, 5), white);  // right of the box
@@ -301,7 +286,7 @@ TEST(RenderToTexture, FirstRowShowsTheSmallestWorldYAndTheBoxIsCentred)
 
 TEST(RenderToTexture, FailuresAreLoggedAndGiveEmptyImages)
 {
-    renderer_test::Log log;
+    test::LogRecorder log;
     renderer::RenderToTexture bad(0, 10, 0, {0, 1, 0.75}, {1.f, 1.f, 1.f, 1.f}, &log.fn);
     EXPECT_FALSE(bad.initialized());
     EXPECT_EQ(log.lines.back().second, "Render to texture: Failed to initialize the texture");

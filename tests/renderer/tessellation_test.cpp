@@ -57,7 +57,8 @@ TEST(PathThickness, SegmentsSidesAndBevels)
     };
     Path square_cw = square_ccw;
     std::reverse(square_cw.vertices.begin(), square_cw.vertices.end());
-    for (const auto& c : {Case{square_ccw, -1}, Case{square_cw, 1}}) {
+    for (const auto& c : {Case{square_ccw, -1}, Case{square_cw, 1}})
+    {
         const auto sq = path_with_thickness(c.path, 1.0, LineJoin::Bevel);
         EXPECT_EQ(sq.side_a.size(), 8u);
         EXPECT_EQ(sq.bevel_dirs, std::vector<BevelDir>(4, c.sign));
@@ -73,7 +74,8 @@ TEST(PathThickness, SegmentsSidesAndBevels)
         EXPECT_EQ(path_vertex, 0u);
     }
     // Plain and Hairline joins give the same quads and no bevel.
-    for (LineJoin join : {LineJoin::Plain, LineJoin::Hairline}) {
+    for (LineJoin join : {LineJoin::Plain, LineJoin::Hairline})
+    {
         EXPECT_EQ(path_with_thickness(square_ccw, 1.0, join).bevel_dirs, std::vector<BevelDir>(4, 0));
     }
     // A degenerate segment keeps an unscaled (zero) offset instead of dividing by zero.
@@ -98,7 +100,8 @@ TEST(BufferWriters, IndexCountsOfKnownShapes)
         {"closed 3", Path{true, {V(0, 0), V(1, 0), V(1, 1)}}, 6, 9},
         {"closed 4", square_ccw, 8, 12},
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         buffers::IndexBuffer buf;
         Range cursor{5, 2}, lines, fill;  // the shape's first vertex is 7
         buffers::write_indices_for_lines(buf, c.path, cursor, lines);
@@ -144,10 +147,13 @@ TEST(BufferWriters, IndexCountsOfKnownShapes)
     EXPECT_EQ(again.count, 6u);
     EXPECT_NO_THROW(buffers::end_pass(buf, again));
     Range too_far{buf.size() - 1, 2};
-    try {
+    try
+    {
         buffers::end_pass(buf, too_far);
         ADD_FAILURE() << "no exception";
-    } catch (const std::runtime_error& e) {
+    }
+    catch (const std::runtime_error& e)
+    {
         EXPECT_STREQ(e.what(), "buffer size exceeded");
     }
 }
@@ -164,9 +170,11 @@ bool in_triangle(const V& p, const V& a, const V& b, const V& c)
 bool in_polygon(const V& p, const std::vector<V>& poly)
 {
     bool inside = false;
-    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
+    {
         if ((poly[i].y > p.y) != (poly[j].y > p.y)
-            && p.x < (poly[j].x - poly[i].x) * (p.y - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x) {
+            && p.x < (poly[j].x - poly[i].x) * (p.y - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x)
+        {
             inside = !inside;
         }
     }
@@ -190,9 +198,11 @@ TEST(BufferWriters, EvenOddFillCoversThePolygonOddTimes)
         {"wavy circle, 1000 vertices", 1000, 0.2, 3 * (1000 - 63) + 3 * (63 - 4) + 3 * 4},
         {"self-intersecting, 4099 vertices", 4099, 3.0, 0},
     };
-    for (const Case& c : cases) {
+    for (const Case& c : cases)
+    {
         std::vector<V> poly;
-        for (std::size_t i = 0; i < c.n; i++) {
+        for (std::size_t i = 0; i < c.n; i++)
+        {
             const double t = 2 * M_PI * double(i) / double(c.n);
             const double r = 40.0 * (1.0 + c.wobble * std::sin(37.0 * t));
             poly.emplace_back(r * std::cos(t), r * std::sin(t));
@@ -205,11 +215,14 @@ TEST(BufferWriters, EvenOddFillCoversThePolygonOddTimes)
         for (std::size_t k = 0; k < buf.size(); k++) { ASSERT_LT(buf[k], c.n) << c.name; }
         // Sample points on an irrational grid, so that none lies on a side.
         std::size_t mismatches = 0;
-        for (double y = -130.0 + 0.3183; y < 130.0; y += 2.1113) {
-            for (double x = -130.0 + 0.1415; x < 130.0; x += 1.9271) {
+        for (double y = -130.0 + 0.3183; y < 130.0; y += 2.1113)
+        {
+            for (double x = -130.0 + 0.1415; x < 130.0; x += 1.9271)
+            {
                 const V p(x, y);
                 bool odd = false;
-                for (std::size_t k = 0; k + 2 < buf.size(); k += 3) {
+                for (std::size_t k = 0; k + 2 < buf.size(); k += 3)
+                {
                     if (in_triangle(p, poly[buf[k]], poly[buf[k + 1]], poly[buf[k + 2]])) { odd = !odd; }
                 }
                 mismatches += odd != in_polygon(p, poly) ? 1 : 0;
@@ -227,12 +240,13 @@ TEST(CanvasConversion, DegenerateRangesAndCentring)
         float out_min, out_max;
     };
     const Case cases[] = {
-        {5, 3, 0.f, 1.1920929e-7f},          // reversed
+        {5, 3, 0.f, 1.1920929e-7f},              // reversed
         {0.5, 0.5, 0.5f, 0.5f + 1.1920929e-7f},  // zero width near 0
         {10, 10, 10.f, 10.f * 1.0000001f},       // zero width, positive
         {-10, -10, -10.f * 1.0000001f, -10.f},   // zero width, negative
     };
-    for (const auto& c : cases) {
+    for (const auto& c : cases)
+    {
         Canvas<double> canvas;
         canvas.screen_size = {100, 100};
         canvas.view.x_min = c.x_min;
@@ -310,7 +324,8 @@ TEST_F(BuildFixture, HairlinesThickContoursAndFills)
     };
     // Width 2: Hairline still draws lines; Plain draws quads; Bevel quads and bevels (square: 4
     // corners; open path: 1 turn).
-    for (const Case& c : {Case{LineJoin::Hairline, 1, 0, 0}, Case{LineJoin::Plain, 0, 1, 0}, Case{LineJoin::Bevel, 0, 2, 15}}) {
+    for (const Case& c : {Case{LineJoin::Hairline, 1, 0, 0}, Case{LineJoin::Plain, 0, 1, 0}, Case{LineJoin::Bevel, 0, 2, 15}})
+    {
         options.path_line_join = c.join;
         commands[0].stroke_width = 2.f;
         build(false);
@@ -340,16 +355,20 @@ TEST_F(BuildFixture, ReuseKeepsGeometryAndRebuildsCalls)
     EXPECT_EQ(main_list.vertices.size(), nb_vertices);
     EXPECT_EQ(tess.stats().main_geometry_builds, builds);
     ASSERT_EQ(count_calls(main_list, DrawCmd::RoundPoints), 1u);
-    for (const auto& c : main_list.draw_calls) {
+    for (const auto& c : main_list.draw_calls)
+    {
         if (c.cmd == DrawCmd::Lines) { EXPECT_EQ(c.color, commands[0].line_color); }
         if (c.cmd == DrawCmd::RoundPoints) { EXPECT_EQ(c.outline_size, 1.f); }
     }
     // Reusing over geometry that no longer matches (one more path) is refused.
     set_shapes({Path{square_ccw}, shapes::PointCloud<V>{{V(1, 1), V(2, 2)}}, Path{square_ccw}});
-    try {
+    try
+    {
         build(true);
         ADD_FAILURE() << "no exception";
-    } catch (const std::runtime_error& e) {
+    }
+    catch (const std::runtime_error& e)
+    {
         EXPECT_STREQ(e.what(), "buffer size exceeded");
     }
 }

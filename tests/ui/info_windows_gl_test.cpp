@@ -7,21 +7,15 @@
 #include "ui/update_window.h"
 #include "ui/urls.h"
 
-#include "gui/fonts.h"
-#include "gui/glfw_window_context.h"
-#include "gui/ui_context.h"
-#include "gui/style.h"
 #include "identity/identity.h"
 #include "net/check_updates.h"
+#include "tests/support/gui/ui_window.h"
 #include "tests/support/http_server.h"
 #include "tests/support/log_recorder.h"
 
 #include <epoxy/gl.h>
-#include <imgui_impl_glfw.h>
-#include <imgui_impl_opengl3.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
-#include <lodepng.h>
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
@@ -39,66 +33,29 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-class InfoWindowsOnScreen : public ::testing::Test
+class InfoWindowsOnScreen : public test::UiWindow
 {
 protected:
     static void SetUpTestSuite()
     {
-        log = std::make_unique<test::LogRecorder>();
-        GLFWOptions options;
-        options.identifier = "quillery";
-        options.title = "Pelmora information windows test";
-        options.vsync = false;
-        window = std::make_unique<GLFWWindowContext>(
-            create_glfw_window_load_opengl(1280, 800, options, window_failed, back_framebuffer, &log->fn));
-        if (window_failed) { return; }
-        imgui = std::make_unique<DearImGuiContext>(window->window(), imgui_failed,
-                                                   DearImGuiContext::no_ini_file | DearImGuiContext::custom_cursors);
-        if (imgui_failed) { return; }
-        imgui_set_style(false);
-        imgui->register_main_font(fs::path(PELMORA_RESOURCES_DIR) / "fonts", "Lato-Semibold.ttf", 16.f, true, log->fn);
-        resources = std::make_unique<app::Resources>(fs::path(PELMORA_RESOURCES_DIR), log->fn);
+        Spec spec;
+        spec.width = 1280;
+        spec.height = 800;
+        spec.msaa_samples = 0;
+        spec.title = "Pelmora information windows test";
+        spec.fonts_folder = fs::path(PELMORA_RESOURCES_DIR) / "fonts";
+        open_window(spec);
+        if (window_failed || imgui_failed) { return; }
+        resources = std::make_unique<ui::Resources>(fs::path(PELMORA_RESOURCES_DIR), log->fn);
     }
     static void TearDownTestSuite()
     {
         resources.reset();
-        imgui.reset();
-        window.reset();
-        log.reset();
-    }
-    void SetUp() override
-    {
-        ASSERT_FALSE(window_failed);
-        ASSERT_FALSE(imgui_failed);
+        close_window();
     }
 
-    static void frame(const std::function<void()>& body) { frame_with_mouse(nullptr, false, body); }
-
-    /// A frame whose mouse is at `mouse` with the left button `down` (no pointer event goes through
-    /// the X server, which other window tests share): written between the back end's frame start,
-    /// which polls the real pointer, and the library's.
-    static void frame_with_mouse(const ImVec2* mouse, bool down, const std::function<void()>& body)
-    {
-        glfwPollEvents();
-        const auto [w, h] = window->framebuffer_size();
-        glViewport(0, 0, w, h);
-        const auto& bg = gui_style::get_default_main_background_color();
-        glClearColor(bg[0], bg[1], bg[2], bg[3]);
-        glClear(GL_COLOR_BUFFER_BIT);
-        if (!mouse) { imgui->new_frame(); }
-        else
-        {
-            gui::rebuild_font_atlas_if_needed();
-            ImGui_ImplOpenGL3_NewFrame();
-            ImGui_ImplGlfw_NewFrame();
-            ImGuiIO& io = ImGui::GetIO();
-            io.MousePos = *mouse;
-            io.MouseDown[0] = down;
-            ImGui::NewFrame();
-        }
-        body();
-        imgui->render();
-    }
+    /// A frame with the real pointer and keys.
+    static void frame(const std::function<void()>& body) { UiWindow::frame(nullptr, body); }
 
     /// Hover, press and release at `at`; `draw` runs in each of the three frames and returns
     /// what the window's visit returned. The visit's answer of the last frame.
@@ -107,8 +64,8 @@ protected:
         bool answer = true;
         for (bool down : {false, true, false})
         {
-            frame_with_mouse(&at, down, [&] { answer = draw(); });
-            glfwSwapBuffers(window->window());
+            UiWindow::frame(test::pointer(at, down), [&] { answer = draw(); });
+            present();
         }
         return answer;
     }
@@ -122,30 +79,9 @@ protected:
         return ImVec2(bar.Max.x - ImGui::GetStyle().FramePadding.x - size / 2.f, (bar.Min.y + bar.Max.y) / 2.f);
     }
 
-    /// The back buffer as a PNG file in the test folder (rows flipped to top-down).
-    static void save_png(const char* name)
-    {
-        const auto [w, h] = window->framebuffer_size();
-        std::vector<unsigned char> pixels(static_cast<std::size_t>(w) * h * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        std::vector<unsigned char> flipped(pixels.size());
-        const std::size_t row = static_cast<std::size_t>(w) * 4;
-        for (int y = 0; y < h; ++y)
-        {
-            std::copy_n(pixels.data() + static_cast<std::size_t>(h - 1 - y) * row, row, flipped.data() + y * row);
-        }
-        for (std::size_t i = 3; i < flipped.size(); i += 4) { flipped[i] = 255; }
-        EXPECT_EQ(lodepng::encode(name, flipped, static_cast<unsigned>(w), static_cast<unsigned>(h)), 0u);
-    }
+    static void save_png(const char* name) { save_back_buffer(name); }
 
-    static inline std::unique_ptr<test::LogRecorder> log;
-    static inline std::unique_ptr<GLFWWindowContext> window;
-    static inline std::unique_ptr<DearImGuiContext> imgui;
-    static inline std::unique_ptr<app::Resources> resources;
-    static inline bool window_failed = true;
-    static inline bool imgui_failed = true;
-    static inline unsigned back_framebuffer = 0;
+    static inline std::unique_ptr<ui::Resources> resources;
 };
 
 }  // namespace
@@ -154,16 +90,16 @@ TEST_F(InfoWindowsOnScreen, AboutWindow)
 {
     ASSERT_TRUE(resources->all_found);
     ASSERT_NE(resources->get_extra_fonts(), nullptr);
-    const URLs urls("www.pelmora.app");
-    AboutWindow about;
+    const ui::URLs urls("www.pelmora.app");
+    ui::AboutWindow about;
     for (int i = 0; i < 6; ++i)
     {
-        frame([&] { EXPECT_TRUE(about.ui_visit(*resources, AboutWindow::Input{urls}, log->fn)); });
+        frame([&] { EXPECT_TRUE(about.ui_visit(*resources, ui::AboutWindow::Input{urls}, log->fn)); });
         if (i == 5) { save_png("about_window.png"); }
-        glfwSwapBuffers(window->window());
+        present();
     }
     // Centred on the screen, and wide enough for the 48-font-size text region.
-    const ImGuiWindow* w = ImGui::FindWindowByName(AboutWindow::title().c_str());
+    const ImGuiWindow* w = ImGui::FindWindowByName(ui::AboutWindow::title().c_str());
     ASSERT_NE(w, nullptr);
     EXPECT_NEAR(w->Pos.x + w->Size.x / 2.f, 640.f, 1.f);
     EXPECT_NEAR(w->Pos.y + w->Size.y / 2.f, 400.f, 1.f);
@@ -173,20 +109,19 @@ TEST_F(InfoWindowsOnScreen, AboutWindow)
     ASSERT_EQ(GImGui->TabBars.GetMapSize(), 1);
     const ImGuiTabBar* bar = GImGui->TabBars.GetByIndex(0);
     ASSERT_EQ(bar->Tabs.Size, 2);
-    const ImVec2 tab(bar->BarRect.Min.x + bar->Tabs[1].Offset + bar->Tabs[1].Width / 2.f,
-                     (bar->BarRect.Min.y + bar->BarRect.Max.y) / 2.f);
-    const auto draw = [&] { return about.ui_visit(*resources, AboutWindow::Input{urls}, log->fn); };
+    const ImVec2 tab(bar->BarRect.Min.x + bar->Tabs[1].Offset + bar->Tabs[1].Width / 2.f, (bar->BarRect.Min.y + bar->BarRect.Max.y) / 2.f);
+    const auto draw = [&] { return about.ui_visit(*resources, ui::AboutWindow::Input{urls}, log->fn); };
     EXPECT_TRUE(click(tab, draw));
     for (int i = 0; i < 3; ++i)
     {
         frame([&] { EXPECT_TRUE(draw()); });
         if (i == 2) { save_png("about_window_third_parties.png"); }
-        glfwSwapBuffers(window->window());
+        present();
     }
     EXPECT_EQ(GImGui->TabBars.GetByIndex(0)->SelectedTabId, GImGui->TabBars.GetByIndex(0)->Tabs[1].ID);
 
     // Its close button closes it.
-    EXPECT_FALSE(click(close_button(AboutWindow::title().c_str()), draw));
+    EXPECT_FALSE(click(close_button(ui::AboutWindow::title().c_str()), draw));
 }
 
 TEST_F(InfoWindowsOnScreen, UpdateWindowAgainstALocalServerAndFramesThatNeverWait)
@@ -195,7 +130,7 @@ TEST_F(InfoWindowsOnScreen, UpdateWindowAgainstALocalServerAndFramesThatNeverWai
     test::HttpServer good("{\"version\": " + std::to_string(newer) + ", \"version_str\": \"1.0.18\"}");
     test::HttpServer silent("", test::HttpServer::Behaviour::Silent);
     stdutils::async::Worker worker("Val", &log->fn);
-    const URLs urls(good.host());
+    const ui::URLs urls(good.host());
     PersistentSettings settings;
 
     // Against a server that never answers: the window shows the request under way while the
@@ -203,7 +138,7 @@ TEST_F(InfoWindowsOnScreen, UpdateWindowAgainstALocalServerAndFramesThatNeverWai
     {
         CheckUpdates checker(worker, silent.host(), log->fn);
         checker.send_server_request(CheckUpdates::Origin::UserRequest);
-        CheckUpdatesWindow window_ui;
+        ui::CheckUpdatesWindow window_ui;
         bool show = false;
         std::size_t frames = 0;
         Clock::duration longest{};
@@ -213,32 +148,32 @@ TEST_F(InfoWindowsOnScreen, UpdateWindowAgainstALocalServerAndFramesThatNeverWai
             const auto f0 = Clock::now();
             frame([&] {
                 show = show || checker.open_the_window_please();
-                if (show) { show = window_ui.ui_visit(CheckUpdatesWindow::Input{urls, checker}, settings); }
+                if (show) { show = window_ui.ui_visit(ui::CheckUpdatesWindow::Input{urls, checker}, settings); }
             });
             if (frames == 10) { save_png("update_window_ongoing.png"); }
-            glfwSwapBuffers(window->window());
+            present();
             if (frames != 10) { longest = std::max(longest, Clock::now() - f0); }  // not the screenshot
             ++frames;
         }
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
         std::printf("frames while the update check waited on a silent server: %zu in %.0f ms (%.0f per second), "
                     "longest frame %.1f ms\n",
-                    frames, ms, 1000.0 * static_cast<double>(frames) / ms,
-                    std::chrono::duration<double, std::milli>(longest).count());
+                    frames, ms, 1000.0 * static_cast<double>(frames) / ms, std::chrono::duration<double, std::milli>(longest).count());
         EXPECT_EQ(checker.server_response().version, -3);
         EXPECT_GT(frames, 100u);
         EXPECT_TRUE(show);
-        frame([&] { window_ui.ui_visit(CheckUpdatesWindow::Input{urls, checker}, settings); });
+        frame([&] { window_ui.ui_visit(ui::CheckUpdatesWindow::Input{urls, checker}, settings); });
         save_png("update_window_no_response.png");
-        glfwSwapBuffers(window->window());
-        EXPECT_FALSE(click(close_button("Check for updates..."),
-                           [&] { return window_ui.ui_visit(CheckUpdatesWindow::Input{urls, checker}, settings); }));
+        present();
+        EXPECT_FALSE(click(close_button("Check for updates..."), [&] {
+            return window_ui.ui_visit(ui::CheckUpdatesWindow::Input{urls, checker}, settings);
+        }));
     }
 
     // A start-up check that finds a newer version opens the window with it.
     CheckUpdates checker(worker, good.host(), log->fn);
     checker.send_server_request(CheckUpdates::Origin::Startup);
-    CheckUpdatesWindow window_ui;
+    ui::CheckUpdatesWindow window_ui;
     bool show = false;
     const auto t0 = Clock::now();
     int frames_shown = 0;
@@ -249,18 +184,18 @@ TEST_F(InfoWindowsOnScreen, UpdateWindowAgainstALocalServerAndFramesThatNeverWai
             if (show)
             {
                 ++frames_shown;
-                EXPECT_TRUE(window_ui.ui_visit(CheckUpdatesWindow::Input{urls, checker}, settings));
+                EXPECT_TRUE(window_ui.ui_visit(ui::CheckUpdatesWindow::Input{urls, checker}, settings));
             }
         });
         if (frames_shown == 6) { save_png("update_window_new_version.png"); }
-        glfwSwapBuffers(window->window());
+        present();
     }
     EXPECT_EQ(frames_shown, 6);
     EXPECT_EQ(checker.server_response().version_str, "1.0.18");
 
     // Unticking the checkbox turns the start-up check off. Its place is found by hovering down the
     // window until the library reports the checkbox (its id: the label inside the table "updates").
-    const auto draw = [&] { return window_ui.ui_visit(CheckUpdatesWindow::Input{urls, checker}, settings); };
+    const auto draw = [&] { return window_ui.ui_visit(ui::CheckUpdatesWindow::Input{urls, checker}, settings); };
     ImGuiWindow* w = ImGui::FindWindowByName("Check for updates...");
     ASSERT_NE(w, nullptr);
     const ImGuiID checkbox = ImHashStr("Automatically check for updates at startup", 0, w->GetIDNoKeepAlive("updates"));
@@ -268,8 +203,8 @@ TEST_F(InfoWindowsOnScreen, UpdateWindowAgainstALocalServerAndFramesThatNeverWai
     for (float y = w->Pos.y; y < w->Pos.y + w->Size.y && !found; y += 4.f)
     {
         const ImVec2 at(w->Pos.x + 0.4f * w->Size.x, y);
-        frame_with_mouse(&at, false, [&] { draw(); });
-        glfwSwapBuffers(window->window());
+        UiWindow::frame(test::pointer(at), [&] { draw(); });
+        present();
         if (GImGui->HoveredId == checkbox) { found = at; }
     }
     ASSERT_TRUE(found.has_value());

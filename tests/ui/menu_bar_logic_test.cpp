@@ -4,14 +4,14 @@
 
 #include <gtest/gtest.h>
 
-using namespace menu_bar;
+using namespace ui::menu_bar;
 
 TEST(MenuBarLogic, ClickPrecedence)
 {
     struct Case
     {
         FileClicks clicks;
-        int code;
+        Action code;
     };
     const Case cases[] = {
         {{}, Action::None},
@@ -39,24 +39,24 @@ TEST(MenuBarLogic, ShortcutsAndMenus)
     struct Case
     {
         const char* what;
-        int file_code, help_code;
+        Action file_code, help_code;
         Shortcuts keys;
         Input input;
-        int code;
+        Action code;
     };
     const Case cases[] = {
-        {"nothing", 0, 0, {}, idle, Action::None},
+        {"nothing", Action::None, Action::None, {}, idle, Action::None},
         {"Ctrl+Q over everything", Action::Open, Action::About, {true, true, true, true}, done, Action::Quit},
-        {"Ctrl+Q while computing", 0, 0, {.quit = true}, computing, Action::Quit},
-        {"Ctrl+Q with the menus disabled", 0, 0, {.quit = true}, disabled, Action::Quit},
-        {"Ctrl+E before Ctrl+S", 0, 0, {.export_png = true, .save = true}, done, Action::ExportPng},
-        {"Ctrl+S when saving is possible", Action::Open, 0, {.save = true, .open = true}, done, Action::SaveSvg},
-        {"Ctrl+S without a result does nothing", 0, 0, {.save = true}, idle, Action::None},
-        {"Ctrl+E without a result falls to Ctrl+O", 0, 0, {.export_png = true, .open = true}, idle, Action::Open},
-        {"Ctrl+O over a menu click", Action::Settings, 0, {.open = true}, idle, Action::Open},
-        {"Ctrl+O with the menus disabled", 0, 0, {.open = true}, disabled, Action::None},
+        {"Ctrl+Q while computing", Action::None, Action::None, {.quit = true}, computing, Action::Quit},
+        {"Ctrl+Q with the menus disabled", Action::None, Action::None, {.quit = true}, disabled, Action::Quit},
+        {"Ctrl+E before Ctrl+S", Action::None, Action::None, {.export_png = true, .save = true}, done, Action::ExportPng},
+        {"Ctrl+S when saving is possible", Action::Open, Action::None, {.save = true, .open = true}, done, Action::SaveSvg},
+        {"Ctrl+S without a result does nothing", Action::None, Action::None, {.save = true}, idle, Action::None},
+        {"Ctrl+E without a result falls to Ctrl+O", Action::None, Action::None, {.export_png = true, .open = true}, idle, Action::Open},
+        {"Ctrl+O over a menu click", Action::Settings, Action::None, {.open = true}, idle, Action::Open},
+        {"Ctrl+O with the menus disabled", Action::None, Action::None, {.open = true}, disabled, Action::None},
         {"file menu before help menu", Action::Close, Action::About, {}, done, Action::Close},
-        {"help menu alone", 0, Action::CheckUpdates, {}, idle, Action::CheckUpdates},
+        {"help menu alone", Action::None, Action::CheckUpdates, {}, idle, Action::CheckUpdates},
     };
     for (const Case& c : cases) { EXPECT_EQ(frame_code(c.file_code, c.help_code, c.keys, c.input), c.code) << c.what; }
 }
@@ -65,10 +65,40 @@ TEST(MenuBarLogic, OpenAndCloseAreRefusedWhileComputing)
 {
     const Input idle{.menus_enabled = true, .project_open = true, .computation_in_progress = false, .can_save = true};
     const Input computing{.menus_enabled = true, .project_open = true, .computation_in_progress = true, .can_save = false};
-    for (int code = 0; code <= 9; ++code)
+    for (int value = 0; value <= 9; ++value)
     {
+        const auto code = static_cast<Action>(value);
         const bool refused = code == Action::Open || code == Action::Close;
-        EXPECT_EQ(outcome(code, computing), refused ? Outcome::RefuseComputing : Outcome::Return) << code;
-        EXPECT_EQ(outcome(code, idle), code == Action::Open ? Outcome::OpenDialog : Outcome::Return) << code;
+        EXPECT_EQ(outcome(code, computing), refused ? Outcome::RefuseComputing : Outcome::Return) << value;
+        EXPECT_EQ(outcome(code, idle), code == Action::Open ? Outcome::OpenDialog : Outcome::Return) << value;
+    }
+}
+
+TEST(MenuBarLogic, WindowActionsSetTheirFlags)
+{
+    struct Case
+    {
+        Action action;
+        bool is_window;
+        ui::OpenWindows after;  // from save open
+    };
+    const Case cases[] = {
+        {Action::About, true, {.about = true, .save_svg = true}},
+        {Action::Settings, true, {.settings = true, .save_svg = true}},
+        {Action::SaveSvg, true, {.save_svg = true}},
+        {Action::ExportPng, true, {.export_png = true}},
+        {Action::Open, false, {.save_svg = true}},
+        {Action::Close, false, {.save_svg = true}},
+        {Action::Quit, false, {.save_svg = true}},
+        {Action::CheckUpdates, false, {.save_svg = true}},
+    };
+    for (const Case& c : cases)
+    {
+        ui::OpenWindows windows{.save_svg = true};
+        EXPECT_EQ(open_window(c.action, windows), c.is_window) << static_cast<int>(c.action);
+        EXPECT_EQ(windows.about, c.after.about) << static_cast<int>(c.action);
+        EXPECT_EQ(windows.settings, c.after.settings) << static_cast<int>(c.action);
+        EXPECT_EQ(windows.save_svg, c.after.save_svg) << static_cast<int>(c.action);
+        EXPECT_EQ(windows.export_png, c.after.export_png) << static_cast<int>(c.action);
     }
 }

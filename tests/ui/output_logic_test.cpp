@@ -8,7 +8,7 @@
 
 #include <string>
 
-using namespace output;
+using namespace ui::output;
 
 namespace {
 
@@ -74,7 +74,8 @@ TEST(OutputLogic, PreviewLayoutFitsTheImageInAFifthOfTheViewport)
 TEST(OutputLogic, SaveRequestFollowsThePreviewToggles)
 {
     float stroke_width = 2.5f;
-    PreviewSettings p = make_preview_settings(1, false, false, {1, 0, 0, 1}, {0, 0, 1, 1}, {0, 1, 0, 1}, &stroke_width, 0.2f);
+    PreviewSettings p =
+        make_preview_settings(renderer::PathStyle::FilledWithOutline, false, false, {1, 0, 0, 1}, {0, 0, 1, 1}, {0, 1, 0, 1}, 0.2f);
     const SVGFileSettings file{true, 4, 2};
     const SourceCoordinates coords{300, 200, 10, 20, 0.5};
     struct Case
@@ -117,12 +118,15 @@ TEST(OutputLogic, PreviewSettingsFromPathStyleAndBackgroundPolicy)
         bool outline, fill, hidden;
     };
     const Case cases[] = {
-        {0, false, false, true, false, false}, {1, false, true, true, true, true},
-        {2, true, false, false, true, true},   {2, false, false, false, true, false},
+        {0, false, false, true, false, false},
+        {1, false, true, true, true, true},
+        {2, true, false, false, true, true},
+        {2, false, false, false, true, false},
     };
     for (const auto& c : cases)
     {
-        const PreviewSettings p = make_preview_settings(c.style, c.force, c.checkerboard, {}, {}, {}, nullptr, 0.3f);
+        const PreviewSettings p =
+            make_preview_settings(static_cast<renderer::PathStyle>(c.style), c.force, c.checkerboard, {}, {}, {}, 0.3f);
         EXPECT_EQ(p.show_outline, c.outline);
         EXPECT_EQ(p.show_fill, c.fill);
         EXPECT_EQ(p.background_hidden, c.hidden);
@@ -215,18 +219,19 @@ TEST(OutputLogic, ExportLogLine)
 {
     EXPECT_EQ(export_log_line("PNG", "/tmp/a \"b\".png", 1200, 800, antialiasing_settings(2)),
               "Exported PNG file \"/tmp/a \\\"b\\\".png\" (size:1200x800; ssaa:2x; msaa:4)");
-    EXPECT_EQ(export_log_line("PNG", "x.png", 300, 200, antialiasing_settings(0)), "Exported PNG file \"x.png\" (size:300x200; ssaa:1x; msaa:0)");
+    EXPECT_EQ(export_log_line("PNG", "x.png", 300, 200, antialiasing_settings(0)),
+              "Exported PNG file \"x.png\" (size:300x200; ssaa:1x; msaa:0)");
 }
 
 TEST(VectorFile, FormatNamesAndExtensions)
 {
-    using vector_file::Format;
-    EXPECT_EQ(vector_file::format_to_str(Format::SVG), "SVG");
-    EXPECT_EQ(vector_file::format_to_str(static_cast<Format>(1)), "Unknown");
-    EXPECT_EQ(vector_file::format_from_str("SVG"), Format::SVG);
-    EXPECT_EQ(static_cast<int>(vector_file::format_from_str("svg")), 1);
-    EXPECT_EQ(vector_file::main_file_extension(Format::SVG), ".svg");
-    EXPECT_EQ(vector_file::file_extensions(Format::SVG).size(), 1u);
-    EXPECT_TRUE(vector_file::file_extensions(static_cast<Format>(1)).empty());
-    EXPECT_EQ(vector_file::all_file_extensions().size(), 1u);
+    using ui::vector_file::Format;
+    EXPECT_EQ(ui::vector_file::format_to_str(Format::SVG), "SVG");
+    EXPECT_EQ(ui::vector_file::format_to_str(static_cast<Format>(1)), "Unknown");
+    EXPECT_EQ(ui::vector_file::format_from_str("SVG"), Format::SVG);
+    EXPECT_EQ(static_cast<int>(ui::vector_file::format_from_str("svg")), 1);
+    EXPECT_EQ(ui::vector_file::main_file_extension(Format::SVG), ".svg");
+    EXPECT_EQ(ui::vector_file::file_extensions(Format::SVG).size(), 1u);
+    EXPECT_TRUE(ui::vector_file::file_extensions(static_cast<Format>(1)).empty());
+    EXPECT_EQ(ui::vector_file::all_file_extensions().size(), 1u);
 }

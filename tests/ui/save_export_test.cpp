@@ -1,62 +1,12 @@
-// The save window's title rules and request, the SVG save through the save dialog (a stand-in
-// zenity answers), and the atomic image write. No display needed.
+// The save window's title rules and request. No display needed (the SVG save and the atomic image
+// write are the application's: tests/app/output_files_test.cpp).
 
-#include "ui/export_rendering_window.h"
 #include "ui/save_svg_window.h"
 
-#include "bitmap/io/image_io.h"
 #include "renderer/graphics_hub.h"
 #include "settings/persistent_settings.h"
-#include "stdutils/io.h"
-#include "tests/support/log_recorder.h"
-#include "tests/support/standin.h"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
-#include <sys/stat.h>
-
-namespace fs = std::filesystem;
-
-namespace {
-
-std::string read_all(const fs::path& p)
-{
-    std::ifstream in(p, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-struct TempDir
-{
-    TempDir()
-    {
-        std::string templ = (fs::temp_directory_path() / "pelmora-save-XXXXXX").string();
-        path = ::mkdtemp(templ.data());
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::permissions(path, fs::perms::owner_all, ec);
-        fs::remove_all(path, ec);
-    }
-    fs::path path;
-};
-
-SaveSVG::Paths one_square()
-{
-    SaveSVG::Paths paths;
-    shapes::CubicBezierPath<shapes::Vect2d<double>> square;
-    square.closed = true;
-    for (const auto& p : std::initializer_list<shapes::Vect2d<double>>{{10, 10}, {40, 10}, {60, 10}, {90, 10}, {90, 40}, {90, 60},
-                                                                         {90, 90}, {60, 90}, {40, 90}, {10, 90}, {10, 60}, {10, 40}})
-    {
-        square.control_points.push_back(p);
-    }
-    paths.push_back(std::move(square));
-    return paths;
-}
-
-}  // namespace
 
 TEST(SaveSVGWindow, TitleFollowsTheSourceFilenameFlag)
 {
@@ -64,10 +14,11 @@ TEST(SaveSVGWindow, TitleFollowsTheSourceFilenameFlag)
     bool show_preview = true;
     float stroke_width = 1.5f;
     PersistentSettings settings;
-    const PreviewSettings preview = output::make_preview_settings(1, true, false, {}, {}, {}, &stroke_width, 0.2f);
+    const ui::PreviewSettings preview =
+        ui::output::make_preview_settings(renderer::PathStyle::FilledWithOutline, true, false, {}, {}, {}, 0.2f);
 
     settings.svg_file_use_source_filename_as_title = true;
-    SaveSVGWindow on(hub, 0, nullptr, preview, settings, "/pictures/photo.jpeg", &show_preview);
+    ui::SaveSVGWindow on(hub, 0, nullptr, preview, settings, "/pictures/photo.jpeg", &show_preview);
     EXPECT_EQ(on.source_file_stem(), "photo");
     EXPECT_EQ(on.title(), "photo");
     on.clear_title();
@@ -77,7 +28,7 @@ TEST(SaveSVGWindow, TitleFollowsTheSourceFilenameFlag)
     settings.svg_file_use_source_filename_as_title = false;
     settings.svg_file_indentation = 4;
     settings.svg_file_fp_fixed_precision = 0;
-    SaveSVGWindow off(hub, 0, nullptr, preview, settings, "/pictures/photo.jpeg", &show_preview);
+    ui::SaveSVGWindow off(hub, 0, nullptr, preview, settings, "/pictures/photo.jpeg", &show_preview);
     EXPECT_EQ(off.title(), "");
     EXPECT_EQ(off.file_settings().indentation, 4);
     EXPECT_EQ(off.file_settings().fp_fixed_precision, 0);
@@ -86,89 +37,11 @@ TEST(SaveSVGWindow, TitleFollowsTheSourceFilenameFlag)
     EXPECT_EQ(off.title(), "My drawing");
 
     // Moving the window keeps its actions working on the moved object.
-    SaveSVGWindow moved(std::move(off));
+    ui::SaveSVGWindow moved(std::move(off));
     EXPECT_EQ(moved.title(), "My drawing");
     const SaveSVG::Input request = moved.make_save_request({300, 200, 0, 0, 1}, stroke_width);
     EXPECT_EQ(request.title, "My drawing");
     EXPECT_FALSE(request.background.has_value());
     EXPECT_EQ(request.indentation, 4);
     EXPECT_EQ(request.stroke_width, 1.5f);
-}
-
-TEST(SaveSVGFile, DialogArgumentsExtensionAndFailures)
-{
-    TempDir dir;
-    const SaveSVG::Paths paths = one_square();
-    SaveSVG::Input request;
-    request.width = 100;
-    request.height = 100;
-    SaveSVGFileInput input;
-    input.source_file_name = "/pictures/photo.jpeg";
-    input.paths = &paths;
-
-    struct Case
-    {
-        const char* what;
-        std::string answer;  // what the dialog prints
-        int exit_code;
-        fs::path written;    // empty: nothing written
-        bool result;
-        bool alert;
-    };
-    const Case cases[] = {
-        {"with extension", (dir.path / "a.svg").string(), 0, dir.path / "a.svg", true, false},
-        {"without extension", (dir.path / "b").string(), 0, dir.path / "b.svg", true, false},
-        {"cancelled", "", 1, {}, false, false},
-        {"folder cannot be written", (dir.path / "missing" / "c.svg").string(), 0, {}, false, true},
-    };
-    for (const auto& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        test::StandIns standins;
-        standins.write("zenity", c.answer + "\n", c.exit_code);
-        test::LogRecorder rec;
-        EXPECT_EQ(save_svg_request_to_file(request, input, rec.fn), c.result);
-        const auto calls = standins.calls("zenity");
-        ASSERT_GE(calls.size(), 1u);
-        EXPECT_EQ(calls[0], (std::vector<std::string>{"--file-selection", "--save", "--title=Save SVG file", "--file-filter=SVG file | *.svg",
-                                                      "--filename=photo.svg", "--confirm-overwrite"}));
-        EXPECT_EQ(calls.size(), c.alert ? 2u : 1u);
-        if (c.alert)
-        {
-            EXPECT_EQ(calls[1][0], "--error");
-            EXPECT_TRUE(rec.has(1, "Failed to save SVG file \"" + c.answer + "\"")) << rec.dump();
-        }
-        if (!c.written.empty())
-        {
-            EXPECT_NE(read_all(c.written).find("<path"), std::string::npos);
-            EXPECT_TRUE(rec.has(3, "Saved SVG file \"" + c.written.string() + "\"")) << rec.dump();
-        }
-    }
-    EXPECT_EQ(default_svg_file_name(""), fs::path("image.svg"));
-}
-
-TEST(SaveImageAtomically, AFailedWriteKeepsTheExistingFile)
-{
-    TempDir dir;
-    const fs::path target = dir.path / "out.png";
-    std::ofstream(target, std::ios::binary) << "previous export";
-    test::LogRecorder rec;
-
-    // An image the encoder refuses: the old file stays (a direct write would have emptied it).
-    EXPECT_FALSE(save_image_atomically(bitmap::io::Format::PNG, target, bitmap::Image<bitmap::ColorPixel>(), rec.fn));
-    EXPECT_EQ(read_all(target), "previous export");
-
-    // A read-only file is refused and left as it is.
-    fs::permissions(target, fs::perms::owner_read);
-    bitmap::Image<bitmap::ColorPixel> image(3, 2);
-    EXPECT_FALSE(save_image_atomically(bitmap::io::Format::PNG, target, image, rec.fn));
-    EXPECT_EQ(read_all(target), "previous export");
-
-    // A writable one is replaced by the complete PNG, and no temporary file is left.
-    fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_TRUE(save_image_atomically(bitmap::io::Format::PNG, target, image, rec.fn));
-    const auto back = bitmap::io::read_png(target, rec.fn);
-    EXPECT_EQ(back.width(), 3u);
-    EXPECT_EQ(back.height(), 2u);
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path), fs::directory_iterator()), 1);
 }

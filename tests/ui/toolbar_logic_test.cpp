@@ -3,18 +3,20 @@
 
 #include "ui/toolbar_logic.h"
 
+#include "settings/persistent_settings.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-using namespace toolbar;
+using namespace ui::toolbar;
 
 TEST(ToolbarLogic, ViewModeTransitions)
 {
     struct Case
     {
         ViewControl control;
-        int i_before, c_before, i_after, c_after;
+        int i_before, c_before, i_after, c_after;  // 0 hidden, 1 split, 2 shown
     };
     const Case cases[] = {
         {ViewControl::Split, 1, 1, 2, 2},
@@ -32,25 +34,26 @@ TEST(ToolbarLogic, ViewModeTransitions)
     };
     for (const Case& c : cases)
     {
-        int i = c.i_before, v = c.c_before;
+        auto i = static_cast<ViewMode>(c.i_before), v = static_cast<ViewMode>(c.c_before);
         apply_view_transition(c.control, i, v);
-        EXPECT_EQ(i, c.i_after) << static_cast<int>(c.control) << " from " << c.i_before << "," << c.c_before;
-        EXPECT_EQ(v, c.c_after) << static_cast<int>(c.control) << " from " << c.i_before << "," << c.c_before;
+        EXPECT_EQ(i, static_cast<ViewMode>(c.i_after)) << static_cast<int>(c.control) << " from " << c.i_before << "," << c.c_before;
+        EXPECT_EQ(v, static_cast<ViewMode>(c.c_after)) << static_cast<int>(c.control) << " from " << c.i_before << "," << c.c_before;
     }
 
     // S twice from the reset state (1, 1): (2, 2) then (1, 1). F from a hidden source shows it
     // and hides the contours; F again swaps back.
-    int i = 1, v = 1;
+    using enum ViewMode;
+    ViewMode i = Split, v = Split;
     apply_view_transition(ViewControl::Split, i, v);
-    EXPECT_EQ(std::make_pair(i, v), std::make_pair(2, 2));
+    EXPECT_EQ(std::make_pair(i, v), std::make_pair(Shown, Shown));
     apply_view_transition(ViewControl::Split, i, v);
-    EXPECT_EQ(std::make_pair(i, v), std::make_pair(1, 1));
-    i = 0;
-    v = 2;
+    EXPECT_EQ(std::make_pair(i, v), std::make_pair(Split, Split));
+    i = Hidden;
+    v = Shown;
     apply_view_transition(ViewControl::Flip, i, v);
-    EXPECT_EQ(std::make_pair(i, v), std::make_pair(2, 0));
+    EXPECT_EQ(std::make_pair(i, v), std::make_pair(Shown, Hidden));
     apply_view_transition(ViewControl::Flip, i, v);
-    EXPECT_EQ(std::make_pair(i, v), std::make_pair(0, 2));
+    EXPECT_EQ(std::make_pair(i, v), std::make_pair(Hidden, Shown));
 }
 
 TEST(ToolbarLogic, ZoomPrecedenceIsFitActualOutIn)
@@ -58,11 +61,12 @@ TEST(ToolbarLogic, ZoomPrecedenceIsFitActualOutIn)
     struct Case
     {
         bool fit, actual, out, in;
-        int command;
+        ZoomCommand command;
     };
     const Case cases[] = {
-        {false, false, false, false, 0}, {true, true, true, true, 2}, {false, true, true, true, 1},
-        {false, false, true, true, 4},   {false, false, false, true, 3}, {true, false, false, true, 2},
+        {false, false, false, false, ZoomCommand::None},    {true, true, true, true, ZoomCommand::Fit},
+        {false, true, true, true, ZoomCommand::ActualSize}, {false, false, true, true, ZoomCommand::ZoomOut},
+        {false, false, false, true, ZoomCommand::ZoomIn},   {true, false, false, true, ZoomCommand::Fit},
     };
     for (const Case& c : cases)
     {
@@ -76,7 +80,7 @@ TEST(ToolbarLogic, ZoomPrecedenceIsFitActualOutIn)
         Pickers pickers;
         end_frame(state, pickers, fired, 50, 50);
         EXPECT_EQ(state.zoom_command, c.command);
-        EXPECT_EQ((state.changes & Changes::Zoom) != 0, c.command != 0);
+        EXPECT_EQ((state.changes & Changes::Zoom) != 0, c.command != ZoomCommand::None);
     }
 }
 
@@ -109,47 +113,51 @@ TEST(ToolbarLogic, PipettesArmOneAtATimeAndDeliverToTheArmedPicker)
 {
     State state;
     Pickers pickers;
-    pickers.set_armed(1, true);
-    pickers.set_armed(2, true);
+    pickers.set_armed(PickerDestination::Background, true);
+    pickers.set_armed(PickerDestination::Segmentation, true);
     EXPECT_FALSE(pickers.background.pipette_armed);
     EXPECT_TRUE(pickers.segmentation.pipette_armed);
     end_frame(state, pickers, {}, 50, 50);
-    EXPECT_EQ(state.color_picker_destination, 2);
+    EXPECT_EQ(state.color_picker_destination, PickerDestination::Segmentation);
 
-    // The pipette's colour goes to the segmentation picker; it changed, so 0x8 and the stroke and
-    // fill colours follow.
-    Input input;
-    input.picked_color = Color{0.2f, 0.4f, 0.6f, 1.f};
-    begin_frame(state, pickers, input);
-    EXPECT_FALSE(input.picked_color.has_value());
-    EXPECT_TRUE(pickers.segmentation.picked_this_frame);
-    end_frame(state, pickers, {}, 50, 50);
+    // The pipette's colour goes to the segmentation picker at once; it changed, so 0x8 and the
+    // stroke and fill colours follow; the pipette stays armed.
+    state.changes = 0;
+    EXPECT_EQ(take_picked_color(state, pickers, Color{0.2f, 0.4f, 0.6f, 1.f}, false),
+              Changes::SegmentationColor | Changes::StrokeColor | Changes::FillColor);
     EXPECT_EQ(state.changes, Changes::SegmentationColor | Changes::StrokeColor | Changes::FillColor);
     EXPECT_EQ(state.segmentation_color, (Color{0.2f, 0.4f, 0.6f, 1.f}));
+    EXPECT_EQ(pickers.segmentation.color, state.segmentation_color);
     EXPECT_EQ(state.fill_color, state.segmentation_color);
+    EXPECT_TRUE(pickers.segmentation.pipette_armed);
+    state.changes = 0;
+    end_frame(state, pickers, {}, 50, 50);
+    EXPECT_EQ(state.changes, 0u) << "nothing left for the next frame";
 
     // Picking the current background colour again still counts (0x2) and disarms the other
-    // pipette; destination 0 drops the colour.
-    pickers.set_armed(1, true);
+    // pipette; destination none drops the colour.
+    pickers.set_armed(PickerDestination::Background, true);
     end_frame(state, pickers, {}, 50, 50);
-    ASSERT_EQ(state.color_picker_destination, 1);
+    ASSERT_EQ(state.color_picker_destination, PickerDestination::Background);
     pickers.segmentation.pipette_armed = true;  // as if armed again behind the rule's back
-    input.picked_color = state.background_color;
-    begin_frame(state, pickers, input);
-    end_frame(state, pickers, {}, 50, 50);
-    EXPECT_EQ(state.changes, Changes::BackgroundColor);
+    state.changes = 0;
+    EXPECT_EQ(take_picked_color(state, pickers, state.background_color, false), Changes::BackgroundColor);
     EXPECT_FALSE(pickers.segmentation.pipette_armed);
 
     pickers = {};
-    state.color_picker_destination = 0;
+    state.color_picker_destination = PickerDestination::None;
     const Color before = state.background_color;
-    input.picked_color = Color{1.f, 0.f, 0.f, 1.f};
-    begin_frame(state, pickers, input);
-    pickers.background.color = before;
-    pickers.segmentation.color = state.segmentation_color;
-    end_frame(state, pickers, {}, 50, 50);
+    state.changes = 0;
+    EXPECT_EQ(take_picked_color(state, pickers, Color{1.f, 0.f, 0.f, 1.f}, false), 0u);
+    EXPECT_EQ(state.background_color, before);
     EXPECT_EQ(state.changes, 0u);
-    EXPECT_FALSE(input.picked_color.has_value());
+
+    // On a grayscale image the segmentation picker takes the colour's grey.
+    pickers.set_armed(PickerDestination::Segmentation, true);
+    end_frame(state, pickers, {}, 50, 50);
+    take_picked_color(state, pickers, Color{0.9f, 0.3f, 0.f, 1.f}, true);
+    EXPECT_FLOAT_EQ(state.segmentation_color[0], 0.4f);
+    EXPECT_EQ(state.segmentation_color[0], state.segmentation_color[2]);
 }
 
 TEST(ToolbarLogic, CheckerboardGreysOutTheBackgroundPickerOnlyWithAProject)
@@ -157,7 +165,7 @@ TEST(ToolbarLogic, CheckerboardGreysOutTheBackgroundPickerOnlyWithAProject)
     State state;
     state.checkerboard_background = true;
     Pickers pickers;
-    pickers.set_armed(1, true);
+    pickers.set_armed(PickerDestination::Background, true);
     Input input;
     begin_frame(state, pickers, input);
     EXPECT_TRUE(pickers.background.enabled) << "no project";
@@ -195,29 +203,19 @@ TEST(ToolbarLogic, GrayscaleForcesTheSegmentationColourToGrey)
     EXPECT_EQ(state.changes & Changes::SegmentationColor, 0u);
 }
 
-TEST(ToolbarLogic, OneShotInputsAndViewModeBits)
+TEST(ToolbarLogic, ViewModeBitsAndFollowingColours)
 {
     State state;
     Pickers pickers;
-    Input input;
-    input.force_upscale = true;
-    input.apply_force_upscale = true;
-    begin_frame(state, pickers, input);
-    EXPECT_TRUE(state.upscale);
-    EXPECT_FALSE(input.apply_force_upscale);
-    state.upscale = false;
-    begin_frame(state, pickers, input);
-    EXPECT_FALSE(state.upscale) << "applied once";
-
     // Split and visibility in one frame: split wins; the view mode change disarms both pipettes.
-    pickers.set_armed(2, true);
+    pickers.set_armed(PickerDestination::Segmentation, true);
     Fired fired;
     fired.split = true;
     fired.contours_visibility = true;
     end_frame(state, pickers, fired, 50, 50);
     EXPECT_EQ(state.changes, Changes::ViewMode);
-    EXPECT_EQ(state.image_view, 2);
-    EXPECT_EQ(state.curve_fitting_view, 2);
+    EXPECT_EQ(state.image_view, ViewMode::Shown);
+    EXPECT_EQ(state.curve_fitting_view, ViewMode::Shown);
     EXPECT_FALSE(pickers.segmentation.pipette_armed);
 
     // Stroke follows again after it was set apart.
@@ -230,4 +228,65 @@ TEST(ToolbarLogic, OneShotInputsAndViewModeBits)
     end_frame(state, pickers, {}, 50, 50);
     EXPECT_EQ(state.changes, Changes::StrokeColor);
     EXPECT_EQ(state.stroke_color, state.segmentation_color);
+}
+
+TEST(ToolbarLogic, EditsFromTheColourSelectionWindow)
+{
+    const Color red{1.f, 0.f, 0.f, 1.f}, green{0.f, 1.f, 0.f, 1.f}, blue{0.f, 0.f, 1.f, 1.f};
+    struct Case
+    {
+        const char* what;
+        PathColorEdits edits;
+        std::uint32_t bits;
+        Color stroke, fill;
+        float width;
+    };
+    // From: segmentation red, stroke set apart in green, fill following (red), width 2.
+    const Case cases[] = {
+        {"nothing", {}, 0u, green, red, 2.f},
+        {"a fill colour edited while it follows: edited, then following again", {.fill_color = blue}, Changes::FillColor, green, red, 2.f},
+        {"the fill set apart, then edited", {.fill_color_follows = false, .fill_color = blue}, Changes::FillColor, green, blue, 2.f},
+        {"the stroke follows again", {.stroke_color_follows = true}, Changes::StrokeColor, red, red, 2.f},
+        {"the width", {.stroke_width_px = 3.5f}, Changes::StrokeWidth, green, red, 3.5f},
+        {"reset: default width, both follow", {.reset_to_defaults = true}, Changes::StrokeWidth | Changes::StrokeColor, red, red, 1.f},
+    };
+    for (const Case& c : cases)
+    {
+        State state;
+        state.segmentation_color = state.fill_color = red;
+        state.stroke_color = green;
+        state.stroke_color_follows = false;
+        state.preferences.stroke_width_px = 2.f;
+        EXPECT_EQ(apply_path_color_edits(state, c.edits, 1.f), c.bits) << c.what;
+        EXPECT_EQ(state.changes, c.bits) << c.what;
+        EXPECT_EQ(state.stroke_color, c.stroke) << c.what;
+        EXPECT_EQ(state.fill_color, c.fill) << c.what;
+        EXPECT_EQ(state.preferences.stroke_width_px, c.width) << c.what;
+    }
+}
+
+TEST(ToolbarLogic, PreferencesComeFromAndGoBackToTheSettings)
+{
+    PersistentSettings settings;
+    settings.vectorization_path_style = 0;
+    settings.vectorization_stroke_width_px = 2.5f;
+    settings.show_view_info = false;
+    settings.show_vectorization_nodes = true;
+    State state;
+    EXPECT_EQ(set_preferences(state, preferences_from(settings)),
+              Changes::PathStyle | Changes::StrokeWidth | Changes::ShowViewInfo | Changes::ShowVectorizationNodes);
+    EXPECT_EQ(state.preferences.path_style, renderer::PathStyle::OutlineOnly);
+    EXPECT_EQ(set_preferences(state, preferences_from(settings)), 0u) << "the same again";
+
+    // Another editor's stroke width: a bit only when it differs.
+    EXPECT_EQ(set_stroke_width(state, 2.5f), 0u);
+    EXPECT_EQ(set_stroke_width(state, 4.f), Changes::StrokeWidth);
+
+    PersistentSettings written;
+    store_preferences(state.preferences, written);
+    EXPECT_EQ(written.vectorization_path_style, 0);
+    EXPECT_EQ(written.vectorization_stroke_width_px, 4.f);
+    EXPECT_FALSE(written.show_view_info);
+    EXPECT_TRUE(written.show_vectorization_info);
+    EXPECT_TRUE(written.show_vectorization_nodes);
 }

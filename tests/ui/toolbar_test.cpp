@@ -1,36 +1,63 @@
 // The toolbar in a real window under Xvfb: layout, clicks and keys through Dear ImGui's input,
-// pickers and pipettes, the settings it writes, and a screenshot with the colour selection
+// pickers and pipettes, the preferences it keeps, and a screenshot with the colour selection
 // window.
 
 #include "settings/persistent_settings.h"
+#include "tests/support/gui/ui_window.h"
+#include "ui/color_selection_window.h"
 #include "ui/toolbar.h"
-#include "ui_test_window.h"
+
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 
 #include <iostream>
 
 namespace {
 
-using namespace ui_test;
-namespace Changes = toolbar::Changes;
+using test::centre;
+using test::FrameInput;
+using test::pointer;
+using ui::toolbar::PickerDestination;
+using ui::toolbar::ViewMode;
+using ui::toolbar::ZoomCommand;
+namespace Changes = ui::toolbar::Changes;
 
-class ToolbarWindow : public UiWindow
+class ToolbarWindow : public test::UiWindow
 {
 protected:
+    static void SetUpTestSuite()
+    {
+        Spec spec;
+        spec.fonts_folder = PELMORA_FONTS_DIR;
+        open_window(spec);
+    }
     void SetUp() override
     {
         UiWindow::SetUp();
-        bar = std::make_unique<Toolbar>(log->fn);
+        bar = std::make_unique<ui::Toolbar>(log->fn);
         bar->hard_reset(settings);
+        bar->set_preferences(ui::toolbar::preferences_from(settings));
+        input.color_selection_open = &color_selection_open;
         visit({});  // lays the windows out
     }
 
-    Toolbar::State visit(const FrameInput& in)
+    /// A frame of the toolbar, and of the colour selection window while it is open (as the
+    /// application draws it, its edits applied by the toolbar).
+    ui::Toolbar::State visit(const FrameInput& in)
     {
-        frame(in, [&] { state = bar->visit(input, settings, height); });
+        frame(in, [&] {
+            state = bar->visit(input, height);
+            if (color_selection_open)
+            {
+                ui::toolbar::PathColorEdits edits;
+                color_selection_open = color_selection.ui_visit(ui::ColorSelectionWindow::input_of(bar->state()), edits);
+                bar->apply_path_color_edits(edits);
+            }
+        });
         return state;
     }
     /// Hover, press, release on the centre of a control; the state of the release frame.
-    Toolbar::State click(std::string_view id, std::vector<int> keys_at_release = {})
+    ui::Toolbar::State click(std::string_view id, std::vector<int> keys_at_release = {})
     {
         const auto box = bar->control_box(id);
         EXPECT_TRUE(box.has_value()) << id;
@@ -40,24 +67,26 @@ protected:
         visit(pointer(p, true));
         FrameInput release = pointer(p);
         release.keys = std::move(keys_at_release);
-        const Toolbar::State s = visit(release);
+        const ui::Toolbar::State s = visit(release);
         visit({});  // pointer away, keys up
         return s;
     }
-    Toolbar::State press(int key)
+    ui::Toolbar::State press(int key)
     {
         FrameInput in;
         in.keys = {key};
-        const Toolbar::State s = visit(in);
+        const ui::Toolbar::State s = visit(in);
         visit({});
         return s;
     }
 
     PersistentSettings settings;
-    Toolbar::Input input;
-    Toolbar::State state;
+    ui::Toolbar::Input input;
+    ui::Toolbar::State state;
     float height = 0.f;
-    std::unique_ptr<Toolbar> bar;
+    bool color_selection_open = false;
+    ui::ColorSelectionWindow color_selection;
+    std::unique_ptr<ui::Toolbar> bar;
 };
 
 }  // namespace
@@ -68,7 +97,7 @@ TEST_F(ToolbarWindow, ThreeSectionsAcrossTheTopAndTheBandHeight)
     frame({}, [&] {
         frame_h = ImGui::GetFrameHeight();
         pad_y = ImGui::GetStyle().FramePadding.y;
-        bar->visit(input, settings, height);
+        bar->visit(input, height);
     });
     const float section_h = 2.f * frame_h + 2.f * std::max(24.f, frame_h) + pad_y;
     EXPECT_FLOAT_EQ(height, 4.f + std::max(section_h - 4.f, 1.f));
@@ -77,8 +106,8 @@ TEST_F(ToolbarWindow, ThreeSectionsAcrossTheTopAndTheBandHeight)
         const char* id;
         float x_min, x_max;
     };
-    const Case cases[] = {{"zoom_to_fit_button", 4.f, 640.f}, {"image_view_multistate", 644.f, 1280.f},
-                          {"show_vectorization_info", 1284.f, 1920.f}};
+    const Case cases[] = {
+        {"zoom_to_fit_button", 4.f, 640.f}, {"image_view_multistate", 644.f, 1280.f}, {"show_vectorization_info", 1284.f, 1920.f}};
     for (const Case& c : cases)
     {
         const auto box = bar->control_box(c.id);
@@ -93,19 +122,19 @@ TEST_F(ToolbarWindow, ThreeSectionsAcrossTheTopAndTheBandHeight)
 
 TEST_F(ToolbarWindow, ShortcutsAndZoomPrecedence)
 {
-    Toolbar::State s = press(GLFW_KEY_S);
+    ui::Toolbar::State s = press(GLFW_KEY_S);
     EXPECT_EQ(s.changes, Changes::ViewMode);
-    EXPECT_EQ(std::make_pair(s.image_view, s.curve_fitting_view), std::make_pair(2, 2));
+    EXPECT_EQ(std::make_pair(s.image_view, s.curve_fitting_view), std::make_pair(ViewMode::Shown, ViewMode::Shown));
     s = press(GLFW_KEY_S);
-    EXPECT_EQ(std::make_pair(s.image_view, s.curve_fitting_view), std::make_pair(1, 1));
+    EXPECT_EQ(std::make_pair(s.image_view, s.curve_fitting_view), std::make_pair(ViewMode::Split, ViewMode::Split));
     s = press(GLFW_KEY_F);
-    EXPECT_EQ(std::make_pair(s.image_view, s.curve_fitting_view), std::make_pair(0, 2));
+    EXPECT_EQ(std::make_pair(s.image_view, s.curve_fitting_view), std::make_pair(ViewMode::Hidden, ViewMode::Shown));
 
     // "Zoom to fit" clicked while Page Up is pressed: fit wins.
     s = click("zoom_to_fit_button", {GLFW_KEY_PAGE_UP});
-    EXPECT_EQ(s.zoom_command, 2);
+    EXPECT_EQ(s.zoom_command, ZoomCommand::Fit);
     EXPECT_EQ(s.changes, Changes::Zoom);
-    EXPECT_EQ(visit({}).zoom_command, 0) << "rewritten every visit";
+    EXPECT_EQ(visit({}).zoom_command, ZoomCommand::None) << "rewritten every visit";
 
     input.shortcuts_enabled = false;
     s = press(GLFW_KEY_S);
@@ -115,17 +144,17 @@ TEST_F(ToolbarWindow, ShortcutsAndZoomPrecedence)
     // A collapsed "View" section draws no button, but its shortcuts still work.
     frame({}, [&] {
         ImGui::SetWindowCollapsed("View###toolbar-view-section-title", true);
-        bar->visit(input, settings, height);
+        bar->visit(input, height);
     });
     visit({});
     EXPECT_FALSE(bar->control_box("zoom_to_fit_button"));
     s = press(GLFW_KEY_PAGE_DOWN);
-    EXPECT_EQ(s.zoom_command, 4);
+    EXPECT_EQ(s.zoom_command, ZoomCommand::ZoomOut);
     s = press(GLFW_KEY_0);
-    EXPECT_EQ(s.zoom_command, 2);
+    EXPECT_EQ(s.zoom_command, ZoomCommand::Fit);
     frame({}, [&] {
         ImGui::SetWindowCollapsed("View###toolbar-view-section-title", false);
-        bar->visit(input, settings, height);
+        bar->visit(input, height);
     });
 }
 
@@ -133,10 +162,10 @@ TEST_F(ToolbarWindow, PipettesAndTheCheckerboard)
 {
     input.project_open = true;
     visit({});
-    Toolbar::State s = click("segmentation_color_picker");
-    EXPECT_EQ(s.color_picker_destination, 2);
+    ui::Toolbar::State s = click("segmentation_color_picker");
+    EXPECT_EQ(s.color_picker_destination, PickerDestination::Segmentation);
     s = click("background_color_picker");
-    EXPECT_EQ(s.color_picker_destination, 1);
+    EXPECT_EQ(s.color_picker_destination, PickerDestination::Background);
     EXPECT_FALSE(bar->pickers().segmentation.pipette_armed);
 
     // The checkerboard on: 0x20000, and from the next frame the background picker is greyed out
@@ -144,7 +173,7 @@ TEST_F(ToolbarWindow, PipettesAndTheCheckerboard)
     s = click("checkerboard_background_button");
     EXPECT_EQ(s.changes, Changes::CheckerboardOn);
     s = visit({});
-    EXPECT_EQ(s.color_picker_destination, 0);
+    EXPECT_EQ(s.color_picker_destination, PickerDestination::None);
     EXPECT_FALSE(bar->pickers().background.enabled);
     EXPECT_FALSE(bar->control_box("background_color_picker"));
     s = click("checkerboard_background_button");
@@ -152,17 +181,15 @@ TEST_F(ToolbarWindow, PipettesAndTheCheckerboard)
     visit({});
     EXPECT_TRUE(bar->control_box("background_color_picker"));
 
-    // A colour from the viewport's pipette reaches the armed picker once.
+    // A colour from the viewport's pipette reaches the armed picker at once.
     click("segmentation_color_picker");
-    input.picked_color = toolbar::Color{0.25f, 0.5f, 0.75f, 1.f};
-    s = visit({});
-    EXPECT_FALSE(input.picked_color);
-    EXPECT_TRUE(s.changes & Changes::SegmentationColor);
-    EXPECT_EQ(s.segmentation_color, (toolbar::Color{0.25f, 0.5f, 0.75f, 1.f}));
+    EXPECT_TRUE(bar->take_picked_color(ui::toolbar::Color{0.25f, 0.5f, 0.75f, 1.f}, false) & Changes::SegmentationColor);
+    s = bar->state();
+    EXPECT_EQ(s.segmentation_color, (ui::toolbar::Color{0.25f, 0.5f, 0.75f, 1.f}));
     EXPECT_EQ(s.fill_color, s.segmentation_color);
 }
 
-TEST_F(ToolbarWindow, TogglesWriteTheirBitsAndSettings)
+TEST_F(ToolbarWindow, TogglesSetTheirBitsAndPreferences)
 {
     settings.initial_segmentation_color = {1.f, 0.f, 0.f, 1.f};
     bar->hard_reset(settings);
@@ -183,14 +210,16 @@ TEST_F(ToolbarWindow, TogglesWriteTheirBitsAndSettings)
         {"vectorization_path_style", Changes::PathStyle},
     };
     for (const Case& c : cases) { EXPECT_EQ(click(c.id).changes, c.bit) << c.id; }
-    EXPECT_FALSE(settings.show_view_info);
-    EXPECT_TRUE(settings.show_vectorization_nodes);
-    EXPECT_FALSE(settings.show_vectorization_info);
-    EXPECT_EQ(settings.vectorization_path_style, 0) << "2 cycles to 0";
+    const ui::toolbar::Preferences& prefs = state.preferences;
+    EXPECT_FALSE(prefs.show_view_info);
+    EXPECT_TRUE(prefs.show_vectorization_nodes);
+    EXPECT_FALSE(prefs.show_vectorization_info);
+    EXPECT_EQ(prefs.path_style, renderer::PathStyle::OutlineOnly) << "filled cycles to outline only";
+    EXPECT_TRUE(settings.show_view_info) << "the settings are left alone";
     EXPECT_TRUE(state.upscale && state.selection_inversion && state.enable_corners && state.silhouette_only);
 
     // Grayscale: the toggle's bit, then the red segmentation colour turns grey.
-    Toolbar::State s = click("grayscale_image");
+    ui::Toolbar::State s = click("grayscale_image");
     EXPECT_TRUE(s.changes & Changes::Grayscale);
     s = state;
     EXPECT_FLOAT_EQ(s.segmentation_color[0], 1.f / 3.f);
@@ -198,12 +227,12 @@ TEST_F(ToolbarWindow, TogglesWriteTheirBitsAndSettings)
 
     // The view mode buttons follow their table.
     s = click("image_view_multistate");
-    EXPECT_EQ(std::make_pair(s.image_view, s.curve_fitting_view), std::make_pair(2, 0));
+    EXPECT_EQ(std::make_pair(s.image_view, s.curve_fitting_view), std::make_pair(ViewMode::Shown, ViewMode::Hidden));
     s = click("curve_fitting_view_multistate");
-    EXPECT_EQ(std::make_pair(s.image_view, s.curve_fitting_view), std::make_pair(2, 2));
+    EXPECT_EQ(std::make_pair(s.image_view, s.curve_fitting_view), std::make_pair(ViewMode::Shown, ViewMode::Shown));
 
     bar->soft_reset();
-    EXPECT_EQ(bar->state().image_view, 2);
+    EXPECT_EQ(bar->state().image_view, ViewMode::Shown);
 }
 
 TEST_F(ToolbarWindow, ScreenshotWithTheColourSelectionWindow)
@@ -213,30 +242,30 @@ TEST_F(ToolbarWindow, ScreenshotWithTheColourSelectionWindow)
     bar->hard_reset(settings);
     visit({});
     click("color_selection_button");
-    ASSERT_TRUE(bar->color_selection_window_open());
+    ASSERT_TRUE(color_selection_open);
     click("segmentation_color_picker");  // armed pipette: the pressed icon
     visit({});
     visit({});
     int w = 0, h = 0;
     const auto pixels = read_back(w, h);
-    std::cout << "Screenshot: " << save_png(pixels, w, h, "ui_toolbar.png") << "\n";
+    std::cout << "Screenshot: " << test::save_png(pixels, w, h, "ui_toolbar.png") << "\n";
     // The section background of the toolbar just inside the first window's left edge, below its
     // title bar.
     const std::size_t i = (static_cast<std::size_t>(height - 12) * w + 10) * 4;
     EXPECT_EQ(pixels[i + 0], 246);
     EXPECT_EQ(pixels[i + 2], 249);
-    glfwSwapBuffers(window->window());
+    present();
 
     // The segmentation picker's popup on a grayscale image: the grey bar, the current and the
     // previous colour; dragging the bar is a segmentation preview.
     click("color_selection_button");
     input.grayscale_image = true;
     click("segmentation_color_swatch");
-    const Toolbar::State grey = visit({});
+    const ui::Toolbar::State grey = visit({});
     EXPECT_EQ(grey.segmentation_color[0], grey.segmentation_color[1]);
     EXPECT_EQ(grey.segmentation_color[1], grey.segmentation_color[2]);
     int w2 = 0, h2 = 0;
     const auto popup = read_back(w2, h2);
-    std::cout << "Screenshot: " << save_png(popup, w2, h2, "ui_toolbar_picker.png") << "\n";
-    glfwSwapBuffers(window->window());
+    std::cout << "Screenshot: " << test::save_png(popup, w2, h2, "ui_toolbar_picker.png") << "\n";
+    present();
 }

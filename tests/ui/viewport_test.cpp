@@ -5,9 +5,9 @@
 #include "renderer/graphics_hub.h"
 #include "renderer/shape_renderer.h"
 #include "settings/persistent_settings.h"
+#include "tests/support/gui/ui_window.h"
 #include "ui/toolbar.h"
 #include "ui/viewport.h"
-#include "ui_test_window.h"
 
 #include <imgui_internal.h>
 
@@ -15,13 +15,16 @@
 
 namespace {
 
-using namespace ui_test;
+using test::centre;
+using test::FrameInput;
+using test::pointer;
+using ui::toolbar::ZoomCommand;
 
 constexpr float toolbar_band = 100.f;
 
-view::Box box(double x0, double y0, double x1, double y1)
+ui::view::Box box(double x0, double y0, double x1, double y1)
 {
-    view::Box b;
+    ui::view::Box b;
     b.add(x0, y0).add(x1, y1);
     return b;
 }
@@ -43,32 +46,35 @@ shapes::CubicBezierPath<shapes::Vect2d<double>> rectangle_path(double x0, double
     return path;
 }
 
-class ViewportWindow : public UiWindow
+class ViewportWindow : public test::UiWindow
 {
 protected:
+    static void SetUpTestSuite()
+    {
+        Spec spec;
+        spec.fonts_folder = PELMORA_FONTS_DIR;
+        open_window(spec);
+    }
     void SetUp() override
     {
         UiWindow::SetUp();
         renderer::ShapeRenderer::RenderingSettings rendering;
         rendering.msaa_samples = 4;
-        background = std::make_unique<renderer::ShapeRenderer>(back_framebuffer, rendering, renderer::DrawOptions{}, &log->fn,
-                                                               "background", nullptr);
+        background = std::make_unique<renderer::ShapeRenderer>(back_framebuffer, rendering, renderer::DrawOptions{}, &log->fn, "background",
+                                                               nullptr);
         ASSERT_TRUE(background->initialized());
-        Viewport::Settings settings;
+        ui::Viewport::Settings settings;
         settings.back_framebuffer_id = back_framebuffer;
         settings.msaa_samples = 4;
-        viewport = std::make_unique<Viewport>(settings, background.get(), log->fn);
+        viewport = std::make_unique<ui::Viewport>(settings, background.get(), log->fn);
         ASSERT_TRUE(viewport->initialized());
-        viewport->set_viewport_background_color(bg);
-        viewport->set_cbps_colors({0.f, 0.f, 0.f, 1.f}, {0.f, 1.f, 0.f, 1.f});
-        viewport->set_path_style(renderer::PathStyle::Filled);
 
         bitmap::Image<bitmap::ColorPixel> image(200, 100);
         for (unsigned y = 0; y < 100; ++y)
         {
             for (unsigned x = 0; x < 200; ++x) { image(x, y) = bitmap::ColorPixel{255, 0, 0, 255}; }
         }
-        viewport->upload_image(Viewport::ImageId::SourceColor, image, 1.f);
+        viewport->upload_image(ui::Viewport::ImageId::SourceColor, image, 1.f);
         viewport->setup_geometry(box(-0.5, -0.5, 199.5, 99.5));
 
         asset = hub.add_geometric_asset();
@@ -84,6 +90,9 @@ protected:
         input.show_image = true;
         input.show_curves = true;
         input.background_color = bg;
+        input.stroke_color = {0.f, 0.f, 0.f, 1.f};
+        input.fill_color = {0.f, 1.f, 0.f, 1.f};
+        input.path_style = renderer::PathStyle::Filled;
     }
     void TearDown() override
     {
@@ -95,12 +104,14 @@ protected:
     /// framebuffer size first, as the project actions do.
     void visit(const FrameInput& in)
     {
-        frame(in, [&] { viewport->visit(input, hub); }, [&] {
-            background->update_framebuffer_size(1920, 1080);
-            rendered = viewport->render();
-        });
+        frame(
+            in, [&] { output = viewport->visit(input, hub); },
+            [&] {
+                background->update_framebuffer_size(1920, 1080);
+                rendered = viewport->render();
+            });
     }
-    const view::Box& user_view() const { return viewport->geometry()->user_view; }
+    const ui::view::Box& user_view() const { return viewport->geometry()->user_view; }
     shapes::Vect2d<double> world(float x, float y) const
     {
         const auto& c = viewport->canvas();
@@ -109,10 +120,11 @@ protected:
 
     std::array<float, 4> bg{0.2f, 0.2f, 0.25f, 1.f};
     std::unique_ptr<renderer::ShapeRenderer> background;
-    std::unique_ptr<Viewport> viewport;
+    std::unique_ptr<ui::Viewport> viewport;
     renderer::GraphicsHub hub;
     unsigned asset = 0;
-    Viewport::Input input;
+    ui::Viewport::Input input;
+    ui::Viewport::Output output;
     bool rendered = false;
 };
 
@@ -120,20 +132,20 @@ protected:
 
 TEST_F(ViewportWindow, ImageAndTracedResultInSplitViewWithOverlays)
 {
-    input.image_canvas_flags = 1;
-    input.curves_canvas_flags = 2;
+    input.image_half = renderer::CanvasHalf::Left;
+    input.curves_half = renderer::CanvasHalf::Right;
     input.split_view = true;
     input.resolution_length = 50.0;
     input.resolution_bar_thickness = 1.5f;
     input.overlay_color = {1.f, 1.f, 1.f, 1.f};
-    ExtraInfoArray rows = build_extra_info_array(":");
+    ui::ExtraInfoArray rows = ui::build_extra_info_array(":");
     rows[0].enabled = true;
     rows[0].value = std::string("200 x 100");
     rows[1].enabled = true;
     rows[1].value = 250.f;
     input.extra_info = &rows;
     input.show_progress_bar = true;
-    input.vectorization_state = 8;
+    input.vectorization_state = Vectorization::State::PointCloud;
     visit({});
     visit({});
     EXPECT_TRUE(rendered);
@@ -142,7 +154,7 @@ TEST_F(ViewportWindow, ImageAndTracedResultInSplitViewWithOverlays)
 
     int w = 0, h = 0;
     const auto pixels = read_back(w, h);
-    std::cout << "Screenshot: " << save_png(pixels, w, h, "ui_viewport_split.png") << "\n";
+    std::cout << "Screenshot: " << test::save_png(pixels, w, h, "ui_viewport_split.png") << "\n";
     const auto px = [&](int x, int y) {
         const std::size_t i = (static_cast<std::size_t>(y) * w + x) * 4;
         return std::array<int, 3>{pixels[i], pixels[i + 1], pixels[i + 2]};
@@ -152,7 +164,7 @@ TEST_F(ViewportWindow, ImageAndTracedResultInSplitViewWithOverlays)
     EXPECT_EQ(px(1160, cy), (std::array<int, 3>{0, 255, 0})) << "the traced fill in the right half";
     EXPECT_EQ(px(1880, cy), (std::array<int, 3>{51, 51, 64})) << "background beyond the image";
     EXPECT_EQ(px(960, cy), (std::array<int, 3>{51, 51, 64})) << "the split line in the background colour";
-    glfwSwapBuffers(window->window());
+    present();
 
     // The overlays: the information table in the bottom-right corner, the progress bar a third
     // of the area wide and 30 high in the bottom-left corner, both 15 units inside.
@@ -170,14 +182,14 @@ TEST_F(ViewportWindow, ImageAndTracedResultInSplitViewWithOverlays)
 TEST_F(ViewportWindow, WheelPansOverTheCanvasOnly)
 {
     visit({});
-    const view::Box before = user_view();
+    const ui::view::Box before = user_view();
     const double scale = viewport->get_geometry_zoom_factor();
     viewport->signal_scroll_event({0.f, -10.f});  // one wheel step down
     visit(pointer(ImVec2(900.f, 600.f)));
     EXPECT_NEAR(user_view().y_min - before.y_min, 10.0 / scale, 1e-9);
     EXPECT_NEAR(user_view().x_min, before.x_min, 1e-12);
 
-    const view::Box after = user_view();
+    const ui::view::Box after = user_view();
     viewport->signal_scroll_event({0.f, -10.f});
     visit(pointer(ImVec2(900.f, 50.f)));  // over the toolbar band
     EXPECT_EQ(user_view().y_min, after.y_min);
@@ -189,7 +201,7 @@ TEST_F(ViewportWindow, TrackpadZoomAroundThePointer)
 {
     const ImVec2 p(700.f, 500.f);
     visit(pointer(p));
-    const view::Box before = user_view();
+    const ui::view::Box before = user_view();
     const auto anchor = world(p.x, p.y);
     viewport->signal_zoom_event(1.25);
     visit(pointer(p));
@@ -198,7 +210,7 @@ TEST_F(ViewportWindow, TrackpadZoomAroundThePointer)
     EXPECT_NEAR(after.x, anchor.x, 1e-9);
     EXPECT_NEAR(after.y, anchor.y, 1e-9);
 
-    const view::Box zoomed = user_view();
+    const ui::view::Box zoomed = user_view();
     for (double z : {0.0, 1.0})
     {
         viewport->signal_zoom_event(z);
@@ -225,7 +237,7 @@ TEST_F(ViewportWindow, ZoomBoxRightAndDownOnly)
     EXPECT_NEAR(user_view().x_max, b.x, 1e-9);
     EXPECT_NEAR(user_view().y_max, b.y, 1e-9);
 
-    const view::Box zoomed = user_view();
+    const ui::view::Box zoomed = user_view();
     struct Drag
     {
         ImVec2 from, to;
@@ -246,7 +258,7 @@ TEST_F(ViewportWindow, RightDragPansAndPipetteReportsWorldPoints)
 {
     visit({});
     const double scale = viewport->get_geometry_zoom_factor();
-    const view::Box before = user_view();
+    const ui::view::Box before = user_view();
     visit(pointer(ImVec2(800.f, 600.f)));
     visit(pointer(ImVec2(800.f, 600.f), false, true));
     visit(pointer(ImVec2(850.f, 640.f), false, true));
@@ -255,13 +267,16 @@ TEST_F(ViewportWindow, RightDragPansAndPipetteReportsWorldPoints)
     EXPECT_NEAR(user_view().y_min, before.y_min - 40.0 / scale, 1e-9);
 
     std::vector<shapes::Vect2d<double>> picked;
-    viewport->set_color_picker_callback([&](const shapes::Vect2d<double>& p) { picked.push_back(p); });
-    input.color_picker_active = 1;
-    const view::Box no_zoom = user_view();
-    visit(pointer(ImVec2(960.f, 590.f)));
+    const auto visit_and_pick = [&](const FrameInput& in) {
+        visit(in);
+        if (output.picked_point) { picked.push_back(*output.picked_point); }
+    };
+    input.color_picker_active = true;
+    const ui::view::Box no_zoom = user_view();
+    visit_and_pick(pointer(ImVec2(960.f, 590.f)));
     const auto expected = world(960.f, 590.f);
-    visit(pointer(ImVec2(960.f, 590.f), true));
-    visit(pointer(ImVec2(960.f, 590.f)));
+    visit_and_pick(pointer(ImVec2(960.f, 590.f), true));
+    visit_and_pick(pointer(ImVec2(960.f, 590.f)));
     ASSERT_EQ(picked.size(), 1u);
     EXPECT_NEAR(picked[0].x, expected.x, 1e-9);
     EXPECT_NEAR(picked[0].y, expected.y, 1e-9);
@@ -271,19 +286,19 @@ TEST_F(ViewportWindow, RightDragPansAndPipetteReportsWorldPoints)
 TEST_F(ViewportWindow, ZoomCommandsAndTheStartScreen)
 {
     visit({});
-    const view::Box fitted = user_view();
-    input.zoom_command = 3;
+    const ui::view::Box fitted = user_view();
+    input.zoom_command = ZoomCommand::ZoomIn;
     visit({});
     EXPECT_NEAR(user_view().height(), fitted.height() * 2.0 / 3.0, 1e-9);
     EXPECT_NEAR(user_view().center().x, fitted.center().x, 1e-9) << "around the view's centre when not hovered";
-    input.zoom_command = 1;
+    input.zoom_command = ZoomCommand::ActualSize;
     visit({});
     EXPECT_NEAR(viewport->get_geometry_zoom_factor(), 1.0, 1e-9);
-    input.zoom_command = 2;
+    input.zoom_command = ZoomCommand::Fit;
     visit({});
     EXPECT_NEAR(user_view().x_min, fitted.x_min, 1e-9);
     EXPECT_NEAR(user_view().y_max, fitted.y_max, 1e-9);
-    input.zoom_command = 0;
+    input.zoom_command = ZoomCommand::None;
 
     // Without a geometry: the start screen's texts, and nothing rendered.
     viewport->close_geometry();
@@ -309,7 +324,7 @@ TEST_F(ViewportWindow, LayersFollowTheInput)
     EXPECT_EQ(centre_pixel(), (std::array<int, 3>{0, 255, 0}));
 
     // The grayscale layer instead of the colour image, curves hidden.
-    viewport->upload_image(Viewport::ImageId::SourceGrayscale, bitmap::Component(200, 100, 0.5f), 1.f);
+    viewport->upload_image(ui::Viewport::ImageId::SourceGrayscale, bitmap::Component(200, 100, 0.5f), 1.f);
     input.grayscale = true;
     input.show_curves = false;
     visit({});
@@ -324,7 +339,7 @@ TEST_F(ViewportWindow, LayersFollowTheInput)
     input.show_curves = true;
     input.show_color_distance = true;
     input.color_tolerance = 0.9f;
-    viewport->upload_image(Viewport::ImageId::ColorDistance, bitmap::Component(200, 100, 0.2f), 1.f);
+    viewport->upload_image(ui::Viewport::ImageId::ColorDistance, bitmap::Component(200, 100, 0.2f), 1.f);
     visit({});
     const auto striped = centre_pixel();
     EXPECT_NE(striped, (std::array<int, 3>{0, 255, 0}));
@@ -336,7 +351,7 @@ TEST_F(ViewportWindow, LayersFollowTheInput)
     input.show_curves = false;
     visit({});
     EXPECT_EQ(centre_pixel(), (std::array<int, 3>{51, 51, 64}));
-    glfwSwapBuffers(window->window());
+    present();
 }
 
 TEST_F(ViewportWindow, ToolbarStaysClickableOverTheViewportWindow)
@@ -344,30 +359,33 @@ TEST_F(ViewportWindow, ToolbarStaysClickableOverTheViewportWindow)
     // The viewport's window covers the whole work area, toolbar band included; it stays behind
     // the toolbar, so the toolbar's buttons get the pointer and its zoom command reaches the view.
     PersistentSettings settings;
-    Toolbar toolbar(log->fn);
+    ui::Toolbar toolbar(log->fn);
     toolbar.hard_reset(settings);
-    Toolbar::Input toolbar_input;
+    ui::Toolbar::Input toolbar_input;
     toolbar_input.project_open = true;
     const auto both = [&](const FrameInput& in) {
-        frame(in, [&] {
-            float height = 0.f;
-            const Toolbar::State& s = toolbar.visit(toolbar_input, settings, height);
-            input.toolbar_height = height;
-            input.zoom_command = s.zoom_command;
-            viewport->visit(input, hub);
-        }, [&] {
-            background->update_framebuffer_size(1920, 1080);
-            rendered = viewport->render();
-        });
+        frame(
+            in,
+            [&] {
+                float height = 0.f;
+                const ui::Toolbar::State& s = toolbar.visit(toolbar_input, height);
+                input.toolbar_height = height;
+                input.zoom_command = s.zoom_command;
+                viewport->visit(input, hub);
+            },
+            [&] {
+                background->update_framebuffer_size(1920, 1080);
+                rendered = viewport->render();
+            });
     };
     both({});
-    const view::Box fitted = user_view();
+    const ui::view::Box fitted = user_view();
     const auto box = toolbar.control_box("zoom_in_button");
     ASSERT_TRUE(box);
     const ImVec2 p = centre(*box);
     both(pointer(p));
     both(pointer(p, true));
     both(pointer(p));
-    EXPECT_EQ(toolbar.state().zoom_command, 3);
+    EXPECT_EQ(toolbar.state().zoom_command, ZoomCommand::ZoomIn);
     EXPECT_NEAR(user_view().height(), fitted.height() * 2.0 / 3.0, 1e-9);
 }

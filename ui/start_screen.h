@@ -16,28 +16,27 @@
 #include <string>
 #include <utility>
 
-namespace background_screen {
+namespace ui::start_screen {
 
 /// The "background" renderer on `framebuffer`: cleared to the background colour, with the
 /// standard draw command. Null when it could not be initialised.
-std::unique_ptr<renderer::ShapeRenderer> make_renderer(unsigned framebuffer, unsigned msaa_samples,
-                                                       const stdutils::io::LogFn& log);
+std::unique_ptr<renderer::ShapeRenderer> make_renderer(unsigned framebuffer, unsigned msaa_samples, const stdutils::io::LogFn& log);
 
 /// Adds the bird (built-in asset 2) to the hub as a new asset, points the renderer's command 0 at
 /// it, and returns the asset id and the world box to show: the bird's box scaled about its centre
 /// by 1 / background_asset_scale (1 / 1.12 by default) and moved by minus the translation
 /// settings ((-270, -75) by default), so the drawing shows larger and to the lower right.
-std::pair<unsigned, shapes::BoundingBox2d<double>> prepare_asset(renderer::ShapeRenderer* shape_renderer,
-                                                                  renderer::GraphicsHub& hub,
-                                                                  const PersistentSettings& settings);
+std::pair<unsigned, shapes::BoundingBox2d<double>> prepare_asset(renderer::ShapeRenderer* shape_renderer, renderer::GraphicsHub& hub,
+                                                                 const PersistentSettings& settings);
 
 /// The canvas that fits `world_box` in a width x height framebuffer (y down), centred along the
 /// axis with room to spare.
 renderer::Canvas<double> fit_canvas(int width, int height, const shapes::BoundingBox2d<double>& world_box);
 
-/// Clears to `background_color` and draws the bird in a colour barely different from it.
-void render(renderer::ShapeRenderer* shape_renderer, const std::array<float, 4>& background_color, int width,
-            int height, const shapes::BoundingBox2d<double>& world_box);
+/// Clears the renderer's framebuffer to `background_color` (opaque) and draws the bird in a
+/// colour barely different from it.
+void render(renderer::ShapeRenderer* shape_renderer, const std::array<float, 4>& background_color, int width, int height,
+            const shapes::BoundingBox2d<double>& world_box);
 
 /// "Drag and drop an image file here, or use the Ctrl+O shortcut." and "Supported formats: BMP,
 /// JPEG, PNG, TGA and TIFF.", built once.
@@ -47,4 +46,4 @@ const std::array<std::string, 2>& information_texts();
 /// size step 2, in `text_color`.
 void draw_information_overlay(const shapes::BoundingBox2d<float>& screen_box, const std::array<float, 4>& text_color);
 
-}  // namespace background_screen
+}  // namespace ui::start_screen

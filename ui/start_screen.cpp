@@ -1,19 +1,19 @@
-#include "gui/background_screen.h"
+#include "ui/start_screen.h"
 
 #include "bitmap/io/file_format.h"
 #include "bitmap/io/image_loader.h"
-#include "gui/key_shortcut.h"
-#include "localize/static_string.h"
 #include "gui/style.h"
 #include "gui/widgets.h"
+#include "localize/static_string.h"
 #include "renderer/embedded_assets.h"
 #include "stdutils/color.h"
+#include "ui/shortcuts.h"
 
 #include <imgui.h>
 
 #include <algorithm>
 
-namespace background_screen {
+namespace ui::start_screen {
 
 namespace {
 
@@ -35,10 +35,9 @@ std::string join_formats()
 const std::array<std::string, 2>& information_texts()
 {
     static const std::array<std::string, 2> texts = {
-        localize::replace_placeholders(
-            localize::StaticString("viewport-general-info-overlay-txt-1",
-                                   "Drag and drop an image file here, or use the __OPEN_FILE__ shortcut."),
-            {{"__OPEN_FILE__", ImGui::key_shortcut::open().label}}),
+        localize::replace_placeholders(localize::StaticString("viewport-general-info-overlay-txt-1",
+                                                              "Drag and drop an image file here, or use the __OPEN_FILE__ shortcut."),
+                                       {{"__OPEN_FILE__", shortcut_label(Command::Open)}}),
         localize::replace_placeholders(
             localize::StaticString("viewport-general-info-overlay-txt-2", "Supported formats: __BITMAP_FORMATS__."),
             {{"__BITMAP_FORMATS__", join_formats()}}),
@@ -62,17 +61,15 @@ std::unique_ptr<renderer::ShapeRenderer> make_renderer(unsigned framebuffer, uns
     return shape_renderer;
 }
 
-std::pair<unsigned, shapes::BoundingBox2d<double>> prepare_asset(renderer::ShapeRenderer* shape_renderer,
-                                                                  renderer::GraphicsHub& hub,
-                                                                  const PersistentSettings& settings)
+std::pair<unsigned, shapes::BoundingBox2d<double>> prepare_asset(renderer::ShapeRenderer* shape_renderer, renderer::GraphicsHub& hub,
+                                                                 const PersistentSettings& settings)
 {
     const auto& bird = renderer::embedded_assets::get(2);
     const auto& box = bird.bounding_box;
     const auto& r = settings.read_only;
     // Scale about the centre by c, then move by (dx, dy): a scale above 1 shows a larger bird;
     // moving the box left and up shows the drawing to the right and lower on the screen.
-    const double c = r.background_asset_scale ? (*r.background_asset_scale > 0.0 ? 1.0 / *r.background_asset_scale : 1.0)
-                                              : 1.0 / 1.12;
+    const double c = r.background_asset_scale ? (*r.background_asset_scale > 0.0 ? 1.0 / *r.background_asset_scale : 1.0) : 1.0 / 1.12;
     const double dx = -(r.background_asset_translate_x ? *r.background_asset_translate_x : 270.0);
     const double dy = -(r.background_asset_translate_y ? *r.background_asset_translate_y : 75.0);
     const double cx = 0.5 * (box.x_min + box.x_max), cy = 0.5 * (box.y_min + box.y_max);
@@ -93,24 +90,16 @@ std::pair<unsigned, shapes::BoundingBox2d<double>> prepare_asset(renderer::Shape
 
 renderer::Canvas<double> fit_canvas(int width, int height, const shapes::BoundingBox2d<double>& world_box)
 {
-    renderer::Canvas<double> canvas;
-    canvas.screen_origin = {0.0, 0.0};
-    canvas.screen_size = {static_cast<double>(width), static_cast<double>(height)};
-    canvas.flip_y = true;
-    canvas.view = world_box;
-    const double bw = world_box.x_max - world_box.x_min, bh = world_box.y_max - world_box.y_min;
-    const double zx = width / bw, zy = height / bh;
-    canvas.scale = std::min(zx, zy);
-    canvas.screen_offset = zx <= zy ? shapes::Vect2d<double>(0.0, (height - bh * canvas.scale) / 2.0)
-                                    : shapes::Vect2d<double>((width - bw * canvas.scale) / 2.0, 0.0);
-    return canvas;
+    shapes::BoundingBox2d<double> screen;
+    screen.add(0.0, 0.0).add(static_cast<double>(width), static_cast<double>(height));
+    return renderer::Canvas<double>::reframe_in_screen_space(world_box, screen, true);
 }
 
 void render(renderer::ShapeRenderer* shape_renderer, const std::array<float, 4>& background_color, int width, int height,
             const shapes::BoundingBox2d<double>& world_box)
 {
     if (!shape_renderer || width <= 0 || height <= 0) { return; }
-    shape_renderer->background_uniform_color(background_color);
+    shape_renderer->background_uniform_color({background_color[0], background_color[1], background_color[2], 1.f});
     if (const auto [command, version] = shape_renderer->draw_commands_get(0); command)
     {
         // Barely different from the background: a faint silhouette.
@@ -118,7 +107,7 @@ void render(renderer::ShapeRenderer* shape_renderer, const std::array<float, 4>&
         command->fill_color = command->line_color;
     }
     if (!shape_renderer->update_framebuffer_size(width, height)) { return; }
-    shape_renderer->render(fit_canvas(width, height, world_box), 3u);
+    shape_renderer->render(fit_canvas(width, height, world_box), renderer::RenderLayers::All);
 }
 
 void draw_information_overlay(const shapes::BoundingBox2d<float>& screen_box, const std::array<float, 4>& text_color)
@@ -129,10 +118,9 @@ void draw_information_overlay(const shapes::BoundingBox2d<float>& screen_box, co
     const float cx = 0.5f * (screen_box.x_min + screen_box.x_max);
     const float cy = 0.5f * (screen_box.y_min + screen_box.y_max);
     constexpr ImGuiWindowFlags flags = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove
-                                       | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse
-                                       | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoBackground
-                                       | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoFocusOnAppearing
-                                       | ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus;
+                                       | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize
+                                       | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoSavedSettings
+                                       | ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNavInputs | ImGuiWindowFlags_NoNavFocus;
     const char* names[2] = {"general_info_overlay_1", "general_info_overlay_2"};
     const float offsets[2] = {-s, s};
     for (int i = 0; i < 2; ++i)
@@ -147,4 +135,4 @@ void draw_information_overlay(const shapes::BoundingBox2d<float>& screen_box, co
     ImGui::PopFontSize();
 }
 
-}  // namespace background_screen
+}  // namespace ui::start_screen

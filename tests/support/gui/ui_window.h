@@ -1,0 +1,92 @@
+#pragma once
+// A real window with its OpenGL and Dear ImGui contexts for the tests of the user interface,
+// shared by the tests of one process (a second window context of a process stays empty). Its
+// frames run the application's own frame start (gui::DearImGuiContext::new_frame) with the
+// pointer and keys the test writes between the back ends' frame and the library's, so no event
+// goes through the X server that other window tests share.
+
+#include "gui/glfw_window_context.h"
+#include "gui/ui_context.h"
+#include "tests/support/log_recorder.h"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace test {
+
+/// Pointer and keys of one frame.
+struct FrameInput
+{
+    ImVec2 mouse{-1000.f, -1000.f};
+    bool left = false;
+    bool right = false;
+    std::vector<int> keys;  ///< GLFW key codes held
+    bool ctrl = false;
+};
+
+/// The pointer at `p`, buttons as given.
+FrameInput pointer(ImVec2 p, bool left = false, bool right = false);
+
+/// The centre of a box (x min, y min, x max, y max).
+inline ImVec2 centre(const std::array<float, 4>& b) { return ImVec2(0.5f * (b[0] + b[2]), 0.5f * (b[1] + b[3])); }
+
+/// Pixels (RGBA, top row first) as a PNG file in the tests' working folder, opaque; its path.
+std::string save_png(const std::vector<unsigned char>& pixels, int width, int height, const std::string& name);
+
+class UiWindow : public ::testing::Test
+{
+protected:
+    struct Spec
+    {
+        int width = 1920;
+        int height = 1080;
+        int msaa_samples = 4;
+        const char* title = "Pelmora UI test";
+        /// The folder of the main font; empty: the library's built-in font, and its own style.
+        std::filesystem::path fonts_folder;
+    };
+
+    /// Opens the window for the test suite (call it from the fixture's SetUpTestSuite).
+    static void open_window(const Spec& spec);
+    static void close_window();
+    static void SetUpTestSuite() { open_window(Spec{}); }
+    static void TearDownTestSuite() { close_window(); }
+    void SetUp() override
+    {
+        ASSERT_FALSE(window_failed);
+        ASSERT_FALSE(imgui_failed);
+    }
+
+    /// One frame: the events polled, the library's frame started with `input` written into it
+    /// (the real pointer and keys when null), `body` run, then the framebuffer cleared to the
+    /// default background, `gl` run (the rendering under the user interface) and the interface
+    /// drawn. The back buffer is left unpresented so that read_back() sees this frame.
+    static void frame(const FrameInput* input, const std::function<void()>& body, const std::function<void()>& gl = {});
+    static void frame(const FrameInput& input, const std::function<void()>& body, const std::function<void()>& gl = {})
+    {
+        frame(&input, body, gl);
+    }
+    static void present();
+
+    /// The back buffer, top row first, RGBA.
+    static std::vector<unsigned char> read_back(int& w, int& h);
+    /// The back buffer as a PNG file in the tests' working folder; its path.
+    static std::string save_back_buffer(const std::string& name);
+
+    static inline std::unique_ptr<test::LogRecorder> log;
+    static inline std::unique_ptr<gui::GLFWWindowContext> window;
+    static inline std::unique_ptr<gui::DearImGuiContext> imgui;
+    static inline bool window_failed = true;
+    static inline bool imgui_failed = true;
+    /// The window's default framebuffer, as its creation reports it (a sentinel before).
+    static inline unsigned back_framebuffer = 12345;
+};
+
+}  // namespace test
