@@ -172,7 +172,7 @@ void CgalDelaunayImpl<F, I>::clear_input()
 //    level are inside (level 1 between the outer polyline and the holes, level 3 inside an
 //    island within a hole, ...). With an open outer polyline nothing is enclosed by it, so the
 //    faces of even level are kept: the convex hull minus the closed holes.
-// The corners of every face are counterclockwise (the interface then sorts the faces).
+// The output lists faces in CGAL's face order and corners counterclockwise.
 template <typename F, typename I>
 void CgalDelaunayImpl<F, I>::triangulate_impl(TriangulationPolicy policy, Result& out) const
 {

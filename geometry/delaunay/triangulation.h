@@ -25,11 +25,11 @@
 //
 // Triangulation never throws: failures are logged and give an empty result.
 //
-// Face order: whatever the implementation, the faces come out in one canonical order (see
-// canonical_face_order): each face starts at its smallest vertex, its orientation kept, and the
-// faces are sorted by their vertex ids. Everything built from the faces (edge orientations,
-// skeleton graphs, domains, curves) therefore depends only on which triangles there are, not on
-// the order in which a triangulator happened to list them.
+// Face order: each implementation lists the faces in its own order, and what is built from them
+// (edge orientations, skeleton graphs, where a closed curve starts) follows that order, so two
+// triangulators of the same points give the same triangles but not the same curves.
+// canonical_face_order puts a face list in one order that depends only on which triangles there
+// are (used to compare triangulators).
 
 #include "geometry/shapes/mesh.h"
 #include "geometry/shapes/primitives.h"
@@ -103,15 +103,13 @@ public:
     virtual void add_steiner(const Cloud& cloud) = 0;
     virtual void clear_input() = 0;
 
-    /// Triangulates the current input (which stays in place); the faces come in the canonical
-    /// order. Exceptions of the triangulator are logged with severity EXCPT and give an empty
-    /// result.
+    /// Triangulates the current input (which stays in place). Exceptions of the triangulator
+    /// are logged with severity EXCPT and give an empty result.
     Result triangulate(TriangulationPolicy policy) const
     {
         Result result;
         try {
             triangulate_impl(policy, result);
-            canonical_face_order(result.faces);
         } catch (const std::exception& e) {
             result.vertices.clear();
             result.faces.clear();

@@ -15,11 +15,10 @@
 // paths (each adjacent to its two regions) and the regions its domains with cleaned skeletons,
 // whose branch tips give the arcs their control points as for the curves of one colour.
 //
-// Nothing depends on the order in which a triangulator lists its faces (the triangulation
-// interface hands them out in a canonical order): the arcs are numbered by their first vertex,
-// oriented from their smaller end, a closed arc starting at its smallest vertex (vertices are
-// numbered as the input points); the regions are numbered as the arcs first meet them; the
-// skeletons inside a region follow the canonical face order.
+// What does not depend on the triangulator's order of faces and edges: the arcs (numbered by
+// their first vertex, oriented from their smaller end, a closed arc starting at its smallest
+// vertex; vertices are numbered as the input points), the regions (numbered as the arcs first
+// meet them) and the loops. The skeletons inside a region keep the mesh's face order.
 
 #include "geometry/delaunay/triangulation.h"
 #include "geometry/geom/mesh_crust_and_domains.h"

@@ -291,9 +291,12 @@ TEST(Triangulation, DivideAndConquerMatchesCgal)
         delaunay::CgalDelaunayImpl<double, unsigned> cgal(nullptr, delaunay::PointCloudMethod::Cgal);
         dnc.add_steiner({pts});
         cgal.add_steiner({pts});
-        const auto expected = cgal.triangulate(Policy::PointCloud);
-        const auto out = dnc.triangulate(Policy::PointCloud);
+        auto expected = cgal.triangulate(Policy::PointCloud);
+        auto out = dnc.triangulate(Policy::PointCloud);
         EXPECT_EQ(out.vertices, pts);
+        // The same triangles, each listed in its own order by each triangulator.
+        delaunay::canonical_face_order(out.faces);
+        delaunay::canonical_face_order(expected.faces);
         EXPECT_EQ(out.faces, expected.faces);
         for (const auto& t : out.faces) { EXPECT_GT(signed_area(out.vertices, t), 0.0); }
     }
