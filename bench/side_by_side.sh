@@ -14,6 +14,9 @@
 #
 #   bench/side_by_side.sh [BUILD_DIR] [RUNS]      (defaults: build, 3)
 #
+# PELMORA_BEFORE=OTHER_BUILD_DIR adds that build's pelmora-trace as the tools "before" and
+# "before-p100", interleaved with the others: a change's before and after in one run.
+#
 # Packages with the real images (bench/install-peers.sh --images): openclipart-png,
 # python3-skimage, desktop-base, gnome-backgrounds (imagemagick converts one of its WebP photos
 # to a 4000 x 3000 JPEG).
@@ -34,40 +37,13 @@ have_vtracer=0
 command -v potrace >/dev/null || { echo "potrace missing: run bench/install-peers.sh" >&2; exit 1; }
 mkdir -p "$work/in" "$work/out"
 
-# name|path|pelmora options    (the shapes are traced at native size, as in the quality table)
-inputs=()
-"$tool" shapes "$work/in" && for s in disc ring ring_island two_discs; do inputs+=("$s|$work/in/$s.png|--upscale off"); done
-inputs+=("square|$work/in/square.png|--upscale off --corners")
-"$tool" images "$work/in" && for s in lineart glyphs glyphs_small gradient; do inputs+=("$s|$work/in/$s.png|"); done
-sk=/usr/lib/python3/dist-packages/skimage/data
-oc=/usr/share/openclipart/png
-real=(
-  "page|$sk/page.png" "text|$sk/text.png" "bw_text|$sk/bw_text.png" "camera|$sk/camera.png"
-  "horse|$sk/horse.png" "coins|$sk/coins.png" "rocket_jpg|$sk/rocket.jpg" "retina_jpg|$sk/retina.jpg"
-  "hubble_jpg|$sk/hubble_deep_field.jpg"
-  "sddm_joy_jpg|/usr/share/desktop-base/joy-theme/login/sddm-preview.jpg"
-  "aiga_mail|$oc/signs_and_symbols/map_symbols/aiga_mail1.png"
-  "aiga_water|$oc/transportation/aiga-symbols/aiga_water_transportation_.png"
-  "aiga_cashier|$oc/transportation/aiga-symbols/aiga_cashier1.png"
-  "elfish_girl|$oc/people/elfish_girl_mo_.png" "dartboard|$oc/recreation/sports/dartboard_ruud_steltenpo_01.png"
-  "shamrock|$oc/plants/shamrock_symbol_jonadab__01.png" "raccoon|$oc/animals/mammals/raccoon_ganson.png"
-  "tree|$oc/plants/trees/evergreen/tree_02.png" "cats|$oc/unsorted/set_gatti.png"
-  "eclipse_icon|$oc/computer/icons/lemon-theme/apps/eclipse.png"
-  "moonphases|$oc/geography/astronomy/00_moonphases_openclipa_01.png"
-  "mobile_phone|$oc/office/telephone/mobile_phone_01.png"
-)
-webp=/usr/share/backgrounds/gnome/licorice-d.webp
-if [ -f "$webp" ] && [ ! -f "$work/in/photo4000.jpg" ]; then
-  convert "$webp" -resize 4000x3000^ -gravity center -extent 4000x3000 -quality 90 "$work/in/photo4000.jpg"
-fi
-[ -f "$work/in/photo4000.jpg" ] && real+=("photo4000_jpg|$work/in/photo4000.jpg")
-nreal=0
-for r in "${real[@]}"; do
-  if [ -f "${r#*|}" ]; then inputs+=("${r}|"); nreal=$((nreal + 1)); else echo "skipped (not installed): ${r#*|}" >&2; fi
-done
+source "$root/bench/inputs.sh"
+gather_inputs "$tool" "$work/in"
 
 tools=(pelmora pelmora-p100 potrace potrace-a0)
 [ $have_vtracer = 1 ] && tools+=(vtracer)
+before=${PELMORA_BEFORE:-}
+[ -n "$before" ] && tools=(before before-p100 "${tools[@]}")
 
 # Masks, PBM and RGBA of each input.
 for entry in "${inputs[@]}"; do
@@ -85,6 +61,8 @@ run_tool() {
   case $t in
     pelmora) cmd=("$trace" "$path" $opts -o "$out") ;;
     pelmora-p100) cmd=("$trace" "$path" $opts --precision 100 -o "$out") ;;
+    before) cmd=("$before/bin/pelmora-trace" "$path" $opts -o "$out") ;;
+    before-p100) cmd=("$before/bin/pelmora-trace" "$path" $opts --precision 100 -o "$out") ;;
     potrace) cmd=(potrace -s "$work/in/$name.pbm" -o "$out") ;;
     potrace-a0) cmd=(potrace -s -a 0 "$work/in/$name.pbm" -o "$out") ;;
     vtracer)
@@ -122,8 +100,8 @@ for entry in "${inputs[@]}"; do
     done
   done
   for t in "${tools[@]}"; do rss[$t]=$(run_tool "$t" "$name" "$path" "$opts" rss); done
-  kind=real; case " disc ring ring_island two_discs square " in *" $name "*) kind=shape ;; esac
-  case " lineart glyphs glyphs_small gradient " in *" $name "*) kind=generated ;; esac
+  kind=real; case " $shape_names " in *" $name "*) kind=shape ;; esac
+  case " $generated_names " in *" $name "*) kind=generated ;; esac
   pixels=$(identify -format '%[fx:w*h]' "$work/in/$name.region.png")
   for t in "${tools[@]}"; do
     out=$work/out/$name.$t.svg

@@ -1,6 +1,8 @@
 // Triangulation, dual mesh construction, and the whole crust-and-skeleton step, on 10^4 to 10^6
 // points. Compare BM_CrustAndSkeleton with BM_TriangulateRings at the same size: both run on the
-// same point set (many groups of concentric circles), the first including the second.
+// same point set (many groups of concentric circles), the first including the second. The
+// triangulations run with both point-cloud methods (divide and conquer, CGAL), also on pixel
+// boundary samples, where collinear and cocircular points are the rule.
 
 #include "geometry/crust/crust.h"
 
@@ -81,18 +83,55 @@ unsigned char ring_color(const V& p, std::size_t grid)
     return static_cast<unsigned char>(inside % 2);
 }
 
-shapes::Triangles<V, unsigned> triangulate(const std::vector<V>& pts)
+// Corners and edge midpoints of the pixel boundaries of digitised discs (radii 3 to 30 pixels)
+// tiled over a grid, about n points in all: the kind of samples a traced bitmap gives.
+const std::vector<V>& pixel_boundary_points(std::size_t n)
 {
-    auto dt = delaunay::get_hardcoded_ref_impl<double, unsigned>(nullptr);
-    dt->add_steiner({pts});
-    return dt->triangulate(delaunay::TriangulationPolicy::PointCloud);
+    static std::map<std::size_t, std::vector<V>> cache;
+    auto& pts = cache[n];
+    int tile = 0;
+    while (pts.size() < n) {
+        const int radius = 3 + (tile * 7) % 28;
+        const double ox = 64.0 * (tile % 64), oy = 64.0 * (tile / 64);
+        const auto in = [radius](int x, int y) { return x * x + y * y <= radius * radius; };
+        for (int y = -radius - 1; y <= radius; y++) {
+            for (int x = -radius - 1; x <= radius; x++) {
+                if (in(x, y) != in(x + 1, y)) { pts.push_back({ox + x + 1, oy + y}), pts.push_back({ox + x + 1, oy + y + 0.5}); }
+                if (in(x, y) != in(x, y + 1)) { pts.push_back({ox + x, oy + y + 1}), pts.push_back({ox + x + 0.5, oy + y + 1}); }
+            }
+        }
+        tile++;
+    }
+    return pts;
 }
 
+template <delaunay::PointCloudMethod method>
+shapes::Triangles<V, unsigned> triangulate(const std::vector<V>& pts)
+{
+    delaunay::CgalDelaunayImpl<double, unsigned> dt(nullptr, method);
+    dt.add_steiner({pts});
+    return dt.triangulate(delaunay::TriangulationPolicy::PointCloud);
+}
+
+shapes::Triangles<V, unsigned> triangulate(const std::vector<V>& pts)
+{
+    return triangulate<delaunay::PointCloudMethod::DivideAndConquer>(pts);
+}
+
+template <delaunay::PointCloudMethod method>
 void BM_TriangulateRandom(benchmark::State& state)
 {
     const auto& pts = random_points(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) { benchmark::DoNotOptimize(triangulate(pts)); }
+    for (auto _ : state) { benchmark::DoNotOptimize(triangulate<method>(pts)); }
     state.SetComplexityN(state.range(0));
+}
+
+template <delaunay::PointCloudMethod method>
+void BM_TriangulatePixelBoundary(benchmark::State& state)
+{
+    const auto& pts = pixel_boundary_points(static_cast<std::size_t>(state.range(0)));
+    for (auto _ : state) { benchmark::DoNotOptimize(triangulate<method>(pts)); }
+    state.counters["points"] = static_cast<double>(pts.size());
 }
 
 void BM_DualMeshRandom(benchmark::State& state)
@@ -102,10 +141,11 @@ void BM_DualMeshRandom(benchmark::State& state)
     state.SetComplexityN(state.range(0));
 }
 
+template <delaunay::PointCloudMethod method>
 void BM_TriangulateRings(benchmark::State& state)
 {
     const auto& r = rings(static_cast<std::size_t>(state.range(0)));
-    for (auto _ : state) { benchmark::DoNotOptimize(triangulate(r.points)); }
+    for (auto _ : state) { benchmark::DoNotOptimize(triangulate<method>(r.points)); }
     state.counters["points"] = static_cast<double>(r.points.size());
 }
 
@@ -130,9 +170,14 @@ void BM_CrustAndSkeleton(benchmark::State& state)
 }
 
 #define SIZES Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)
-BENCHMARK(BM_TriangulateRandom)->SIZES;
+using delaunay::PointCloudMethod;
+BENCHMARK_TEMPLATE(BM_TriangulateRandom, PointCloudMethod::DivideAndConquer)->SIZES;
+BENCHMARK_TEMPLATE(BM_TriangulateRandom, PointCloudMethod::Cgal)->SIZES;
+BENCHMARK_TEMPLATE(BM_TriangulatePixelBoundary, PointCloudMethod::DivideAndConquer)->SIZES;
+BENCHMARK_TEMPLATE(BM_TriangulatePixelBoundary, PointCloudMethod::Cgal)->SIZES;
 BENCHMARK(BM_DualMeshRandom)->SIZES;
-BENCHMARK(BM_TriangulateRings)->SIZES;
+BENCHMARK_TEMPLATE(BM_TriangulateRings, PointCloudMethod::DivideAndConquer)->SIZES;
+BENCHMARK_TEMPLATE(BM_TriangulateRings, PointCloudMethod::Cgal)->SIZES;
 BENCHMARK(BM_CrustAndSkeleton)->SIZES;
 
 }  // namespace

@@ -8,7 +8,7 @@
 //       NAME.mask.png (black on white).
 //   pelmora-bench-tool shapes DIR
 //       Writes the drawn shapes of the quality table into DIR, each 400 x 400 with its mask:
-//       disc, ring, ring_island, two_discs and square.
+//       disc, ring, ring_island, two_discs, ellipse and square.
 //   pelmora-bench-tool mask IMAGE.png MASK.png [MASK.pbm]
 //       Writes the mask of the region that the default options select in any PNG (composited
 //       over white), as a PNG and optionally as the PBM that potrace reads.
@@ -16,6 +16,9 @@
 //       Rasterises SVG at the mask's size with rsvg-convert and prints "SEGMENTS MISMATCH IOU":
 //       the number of path segments (curves and lines), the mismatched pixels per boundary
 //       pixel of the mask, and the intersection over union of the rendering and the mask.
+//   pelmora-bench-tool topology SVG
+//       Prints "PATHS SUBPATHS": the number of path elements and of subpaths (moveto commands)
+//       of the document, in document order, as "2 5:1,4".
 
 #include "svg_segments.h"
 
@@ -246,6 +249,9 @@ std::vector<std::pair<std::string, Canvas>> shapes()
     ellipse(two, 20, 100, 180, 260, black);
     ellipse(two, 220, 100, 380, 260, black);
     out.emplace_back("two_discs", two);
+    Canvas oval(400, 400);
+    ellipse(oval, 50, 120, 349, 279, black);
+    out.emplace_back("ellipse", oval);
     Canvas square(400, 400);
     for (unsigned y = 100; y <= 299; y++) {
         for (unsigned x = 100; x <= 299; x++) { square.at(x, y) = black; }
@@ -316,6 +322,30 @@ int measure(const fs::path& svg, const fs::path& mask_png)
     return 0;
 }
 
+/// Path elements and the subpaths of each, "N TOTAL:s1,s2,...".
+int topology(const fs::path& svg)
+{
+    std::ifstream f(svg, std::ios::binary);
+    if (!f) {
+        std::cerr << "cannot read " << svg << "\n";
+        return 1;
+    }
+    std::stringstream text;
+    text << f.rdbuf();
+    const std::string s = text.str();
+    std::size_t paths = 0, total = 0;
+    std::string per_path;
+    for (std::size_t pos = s.find(" d=\""); pos != std::string::npos; pos = s.find(" d=\"", pos + 1)) {
+        const std::size_t end = s.find('"', pos + 4);
+        const std::size_t subpaths = std::size_t(std::count_if(s.begin() + std::ptrdiff_t(pos + 4), s.begin() + std::ptrdiff_t(end), [](char ch) { return ch == 'M' || ch == 'm'; }));
+        per_path += (paths ? "," : "") + std::to_string(subpaths);
+        paths++;
+        total += subpaths;
+    }
+    std::printf("%zu %zu:%s\n", paths, total, per_path.c_str());
+    return 0;
+}
+
 /// The mask of any PNG, composited over white, as a PNG and optionally as a plain-bits PBM.
 int mask_command(const fs::path& image, const fs::path& mask_png, const fs::path& pbm)
 {
@@ -355,7 +385,7 @@ int mask_command(const fs::path& image, const fs::path& mask_png, const fs::path
 
 int main(int argc, char** argv)
 {
-    const std::string usage = "usage: pelmora-bench-tool images DIR | shapes DIR | mask IMAGE.png MASK.png [MASK.pbm] | measure SVG MASK.png\n";
+    const std::string usage = "usage: pelmora-bench-tool images DIR | shapes DIR | mask IMAGE.png MASK.png [MASK.pbm] | measure SVG MASK.png | topology SVG\n";
     if (argc == 3 && std::string(argv[1]) == "images") {
         const fs::path dir = argv[2];
         fs::create_directories(dir);
@@ -372,6 +402,7 @@ int main(int argc, char** argv)
     }
     if ((argc == 4 || argc == 5) && std::string(argv[1]) == "mask") { return mask_command(argv[2], argv[3], argc == 5 ? argv[4] : ""); }
     if (argc == 4 && std::string(argv[1]) == "measure") { return measure(argv[2], argv[3]); }
+    if (argc == 3 && std::string(argv[1]) == "topology") { return topology(argv[2]); }
     std::cerr << usage;
     return 2;
 }

@@ -1,6 +1,9 @@
-// The Delaunay triangulator over CGAL. This is the only file of the project that includes CGAL.
+// The Delaunay triangulator over CGAL (point clouds also by divide and conquer, on request).
+// With exact_predicates.cpp, the only file of the project that includes CGAL.
 
 #include "geometry/delaunay/triangulation.h"
+
+#include "geometry/delaunay/divide_and_conquer.h"
 
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
 #include <CGAL/Constrained_triangulation_face_base_2.h>
@@ -18,6 +21,7 @@
 #include <deque>
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 namespace delaunay {
@@ -101,8 +105,9 @@ void append_face(const FaceHandle& face, std::size_t nb_points, std::vector<grap
 }  // namespace
 
 template <typename F, typename I>
-CgalDelaunayImpl<F, I>::CgalDelaunayImpl(const stdutils::io::LogFn* log)
+CgalDelaunayImpl<F, I>::CgalDelaunayImpl(const stdutils::io::LogFn* log, PointCloudMethod method)
     : Interface<F, I>(log ? *log : stdutils::io::LogFn{})
+    , m_method(method)
 {
 }
 
@@ -159,7 +164,8 @@ void CgalDelaunayImpl<F, I>::clear_input()
 }
 
 // Triangulation:
-//  - PointCloud: Delaunay triangulation of every input point; all finite faces are output.
+//  - PointCloud: Delaunay triangulation of every input point over their convex hull: all finite
+//    faces of CGAL's triangulation, or the faces of divide_and_conquer_triangulation.
 //  - Constrained: the points are inserted first, then the polyline segments as constraints.
 //    A flood fill from the infinite face gives each face its nesting level, incremented when
 //    crossing a segment of a closed polyline. With a closed outer polyline the faces of odd
@@ -183,6 +189,13 @@ void CgalDelaunayImpl<F, I>::triangulate_impl(TriangulationPolicy policy, Result
     }
     std::vector<graphs::Triangle<I>> faces;
 
+    if constexpr (std::is_same_v<F, double> && std::is_same_v<I, unsigned>) {
+        if (policy != TriangulationPolicy::Constrained && m_method == PointCloudMethod::DivideAndConquer) {
+            out.faces = divide_and_conquer_triangulation(points);
+            out.vertices = points;
+            return;
+        }
+    }
     if (policy != TriangulationPolicy::Constrained) {
         Dt dt;
         insert_points(dt, points, static_cast<std::vector<Dt::Vertex_handle>*>(nullptr));

@@ -24,12 +24,19 @@
 // exactly on such a segment must be avoided there.)
 //
 // Triangulation never throws: failures are logged and give an empty result.
+//
+// Face order: each implementation lists the faces in its own order, and what is built from them
+// (edge orientations, skeleton graphs, where a closed curve starts) follows that order, so two
+// triangulators of the same points give the same triangles but not the same curves.
+// canonical_face_order puts a face list in one order that depends only on which triangles there
+// are (used to compare triangulators).
 
 #include "geometry/shapes/mesh.h"
 #include "geometry/shapes/primitives.h"
 #include "geometry/shapes/vect.h"
 #include "stdutils/log_fn.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <exception>
 #include <memory>
@@ -43,6 +50,38 @@ enum class TriangulationPolicy
     PointCloud = 0,   ///< all points, the whole convex hull
     Constrained = 1,  ///< the region of the outer polyline minus the holes
 };
+
+/// Puts a face list in its canonical order: each face rotated to start at its smallest vertex
+/// (the cyclic order, hence the orientation, is kept), the faces sorted by (first, second,
+/// third) vertex. A counting sort on the first vertex, then a sort of each vertex's few faces.
+template <typename I>
+void canonical_face_order(std::vector<graphs::Triangle<I>>& faces)
+{
+    if (faces.empty()) { return; }
+    I max_vertex = 0;
+    for (auto& t : faces) {
+        if (t[1] < t[0] && t[1] < t[2]) {
+            t = {t[1], t[2], t[0]};
+        } else if (t[2] < t[0] && t[2] < t[1]) {
+            t = {t[2], t[0], t[1]};
+        }
+        max_vertex = std::max(max_vertex, t[0]);
+    }
+    std::vector<std::size_t> start(static_cast<std::size_t>(max_vertex) + 2, 0);
+    for (const auto& t : faces) { start[static_cast<std::size_t>(t[0]) + 1]++; }
+    for (std::size_t v = 1; v < start.size(); v++) { start[v] += start[v - 1]; }
+    std::vector<graphs::Triangle<I>> sorted(faces.size());
+    {
+        std::vector<std::size_t> slot(start.begin(), start.end() - 1);
+        for (const auto& t : faces) { sorted[slot[t[0]]++] = t; }
+    }
+    for (std::size_t v = 0; v + 1 < start.size(); v++) {
+        const auto first = sorted.begin() + static_cast<std::ptrdiff_t>(start[v]);
+        const auto last = sorted.begin() + static_cast<std::ptrdiff_t>(start[v + 1]);
+        if (last - first > 1) { std::sort(first, last); }
+    }
+    faces = std::move(sorted);
+}
 
 template <typename F, typename I>
 class Interface
@@ -89,9 +128,20 @@ protected:
     stdutils::io::LogFn m_log;
 };
 
-/// The implementation over CGAL's Delaunay and constrained Delaunay triangulations (exact
-/// predicates, inexact constructions). Each call builds a fresh triangulation: the points are
-/// spatially sorted and inserted with a hint, which costs O(n log n) in practice.
+/// How a plain point cloud (policy PointCloud) is triangulated. Both give the same faces (the
+/// same tie-break among cocircular points); CGAL's incremental insertion is the default, as
+/// divide and conquer is not faster on boundary samples yet.
+enum class PointCloudMethod
+{
+    Cgal,              ///< CGAL's incremental Delaunay triangulation over a spatial sort
+    DivideAndConquer,  ///< divide_and_conquer.h
+};
+
+/// The implementation: point clouds by CGAL's Delaunay triangulation or by divide and conquer
+/// (divide_and_conquer.h), constrained input by CGAL's constrained Delaunay triangulation
+/// (exact predicates, inexact constructions). Each call builds a fresh triangulation. CGAL
+/// sorts the points spatially and inserts them with a hint; divide and conquer sorts them by
+/// (x, y) and merges halves without any point location.
 template <typename F, typename I>
 class CgalDelaunayImpl final : public Interface<F, I>
 {
@@ -104,7 +154,7 @@ public:
     using Range = std::pair<std::size_t, std::size_t>;
 
     /// Copies the log callback when the pointer is not null.
-    explicit CgalDelaunayImpl(const stdutils::io::LogFn* log = nullptr);
+    explicit CgalDelaunayImpl(const stdutils::io::LogFn* log = nullptr, PointCloudMethod method = PointCloudMethod::Cgal);
 
     /// Adds a polyline and makes it the outer one: the last path added is the outer polyline,
     /// the earlier ones become holes (closed) or constrained polylines (open). A closed path
@@ -126,6 +176,7 @@ private:
     std::vector<bool> path_closed;   ///< parallel to path_ranges
     std::vector<Range> steiner_ranges;
     bool has_outer_path = false;
+    PointCloudMethod m_method;
 };
 
 /// The triangulator the pipeline uses.

@@ -15,12 +15,12 @@ namespace shapes {
 namespace details {
 
 template <typename F>
-std::vector<F> chord_length_parametrization(const PointPath<Vect2d<F>>& path, F* total_length)
+void chord_length_parametrization(const PointPath<Vect2d<F>>& path, std::vector<F>& u, F* total_length)
 {
     if (path.vertices.size() < 2) {
         throw std::invalid_argument("chord_length_parametrization: Path size must be at least 2");
     }
-    std::vector<F> u = measure_cumulated_lengths(path);
+    measure_cumulated_lengths(path.vertices, path.closed, u);
     const F total = u.back();
     if (total_length) { *total_length = total; }
     if (!std::isfinite(total)) {
@@ -34,6 +34,13 @@ std::vector<F> chord_length_parametrization(const PointPath<Vect2d<F>>& path, F*
         throw std::runtime_error(msg.str());
     }
     for (F& v : u) { v /= total; }
+}
+
+template <typename F>
+std::vector<F> chord_length_parametrization(const PointPath<Vect2d<F>>& path, F* total_length)
+{
+    std::vector<F> u;
+    chord_length_parametrization(path, u, total_length);
     return u;
 }
 
@@ -148,7 +155,8 @@ void CubicBezierFittingSchneiderNewton<F, P>::fit()
     }
 
     {
-        const std::vector<F> all_u = details::chord_length_parametrization(m_samples);
+        auto& all_u = m_details.chord_u;
+        details::chord_length_parametrization(m_samples, all_u);
         std::copy(all_u.begin() + 1, all_u.end() - 1, u.begin());
     }
 
@@ -384,9 +392,10 @@ CubicBezierFittingQuality<F> evaluate_fitting_quality(const PointPath<Vect2d<F>>
         sampling.set_timings(ts);
         sampling.set_control_points(cp);
         sampling.compute_samples();
-        PointPath<Vect2d<F>> polyline{false, sampling.samples()};
-        const std::vector<F> seg_len = measure_cumulated_lengths(polyline);
-        const std::vector<F> path_len = measure_cumulated_lengths(path);
+        thread_local std::vector<F> seg_len;
+        thread_local std::vector<F> path_len;
+        measure_cumulated_lengths(sampling.samples(), false, seg_len);
+        measure_cumulated_lengths(path.vertices, path.closed, path_len);
         const F ratio = seg_len.back() / path_len[n - 1];
 
         lin::stats::normed_space::CumulSampleErrors<F, Vect2d<F>, dot_product<F, Vect2d<F>>> errors;
@@ -487,6 +496,7 @@ template class CubicBezierFittingSchneiderNewton<double, Point2d>;
 template struct CubicBezierFittingQuality<double>;
 template struct CubicBezierFittingQuality<float>;
 template std::vector<double> details::chord_length_parametrization(const PointPath<Vect2d<double>>&, double*);
+template void details::chord_length_parametrization(const PointPath<Vect2d<double>>&, std::vector<double>&, double*);
 template std::pair<double, double> details::bounded_least_squares_2x2(double, double, double, double, double, double, double) noexcept;
 template CubicBezierFittingQuality<double> evaluate_fitting_quality(const PointPath<Vect2d<double>>&, const CubicBezierPath<Vect2d<double>>&);
 template CubicBezierFittingQuality<float> evaluate_fitting_quality(const PointPath<Vect2d<float>>&, const CubicBezierPath<Vect2d<float>>&);

@@ -37,6 +37,9 @@ namespace details {
 /// "... is not strictly positive". The total is written to `total_length` when given.
 template <typename F>
 std::vector<F> chord_length_parametrization(const PointPath<Vect2d<F>>& path, F* total_length = nullptr);
+/// The same into `u` (resized), for callers that reuse one buffer.
+template <typename F>
+void chord_length_parametrization(const PointPath<Vect2d<F>>& path, std::vector<F>& u, F* total_length = nullptr);
 
 /// The handle lengths (a0, a1) minimising |M a - r|^2 over the box [0, bound0] x [0, bound1],
 /// from the normal equations C a = X (C = [[c00, c01], [c01, c11]], symmetric, positive
@@ -148,6 +151,7 @@ private:
     struct ComputationDetails
     {
         std::vector<F> u;  ///< parameter of each interior sample
+        std::vector<F> chord_u;  ///< chord-length parameter of every sample (a reused buffer)
         CubicBezierSampling<F, F, 2> sampling;
         int method = 0;    ///< current reparametrisation method
     };
@@ -254,6 +258,7 @@ CubicBezierPath<Vect2d<F>> trivial_cbp(const Vect2d<F>& a, const Vect2d<F>& b)
 
 extern template class CubicBezierFittingSchneiderNewton<double, Point2d>;
 extern template std::vector<double> details::chord_length_parametrization(const PointPath<Vect2d<double>>&, double*);
+extern template void details::chord_length_parametrization(const PointPath<Vect2d<double>>&, std::vector<double>&, double*);
 extern template std::pair<double, double> details::bounded_least_squares_2x2(double, double, double, double, double, double, double) noexcept;
 extern template CubicBezierFittingQuality<double> evaluate_fitting_quality(const PointPath<Vect2d<double>>&, const CubicBezierPath<Vect2d<double>>&);
 extern template CubicBezierFittingQuality<float> evaluate_fitting_quality(const PointPath<Vect2d<float>>&, const CubicBezierPath<Vect2d<float>>&);

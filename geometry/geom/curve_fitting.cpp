@@ -20,6 +20,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <numbers>
 #include <numeric>
 #include <optional>
 #include <sstream>
@@ -436,6 +437,197 @@ void fit_open_curve(const FitContext<F>& ctx, std::size_t k, CurveFittingAlgorit
     out.fitted = true;
 }
 
+/// A straight line through the samples: their centroid and the principal direction of their
+/// scatter (total least squares), with the largest distance of a sample to it.
+template <typename F>
+struct FittedLine
+{
+    shapes::Vect2d<F> centre;
+    shapes::Vect2d<F> direction;  ///< unit
+    F max_distance = std::numeric_limits<F>::infinity();
+};
+
+template <typename F>
+FittedLine<F> fit_line(const std::vector<shapes::Vect2d<F>>& pts, std::size_t first, std::size_t last)
+{
+    FittedLine<F> line;
+    if (last < first + 2) { return line; }
+    const F n = static_cast<F>(last - first);
+    shapes::Vect2d<F> c{F(0), F(0)};
+    for (std::size_t i = first; i < last; i++) { c = c + pts[i]; }
+    c = c / n;
+    F sxx = F(0), sxy = F(0), syy = F(0);
+    for (std::size_t i = first; i < last; i++) {
+        const auto d = pts[i] - c;
+        sxx += d.x * d.x;
+        sxy += d.x * d.y;
+        syy += d.y * d.y;
+    }
+    const F angle = F(0.5) * std::atan2(F(2) * sxy, sxx - syy);  // the axis of largest spread
+    line.centre = c;
+    line.direction = {std::cos(angle), std::sin(angle)};
+    line.max_distance = F(0);
+    for (std::size_t i = first; i < last; i++) { line.max_distance = std::max(line.max_distance, std::abs(shapes::cross(line.direction, pts[i] - c))); }
+    return line;
+}
+
+/// With corners allowed, on a fitted closed curve that is a polygon: runs of sections that lie
+/// along one straight line become a single straight segment, and the control point between
+/// two runs moves to the intersection of their lines. The boundary samples round a sharp
+/// corner off (the image is smoothed before it is sampled), so the chord between the control
+/// points misses the corner and a fitted curve bows; the lines of the straight parts, fitted
+/// to the samples away from the ends of each run, meet where the corner was.
+///
+/// A run is tested on its samples further than `max_move` from both its ends (where a rounded
+/// corner lies; at least half of them): straight when none is further from their fitted line
+/// than `tolerance`; a section joins a run only along a parallel line of its own. The curve is
+/// a polygon, and changed, only when every run is straight and every junction is a deliberate
+/// corner: a turn of 60 to 160 degrees (the lines of two flat parts of a gentle curve cross
+/// beyond the curve, nearly opposite lines cross far off), between runs at least ten times
+/// `max_move` long, with the lines' intersection within `max_move` of the control point. On
+/// curves that mix straight runs and curved ones, flats and rounded corners are as likely as
+/// sides and sharp corners: they keep their fit. Runs of one section whose ends stay put keep
+/// their fitted segment.
+/// `segments[k]` joins control points k and k + 1 (cyclically).
+template <typename F, typename I>
+void straighten_runs(const std::vector<shapes::Vect2d<F>>& vertices, const graphs::EdgePath<I>& curve, std::list<ControlPoint<F, I>>& cps,
+                     std::vector<shapes::CubicBezierPath<shapes::Vect2d<F>>>& segments, F tolerance, F max_move)
+{
+    using Vect = shapes::Vect2d<F>;
+    using CP = ControlPoint<F, I>;
+    const std::size_t k = segments.size();
+    if (k < 3 || cps.size() != k) { return; }
+    std::vector<CP*> cp;
+    for (auto& c : cps) { cp.push_back(&c); }
+
+    // The samples from control point i to control point j (cyclically), both included.
+    std::vector<Vect> pts;
+    const auto gather = [&](std::size_t i, std::size_t j) {
+        pts.clear();
+        graphs::PathIndex<I, int> pos = cp[i]->index;
+        for (std::size_t s = i; s != j; s = (s + 1) % k) {
+            const int span = signed_distance(*cp[s], *cp[(s + 1) % k]);
+            for (int t = 0; t < span; t++, ++pos) { pts.push_back(vertices[path_vertex(curve, pos.get())]); }
+        }
+        pts.push_back(vertices[path_vertex(curve, pos.get())]);
+    };
+    std::vector<Vect> core;
+    const auto straight_line = [&](std::size_t i, std::size_t j) {
+        gather(i, j);
+        core.clear();
+        for (const Vect& p : pts) {
+            if ((p - pts.front()).norm() > max_move && (p - pts.back()).norm() > max_move) { core.push_back(p); }
+        }
+        FittedLine<F> line = fit_line(core, 0, core.size());
+        if (core.size() < 3 || 2 * core.size() < pts.size() || !(line.max_distance <= tolerance)) {
+            line.max_distance = std::numeric_limits<F>::infinity();
+        }
+        return line;
+    };
+
+    // Runs: start after a section that is not straight or does not continue its successor's
+    // line, and extend each run while the samples stay on one line.
+    // Sections continue each other when both are straight, along parallel lines (within 5
+    // degrees), and the samples of both lie on one line.
+    std::vector<FittedLine<F>> own(k);
+    for (std::size_t i = 0; i < k; i++) { own[i] = straight_line(i, (i + 1) % k); }
+    const auto straight = [&](std::size_t i) { return std::isfinite(own[i].max_distance); };
+    const F max_sin = std::sin(F(5) * std::numbers::pi_v<F> / F(180));
+    const auto continues = [&](std::size_t first, std::size_t count) {
+        const std::size_t next = (first + count) % k;
+        return straight(next) && std::abs(shapes::cross(own[(next + k - 1) % k].direction, own[next].direction)) < max_sin &&
+               std::isfinite(straight_line(first, (next + 1) % k).max_distance);
+    };
+    std::size_t start = k;
+    for (std::size_t i = 0; i < k && start == k; i++) {
+        if (!straight(i) || !continues(i, 1)) { start = (i + 1) % k; }
+    }
+    if (start == k) { return; }  // one line all around: nothing sensible to do
+    struct Run
+    {
+        std::size_t first, count;  // sections first .. first + count - 1
+        bool straight;
+        FittedLine<F> line;
+    };
+    std::vector<Run> runs;
+    for (std::size_t done = 0; done < k;) {
+        const std::size_t first = (start + done) % k;
+        Run run{first, 1, straight(first), own[first]};
+        if (run.straight) {
+            while (done + run.count < k && continues(first, run.count)) {
+                run.line = straight_line(first, (first + run.count + 1) % k);
+                run.count++;
+            }
+        }
+        runs.push_back(run);
+        done += run.count;
+    }
+
+    // Only polygons: every run straight, every junction a corner (below). A curve that mixes
+    // straight runs with curved ones keeps its fit: there, flats and rounded corners are as
+    // likely as sides and sharp ones.
+    const std::size_t nr = runs.size();
+    if (nr < 3 || std::any_of(runs.begin(), runs.end(), [](const Run& run) { return !run.straight; })) { return; }
+
+    // Corners at the intersections of consecutive straight runs.
+    std::vector<bool> moved(k, false);
+    const F degree = std::numbers::pi_v<F> / F(180);
+    const F min_run = F(10) * max_move;
+    std::vector<Vect> corners(nr);
+    for (std::size_t r = 0; r < nr; r++) {
+        const Run& a = runs[r];
+        const Run& b = runs[(r + 1) % nr];
+        // The fitted directions have no orientation: the turn is measured between the chords.
+        const Vect da = cp[(a.first + a.count) % k]->position - cp[a.first]->position;
+        const Vect db = cp[(b.first + b.count) % k]->position - cp[b.first]->position;
+        const F turn = std::atan2(std::abs(shapes::cross(da, db)), shapes::dot(da, db));
+        if (turn < F(60) * degree || turn > F(160) * degree) { return; }
+        if (da.norm() < min_run || db.norm() < min_run) { return; }
+        const F det = shapes::cross(a.line.direction, b.line.direction);
+        const F t = shapes::cross(b.line.centre - a.line.centre, b.line.direction) / det;
+        corners[r] = a.line.centre + a.line.direction * t;
+        const CP& c = *cp[b.first];
+        if ((corners[r] - c.position).norm() > max_move) { return; }
+        const F on_lines = tolerance / F(100);  // already the corner: keep its exact position
+        if (std::abs(shapes::cross(a.line.direction, c.position - a.line.centre)) <= on_lines &&
+            std::abs(shapes::cross(b.line.direction, c.position - b.line.centre)) <= on_lines) {
+            corners[r] = c.position;
+        }
+    }
+    for (std::size_t r = 0; r < nr; r++) {
+        CP& c = *cp[runs[(r + 1) % nr].first];
+        moved[runs[(r + 1) % nr].first] = c.position != corners[r];
+        c.position = corners[r];
+        c.is_corner = true;
+    }
+
+    // The segments: one straight segment per straight run that merged sections or has a moved
+    // end; the others as fitted. The control points inside merged runs go.
+    std::vector<shapes::CubicBezierPath<Vect>> out;
+    std::vector<bool> keep(k, true);
+    for (const Run& run : runs) {
+        const std::size_t last = (run.first + run.count) % k;
+        if (run.straight && (run.count > 1 || moved[run.first] || moved[last])) {
+            CP& a = *cp[run.first];
+            CP& b = *cp[last];
+            const Vect u = unit(b.position - a.position);
+            a.tangent_out = u;
+            b.tangent_in = u;
+            out.push_back(shapes::trivial_cbp(a.position, b.position));
+                for (std::size_t s = 1; s < run.count; s++) { keep[(run.first + s) % k] = false; }
+        } else {
+            for (std::size_t s = 0; s < run.count; s++) { out.push_back(segments[(run.first + s) % k]); }
+        }
+    }
+    // Each kept control point starts one segment; `out` starts at control point `start`. Back
+    // in the order of the list, which starts at its first kept control point.
+    std::size_t index = 0;
+    for (auto it = cps.begin(); it != cps.end(); index++) { it = keep[index] ? std::next(it) : cps.erase(it); }
+    const auto kept_before_start = std::count(keep.begin(), keep.begin() + static_cast<std::ptrdiff_t>(start), true);
+    segments = std::move(out);
+    std::rotate(segments.begin(), segments.end() - kept_before_start, segments.end());
+}
+
 /// Fits curve k: eligibility, control points, the section walk with its splits, assembly.
 /// `algo` and `samples` are working objects of the calling thread.
 template <typename F>
@@ -540,6 +732,8 @@ void fit_curve(const FitContext<F>& ctx, std::size_t k, CurveFittingAlgorithm<F>
         if (last_pair) { break; }
         it_a = std::next(it_a);
     }
+
+    if (params.enable_corners) { straighten_runs(vertices, curve, cps, segments, params.straightness.factor * params.resolution_length, F(2) * params.resolution_length); }
 
     // Assembly.
     out.path = shapes::merge_cbps(segments.begin(), segments.end());

@@ -51,13 +51,14 @@ struct CubicBezierPath
 /// An open path of n vertices gives n values, a closed one n + 1; fewer than two vertices give
 /// the single value 0. The sum is Kahan-compensated, so long paths of short segments do not
 /// drift.
+/// The same into `result` (cleared first), for callers that reuse one buffer: the points of a
+/// path given as a vertex list and whether it is closed.
 template <typename V>
-std::vector<typename V::scalar> measure_cumulated_lengths(const PointPath<V>& path)
+void measure_cumulated_lengths(const std::vector<V>& pts, bool closed, std::vector<typename V::scalar>& result)
 {
     using F = typename V::scalar;
-    const auto& pts = path.vertices;
-    std::vector<F> result{F(0)};
-    if (pts.size() < 2) { return result; }
+    result.assign(1, F(0));
+    if (pts.size() < 2) { return; }
     result.reserve(pts.size() + 1);
     F sum = F(0);
     F compensation = F(0);
@@ -69,7 +70,14 @@ std::vector<typename V::scalar> measure_cumulated_lengths(const PointPath<V>& pa
         result.push_back(sum);
     };
     for (std::size_t k = 1; k < pts.size(); k++) { add(pts[k - 1], pts[k]); }
-    if (path.closed) { add(pts.back(), pts.front()); }
+    if (closed) { add(pts.back(), pts.front()); }
+}
+
+template <typename V>
+std::vector<typename V::scalar> measure_cumulated_lengths(const PointPath<V>& path)
+{
+    std::vector<typename V::scalar> result;
+    measure_cumulated_lengths(path.vertices, path.closed, result);
     return result;
 }
 

@@ -1,4 +1,6 @@
 #include "geometry/delaunay/triangulation.h"
+
+#include "geometry/delaunay/divide_and_conquer.h"
 #include "geometry/shapes/delaunay_dual_mesh.h"
 
 #include <gtest/gtest.h>
@@ -218,6 +220,101 @@ TEST(Triangulation, ConstrainedEdgesAreKeptAndCrossingsRejected)
     EXPECT_TRUE(out.vertices.empty());
     ASSERT_EQ(f.logs.size(), 1u);
     EXPECT_EQ(f.logs[0].code, -1);
+}
+
+// The divide-and-conquer triangulator against CGAL's incremental one, face for face (both come
+// out in the canonical face order), on point sets chosen for their degeneracies: boundary
+// samples lie on the pixel grid, so collinear and cocircular points are the rule there, not the
+// exception. Cocircular points admit several Delaunay triangulations; both triangulators pick
+// the same one by the same symbolic perturbation, so any difference is a fault.
+TEST(Triangulation, DivideAndConquerMatchesCgal)
+{
+    const auto shuffled = [](std::vector<V> pts, unsigned seed) {
+        std::shuffle(pts.begin(), pts.end(), std::mt19937(seed));
+        return pts;
+    };
+    const auto grid = [](int w, int h, double step) {
+        std::vector<V> pts;
+        for (int y = 0; y < h; y++) {
+            for (int x = 0; x < w; x++) { pts.push_back({x * step, y * step}); }
+        }
+        return pts;
+    };
+    // Every integer point on the circle x^2 + y^2 = 25 * 13 (x^2 + y^2 = 325 has 24 of them),
+    // with the centre and a ring of other points.
+    std::vector<V> cocircular{{0, 0}};
+    for (int x = -18; x <= 18; x++) {
+        for (int y = -18; y <= 18; y++) {
+            if (x * x + y * y == 325) { cocircular.push_back({double(x), double(y)}); }
+        }
+    }
+    // Pixel boundary samples: corners and edge midpoints of a digitised disc, a mix of
+    // collinear runs and cocircular quadruples.
+    std::vector<V> pixel_disc;
+    for (int y = -12; y <= 12; y++) {
+        for (int x = -12; x <= 12; x++) {
+            const bool in = x * x + y * y <= 100;
+            const bool right = (x + 1) * (x + 1) + y * y <= 100;
+            const bool up = x * x + (y + 1) * (y + 1) <= 100;
+            if (in != right) { pixel_disc.push_back({x + 1.0, y + 0.0}), pixel_disc.push_back({x + 1.0, y + 0.5}); }
+            if (in != up) { pixel_disc.push_back({x + 0.0, y + 1.0}), pixel_disc.push_back({x + 0.5, y + 1.0}); }
+        }
+    }
+    std::vector<V> with_duplicates = grid(6, 5, 1.0);
+    for (const V p : grid(3, 3, 2.0)) { with_duplicates.push_back(p); }
+    std::vector<V> collinear_and_one{{0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {5, 0}, {2.5, 0.001}};
+    std::vector<V> two_lines;
+    for (int i = 0; i < 40; i++) { two_lines.push_back({double(i), 0.0}), two_lines.push_back({i + 0.5, 7.0}); }
+
+    const std::vector<std::pair<const char*, std::vector<V>>> table{
+        {"random 3", random_points(3, 1)},
+        {"random 50", random_points(50, 2)},
+        {"random 3000", random_points(3000, 3)},
+        {"collinear, horizontal", grid(9, 1, 1.0)},
+        {"collinear, vertical", grid(1, 9, 0.5)},
+        {"collinear, diagonal", {{0, 0}, {3, 3}, {1, 1}, {2, 2}, {-4, -4}}},
+        {"collinear but one", collinear_and_one},
+        {"two parallel lines", two_lines},
+        {"square", {{0, 0}, {1, 0}, {1, 1}, {0, 1}}},
+        {"cocircular", cocircular},
+        {"cocircular, shuffled", shuffled(cocircular, 4)},
+        {"grid 2x2", grid(2, 2, 1.0)},
+        {"grid 30x20", grid(30, 20, 1.0)},
+        {"grid 30x20, shuffled", shuffled(grid(30, 20, 0.5), 5)},
+        {"grid with duplicates", shuffled(with_duplicates, 6)},
+        {"pixel disc", pixel_disc},
+        {"pixel disc, shuffled", shuffled(pixel_disc, 7)},
+    };
+    for (const auto& [name, pts] : table) {
+        SCOPED_TRACE(name);
+        delaunay::CgalDelaunayImpl<double, unsigned> dnc(nullptr, delaunay::PointCloudMethod::DivideAndConquer);
+        delaunay::CgalDelaunayImpl<double, unsigned> cgal(nullptr, delaunay::PointCloudMethod::Cgal);
+        dnc.add_steiner({pts});
+        cgal.add_steiner({pts});
+        auto expected = cgal.triangulate(Policy::PointCloud);
+        auto out = dnc.triangulate(Policy::PointCloud);
+        EXPECT_EQ(out.vertices, pts);
+        // The same triangles, each listed in its own order by each triangulator.
+        delaunay::canonical_face_order(out.faces);
+        delaunay::canonical_face_order(expected.faces);
+        EXPECT_EQ(out.faces, expected.faces);
+        for (const auto& t : out.faces) { EXPECT_GT(signed_area(out.vertices, t), 0.0); }
+    }
+}
+
+// The filtered predicates must not trust a floating-point sign that rounding made up: nearly
+// collinear and nearly cocircular points, off by one unit in the last place.
+TEST(Triangulation, PredicatesAreExactNearDegeneracy)
+{
+    const double u = std::nextafter(1.0, 2.0) - 1.0;
+    EXPECT_EQ(delaunay::orientation({0.5, 0.5}, {12.0, 12.0}, {24.0, 24.0}), 0);
+    EXPECT_EQ(delaunay::orientation({0.5, 0.5 + u}, {12.0, 12.0}, {24.0, 24.0}), 1);
+    EXPECT_EQ(delaunay::orientation({0.5, 0.5 - u}, {12.0, 12.0}, {24.0, 24.0}), -1);
+    // (3, 4) lies on the circle through (5, 0), (0, 5), (-5, 0); nudged inwards or outwards.
+    EXPECT_EQ(delaunay::in_circle({5, 0}, {0, 5}, {-5, 0}, {3.0, 4.0 - 4 * u}), 1);
+    EXPECT_EQ(delaunay::in_circle({5, 0}, {0, 5}, {-5, 0}, {3.0, 4.0 + 4 * u}), -1);
+    // Exactly on it, the perturbation decides, and never "on".
+    EXPECT_NE(delaunay::in_circle({5, 0}, {0, 5}, {-5, 0}, {3.0, 4.0}), 0);
 }
 
 }  // namespace

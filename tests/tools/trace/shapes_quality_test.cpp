@@ -9,11 +9,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -71,13 +75,35 @@ std::size_t count_segments(const std::string& svg)
     return total;
 }
 
+/// The coordinate pairs of every d attribute, in order (absolute commands only).
+std::vector<std::pair<double, double>> path_points(const std::string& svg)
+{
+    std::vector<std::pair<double, double>> points;
+    std::vector<double> numbers;
+    for (std::size_t pos = svg.find(" d=\""); pos != std::string::npos; pos = svg.find(" d=\"", pos + 1)) {
+        const std::size_t end = svg.find('"', pos + 4);
+        for (std::size_t i = pos + 4; i < end;) {
+            const char ch = svg[i];
+            if (std::isdigit(static_cast<unsigned char>(ch)) || ch == '-' || ch == '.') {
+                char* stop = nullptr;
+                numbers.push_back(std::strtod(svg.c_str() + i, &stop));
+                i = std::size_t(stop - svg.c_str());
+            } else {
+                i++;
+            }
+        }
+    }
+    for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) { points.emplace_back(numbers[i], numbers[i + 1]); }
+    return points;
+}
+
 struct ShapeCase
 {
     const char* name;
     std::vector<Ellipse> ellipses;  // empty: the square
     bool corners;
-    std::size_t max_segments;  // ours today: disc 32, ring 28, ring_island 21, two_discs 40, square 8
-    double max_mismatch;       // ours today: 0.092, 0.233, 0.256, 0.108, 0.177
+    std::size_t max_segments;  // ours today: disc 32, ring 28, ring_island 23, two_discs 40, square 4
+    double max_mismatch;       // ours today: 0.092, 0.233, 0.244, 0.108, 0.000
     // potrace -s on the same images: 12 / 0.203, 27 / 0.203, 33 / 0.213, 30 / 0.204, 8 / 0.0
 };
 
@@ -90,7 +116,7 @@ TEST(TraceShapes, SegmentsAndMismatchWithinCaps)
         {"ring", {disc, hole}, false, 28, 0.25},
         {"ring_island", {disc, hole, island}, false, 24, 0.28},
         {"two_discs", {{20, 100, 180, 260, true}, {220, 100, 380, 260, true}}, false, 40, 0.12},
-        {"square", {}, true, 8, 0.19},
+        {"square", {}, true, 4, 0.01},
     };
     test::ScratchDir dir("trace_shapes");
     const unsigned w = 400, h = 400;
@@ -126,6 +152,15 @@ TEST(TraceShapes, SegmentsAndMismatchWithinCaps)
         EXPECT_GT(segments, 0u);
         EXPECT_LE(segments, c.max_segments);
         EXPECT_LE(double(mismatched) / double(boundary), c.max_mismatch);
+        if (c.ellipses.empty()) {
+            // The square's corners are sharp and where the pixels' corners are (the pixel
+            // centres are at integers): a path point within a quarter pixel of each.
+            const auto points = path_points(text.str());
+            for (const auto& [cx, cy] : {std::pair{99.5, 99.5}, {299.5, 99.5}, {299.5, 299.5}, {99.5, 299.5}}) {
+                const bool near = std::any_of(points.begin(), points.end(), [&](const auto& p) { return std::hypot(p.first - cx, p.second - cy) <= 0.25; });
+                EXPECT_TRUE(near) << "no corner near (" << cx << ", " << cy << ")";
+            }
+        }
     }
 }
 
