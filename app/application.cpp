@@ -37,6 +37,8 @@
 #include "vectorization/vectorization.h"
 
 #include <epoxy/gl.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -151,12 +153,23 @@ int run_application(const StartupContext& context)
     ui_objects.toolbar->hard_reset(persistent_settings);
     ui_objects.toolbar->set_preferences(ui::toolbar::preferences_from(persistent_settings));
 
+    // The frame loop sleeps while nothing changes: the workers wake it when their work returns
+    // (the update check's answer here, the pipeline's stages below). Forgotten before the window
+    // goes.
+    update_worker.set_idle_notifier([] { glfwPostEmptyEvent(); });
+    struct ForgetIdleNotifier
+    {
+        stdutils::async::Worker& worker;
+        ~ForgetIdleNotifier() { worker.set_idle_notifier({}); }
+    } forget_idle_notifier{update_worker};
+
     // 14, 15. The pipeline with the toolbar's segmentation settings and the graphics hub with the
     // project's asset.
     Vectorization vectorization(log);
     vectorization.set_grayscale_image(ui_objects.toolbar->state().grayscale);
     vectorization.set_segmentation_color(ui_objects.toolbar->state().segmentation_color);
     vectorization.set_color_tolerance(ui_objects.toolbar->state().color_tolerance);
+    vectorization.set_stage_done_notifier([] { glfwPostEmptyEvent(); });
     renderer::GraphicsHub graphics_hub;
     const unsigned asset_id = graphics_hub.add_geometric_asset();
 

@@ -114,6 +114,7 @@ bool ProjectActions::part_one(FrameLoopState& state)
     run_menu_bar();
     open_pending_image();
     const float toolbar_height = run_toolbar();
+    const Vectorization::State state_before = o.session.vectorization().state();
     advance_session();
     update_overlay_rows();
     const ui::Viewport::Output viewport = run_viewport(state, toolbar_height);
@@ -121,7 +122,22 @@ bool ProjectActions::part_one(FrameLoopState& state)
     std::uint32_t changes = take_pipette_color(viewport);
     changes |= draw_windows(toolbar_height);
     if (o.session.is_open()) { apply_toolbar_changes(changes, toolbar_state(), o.session); }
+    request_redraws(state, state_before);
     return true;
+}
+
+/// The frames that must come without any event. A stage that moved on may start the next one
+/// at once; a running stage wakes the loop when it returns (the worker's notifier), the half
+/// second is a safety net; the progress bar stays 500 ms after the last stage and must then go;
+/// the segmentation preview's stripes move.
+void ProjectActions::request_redraws(FrameLoopState& state, Vectorization::State state_before) const
+{
+    using std::chrono::milliseconds;
+    const bool computing = o.session.computing();
+    if (o.session.vectorization().state() != state_before) { state.request_redraw(milliseconds(0)); }
+    if (computing) { state.request_redraw(milliseconds(500)); }
+    else if (o.session.show_progress_bar(o.settings.read_only.progress_bar_show)) { state.request_redraw(milliseconds(100)); }
+    if (o.ui.viewport->animating()) { state.request_redraw(milliseconds(0)); }
 }
 
 /// The menus and the document shortcuts: a window action has set its flag; the project's

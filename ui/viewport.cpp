@@ -49,6 +49,10 @@ public:
     void clear() noexcept { m_items.clear(); }
     void push(const ImageRequest& request) { m_items.push_back(request); }
     bool empty() const noexcept { return m_items.empty(); }
+    bool any_of(renderer::Filter filter) const noexcept
+    {
+        return std::any_of(m_items.begin(), m_items.end(), [filter](const ImageRequest& r) { return r.filter == filter; });
+    }
     std::size_t size() const noexcept { return m_items.size(); }
     ImageRequest pop()
     {
@@ -276,6 +280,12 @@ void Viewport::clear_images()
     d.filter_params = Impl::default_filter_params();
     d.slots = {};
     d.queue.clear();
+}
+
+bool Viewport::animating() const noexcept
+{
+    const Impl& d = *p_impl;
+    return d.geometry && d.last.show_image && d.queue.any_of(renderer::Filter::ThresholdStripesAnimated);
 }
 
 renderer::ShapeRenderer& Viewport::renderer()

@@ -103,6 +103,9 @@ public:
     /// Draws the background, the queued images and the curves of the last visit into the back
     /// framebuffer. False when a renderer is missing.
     bool render();
+    /// What render() draws changes with time alone (the segmentation preview's moving stripes):
+    /// the next frame must be drawn even when nothing else happens.
+    bool animating() const noexcept;
     renderer::ShapeRenderer& renderer();
 
 private:
