@@ -138,7 +138,13 @@ int run_application(const StartupContext& context)
     const auto checkerboard_theme = gui::style::get_checkerboard_theme_colors(persistent_settings.checkerboard_theme);
     ui::Viewport::Settings viewport_settings;
     viewport_settings.back_framebuffer_id = back_framebuffer_id;
-    viewport_settings.msaa_samples = static_cast<unsigned>(window_properties.msaa_samples);
+    // The curves are cached in a layer of their own. A GPU antialiases it with the samples
+    // asked for; a software rasteriser (whose window has no multisampling) draws it at twice the
+    // size and reduces it, once per change, and draws its masks without samples.
+    const unsigned msaa_samples = static_cast<unsigned>(std::max(window_properties.msaa_samples, 0));
+    viewport_settings.msaa_samples = window.software_renderer() ? 0u : msaa_samples;
+    viewport_settings.cache_msaa_samples = window.software_renderer() ? 0u : msaa_samples;
+    viewport_settings.cache_ssaa_factor = window.software_renderer() ? 2u : 1u;
     viewport_settings.checkerboard_side_log2 = 4;
     viewport_settings.checkerboard_color = checkerboard_theme[0];
     viewport_settings.checkerboard_alt_color = checkerboard_theme[1];
