@@ -8,6 +8,7 @@
 #include "net/check_updates.h"
 #include "settings/persistent_settings.h"
 #include "stdutils/io.h"
+#include "stdutils/platform.h"
 #include "ui/start_screen.h"
 
 #define GLFW_INCLUDE_NONE
@@ -75,6 +76,8 @@ void ProjectActions::close_project(CloseProjectPolicy policy)
     if (policy == CloseProjectPolicy::Hard) { o.ui.toolbar->hard_reset(o.settings); }
     else { o.ui.toolbar->soft_reset(); }
     o.session.close();
+    // The image's planes, mesh and curves were freed: give the memory back.
+    stdutils::release_free_memory();
     o.log(Severity::INFO, policy == CloseProjectPolicy::Hard ? "Closed project" : "Closed file");
 }
 
@@ -188,7 +191,13 @@ float ProjectActions::run_toolbar()
 }
 
 /// One stage at most; the images it produced go to the viewport.
-void ProjectActions::advance_session() { upload(o.session.advance(toolbar_state())); }
+void ProjectActions::advance_session()
+{
+    const bool was_done = o.session.vectorization().state() == Vectorization::State::VectorizationIsDone;
+    upload(o.session.advance(toolbar_state()));
+    // The stages' scratch memory (the mesh's, the fitting's) went at the end: give it back.
+    if (!was_done && o.session.vectorization().state() == Vectorization::State::VectorizationIsDone) { stdutils::release_free_memory(); }
+}
 
 void ProjectActions::update_overlay_rows()
 {

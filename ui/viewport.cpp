@@ -301,7 +301,15 @@ void Viewport::close_geometry()
     Impl& d = *p_impl;
     d.geometry.reset();
     if (d.shapes_ready()) { d.shapes->clear_all_assets(); }
-    if (d.cached()) { d.cache_shapes->clear_all_assets(); }
+    if (d.cached())
+    {
+        // The layer and its masks shrink to a pixel until the next project shows.
+        d.cache_shapes->clear_all_assets();
+        if (d.cache_texture->initialized() && d.cache_texture->update_framebuffer_size(1, 1))
+        {
+            d.cache_shapes->update_framebuffer_size(d.cache_texture->width(), d.cache_texture->height());
+        }
+    }
     d.cache_key.reset();
     d.reset_canvas();
     d.zoom_box_active = false;
