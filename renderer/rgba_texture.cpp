@@ -252,6 +252,11 @@ bool RGBATexture::composite(unsigned framebuffer, int width, int height, const s
     glUseProgram(d.composite_program);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, d.output_tex);
+    // One texel per pixel: the nearest texel is the exact one, and a software rasteriser
+    // fetches one texel instead of four.
+    const bool exact = width == d.base_width && height == d.base_height;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, exact ? GL_NEAREST : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, exact ? GL_NEAREST : GL_LINEAR);
     glBindVertexArray(d.composite_vao);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     return true;
