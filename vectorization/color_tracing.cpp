@@ -54,10 +54,14 @@ std::vector<LayerSet> layer_sets(const geom::PlanarMap& map, std::size_t nb_colo
     std::vector<std::size_t> rank(nb_colors, 0);
     for (std::size_t k = 0; k < order.size(); k++) { rank[order[k]] = k; }
 
-    // The regions that meet at each junction (the ends of the open arcs), grouped by vertex.
-    std::vector<std::pair<unsigned, unsigned>> at_junction;
+    // Stacked: which regions touch which, across an arc or at a junction (the ends of the open
+    // arcs: every region around a junction vertex touches every other there).
+    std::vector<std::vector<unsigned>> touching(layering == Layering::Stacked ? map.regions.size() : 0);
     if (layering == Layering::Stacked) {
+        std::vector<std::pair<unsigned, unsigned>> at_junction;
         for (std::size_t a = 0; a < map.arcs.size(); a++) {
+            touching[map.arcs[a].left].push_back(map.arcs[a].right);
+            touching[map.arcs[a].right].push_back(map.arcs[a].left);
             const auto& path = map.arc_path(a);
             if (path.closed || path.elts.empty()) { continue; }
             for (const unsigned v : {path.first_vertex(), path.last_vertex()}) {
@@ -67,33 +71,51 @@ std::vector<LayerSet> layer_sets(const geom::PlanarMap& map, std::size_t nb_colo
         }
         std::sort(at_junction.begin(), at_junction.end());
         at_junction.erase(std::unique(at_junction.begin(), at_junction.end()), at_junction.end());
+        for (std::size_t i = 0, j = 0; i < at_junction.size(); i = j) {
+            for (j = i; j < at_junction.size() && at_junction[j].first == at_junction[i].first; j++) {}
+            for (std::size_t m = i; m < j; m++) {
+                for (std::size_t n = i; n < j; n++) {
+                    if (m != n) { touching[at_junction[m].second].push_back(at_junction[n].second); }
+                }
+            }
+        }
+        for (auto& list : touching) {
+            std::sort(list.begin(), list.end());
+            list.erase(std::unique(list.begin(), list.end()), list.end());
+        }
     }
 
     std::vector<LayerSet> sets;
+    std::vector<unsigned> queue;
     for (std::size_t k = 0; k < order.size(); k++) {
         LayerSet set{order[k], std::vector<char>(map.regions.size(), 0)};
-        for (std::size_t r = 0; r < map.regions.size(); r++) { set.regions[r] = map.regions[r].label == set.label; }
+        queue.clear();
+        for (std::size_t r = 0; r < map.regions.size(); r++) {
+            set.regions[r] = map.regions[r].label == set.label;
+            if (set.regions[r]) { queue.push_back(static_cast<unsigned>(r)); }
+        }
         if (layering == Layering::Stacked) {
-            // Under the colours above wherever they touch this colour's regions: across an arc,
-            // and at a junction, so that every point of a boundary or junction lies inside the
-            // shape of the lowest colour around it.
+            // Under everything drawn above that can be reached from this colour's regions through
+            // regions drawn above: the colours above it that touch it, and what they touch in
+            // turn. Touching alone is not enough: where a thin region of a third colour, drawn
+            // above both, separates this colour from a colour above it, this shape would stop at
+            // one side of the thin region and the upper colour's at the other, two anti-aliased
+            // edges a fraction of a pixel apart that leave the background showing between them.
+            // With the whole reachable set, every boundary and junction point lies inside the
+            // shape of the lowest colour around it, and the lowest layers become simple outlines.
             const auto above = [&](unsigned r) {
                 const Label l = map.regions[r].label;
                 return l < nb_colors && rank[l] > k;
             };
-            const auto own = [&](unsigned r) { return map.regions[r].label == set.label; };
-            for (const auto& arc : map.arcs) {
-                if (own(arc.left) && above(arc.right)) { set.regions[arc.right] = 1; }
-                if (own(arc.right) && above(arc.left)) { set.regions[arc.left] = 1; }
-            }
-            for (std::size_t i = 0; i < at_junction.size();) {
-                std::size_t j = i;
-                bool touches = false;
-                for (; j < at_junction.size() && at_junction[j].first == at_junction[i].first; j++) { touches = touches || own(at_junction[j].second); }
-                for (; touches && i < j; i++) {
-                    if (above(at_junction[i].second)) { set.regions[at_junction[i].second] = 1; }
+            while (!queue.empty()) {
+                const unsigned r = queue.back();
+                queue.pop_back();
+                for (const unsigned n : touching[r]) {
+                    if (!set.regions[n] && above(n)) {
+                        set.regions[n] = 1;
+                        queue.push_back(n);
+                    }
                 }
-                i = j;
             }
         }
         sets.push_back(std::move(set));

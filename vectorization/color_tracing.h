@@ -161,7 +161,8 @@ shapes::CubicBezierPath<shapes::Vect2d<double>> loop_path(const ColorTracing::Ar
 
 /// The region sets of the layers: for each colour in drawing order (larger total area first,
 /// then lower label), its label and which regions its shape covers. Stacked: its own regions and
-/// the regions of colours drawn above that touch one of them (share an arc or a junction);
+/// every region of a colour drawn above that is reachable from them through regions of colours
+/// drawn above, touching across an arc or at a junction;
 /// cutout: its own.
 struct LayerSet
 {

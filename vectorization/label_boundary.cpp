@@ -209,6 +209,7 @@ LabelBoundary label_boundary(const LabelImage& labels, const geom::BoundaryPoint
     // Candidates: pixels whose window holds another label, moved onto the level 0 of
     // phi = (f_a - f_b) / 2 with the normalised Sobel gradient of phi.
     const double ox = smoothed.coordinates.origin.x, oy = smoothed.coordinates.origin.y, s = smoothed.coordinates.scale;
+    const auto outset = static_cast<float>(transparent_outset / s);  // in traced pixels
     const std::uint32_t interior_rows = H - 2;
     std::vector<geom::details::CandidateRows<double>> bands(std::min<std::size_t>(bitmap::row_band_count(H, W), interior_rows));
     std::atomic<std::uint32_t> rows_done{0};
@@ -241,8 +242,14 @@ LabelBoundary label_boundary(const LabelImage& labels, const geom::BoundaryPoint
                 const float u = std::abs(d) / std::sqrt(mag2);
                 if (!(u <= params.max_distance)) { continue; }
                 // Newton step onto phi = 0: x - phi grad / |grad|^2.
-                const float off_x = -d * gx / mag2;
-                const float off_y = -d * gy / mag2;
+                float off_x = -d * gx / mag2;
+                float off_y = -d * gy / mag2;
+                if (a == transparent_label || other == transparent_label) {
+                    // Outwards, towards the transparent side: grad phi points towards a.
+                    const float step = (a == transparent_label ? outset : -outset) / std::sqrt(mag2);
+                    off_x += step * gx;
+                    off_y += step * gy;
+                }
                 auto& c = band.list.emplace_back();
                 c.x = x;
                 c.weight = 1.f - std::abs(d);

@@ -21,6 +21,16 @@
 
 namespace vectorization {
 
+/// Source pixels by which a boundary between a colour and the transparent area is moved
+/// outwards, into the transparent side. A boundary between two colours is where one colour's area
+/// ends and the other's begins, so its level is exact; against transparency nothing is drawn on
+/// the other side, and a curve that dips inside the level by a fraction of a pixel (the fit's
+/// tolerance where a straight edge turns into a round corner) lets the background show through
+/// an opaque pixel. Half a source pixel keeps every opaque pixel covered (measured on an icon on
+/// transparency, 256 px, upscaled: a quarter of a pixel left 0.07 % of them below 99 % alpha,
+/// half a pixel none) for a small cost in colour error (0.57 to 0.67 dE76 on average).
+inline constexpr double transparent_outset = 0.5;
+
 /// Pixels by which the border labels continue beyond the image, then the transparent margin.
 inline constexpr std::uint32_t frame_pad = 3;
 inline constexpr std::uint32_t frame_margin = 4;

@@ -287,6 +287,29 @@ TEST(ColorTracing, CheckerboardCoverageOfBothLayerings)
     }
 }
 
+TEST(ColorTracing, StackedLayersReachUnderColoursBeyondAThinStripAbove)
+{
+    // Red (largest, drawn first) and blue never touch: a strip of green, drawn above both, runs
+    // between them from edge to edge. Where such a strip thins to a fraction of a pixel, a red
+    // shape that stopped at the strip and a blue one that covered it would leave two anti-aliased
+    // edges on top of each other; red must reach under blue as well.
+    ColorTracing t({});
+    trace(t, picture(48, 32, [](double x, double) { return x < 26 ? red : (x < 28 ? green : blue); }));
+    const auto& map = *t.planar_map();
+    const auto sets = vectorization::layer_sets(map, t.palette()->size(), Layering::Stacked);
+    ASSERT_EQ(sets.size(), 3u);
+    const auto covers = [&](std::size_t layer, const Px& colour) {
+        for (std::size_t r = 0; r < map.regions.size(); r++) {
+            const auto label = map.regions[r].label;
+            if (label < t.palette()->size() && (*t.palette())[label] == stdutils::RGBAColor(colour.r, colour.g, colour.b) && !sets[layer].regions[r]) { return false; }
+        }
+        return true;
+    };
+    EXPECT_TRUE(covers(0, red) && covers(0, green) && covers(0, blue));  // red: everything above it
+    EXPECT_TRUE(covers(1, blue) && covers(1, green) && !covers(1, red));  // blue: itself and the strip
+    EXPECT_TRUE(covers(2, green) && !covers(2, blue));                    // the strip alone
+}
+
 TEST(ColorTracing, TransparentPixelsStayEmpty)
 {
     ColorTracing t({});
