@@ -38,6 +38,8 @@
 #include "vectorization/vectorization.h"
 
 #include <epoxy/gl.h>
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
 
 #include <algorithm>
 #include <chrono>
@@ -137,7 +139,13 @@ int run_application(const StartupContext& context)
     const auto checkerboard_theme = gui::style::get_checkerboard_theme_colors(persistent_settings.checkerboard_theme);
     ui::Viewport::Settings viewport_settings;
     viewport_settings.back_framebuffer_id = back_framebuffer_id;
-    viewport_settings.msaa_samples = static_cast<unsigned>(window_properties.msaa_samples);
+    // The curves are cached in a layer of their own. A GPU antialiases it with the samples
+    // asked for; a software rasteriser (whose window has no multisampling) draws it at twice the
+    // size and reduces it, once per change, and draws its masks without samples.
+    const unsigned msaa_samples = static_cast<unsigned>(std::max(window_properties.msaa_samples, 0));
+    viewport_settings.msaa_samples = window.software_renderer() ? 0u : msaa_samples;
+    viewport_settings.cache_msaa_samples = window.software_renderer() ? 0u : msaa_samples;
+    viewport_settings.cache_ssaa_factor = window.software_renderer() ? 2u : 1u;
     viewport_settings.checkerboard_side_log2 = 4;
     viewport_settings.checkerboard_color = checkerboard_theme[0];
     viewport_settings.checkerboard_alt_color = checkerboard_theme[1];
@@ -152,12 +160,23 @@ int run_application(const StartupContext& context)
     ui_objects.toolbar->hard_reset(persistent_settings);
     ui_objects.toolbar->set_preferences(ui::toolbar::preferences_from(persistent_settings));
 
+    // The frame loop sleeps while nothing changes: the workers wake it when their work returns
+    // (the update check's answer here, the pipeline's stages below). Forgotten before the window
+    // goes.
+    update_worker.set_idle_notifier([] { glfwPostEmptyEvent(); });
+    struct ForgetIdleNotifier
+    {
+        stdutils::async::Worker& worker;
+        ~ForgetIdleNotifier() { worker.set_idle_notifier({}); }
+    } forget_idle_notifier{update_worker};
+
     // 14, 15. The pipeline with the toolbar's segmentation settings and the graphics hub with the
     // project's asset.
     Vectorization vectorization(log);
     vectorization.set_grayscale_image(ui_objects.toolbar->state().grayscale);
     vectorization.set_segmentation_color(ui_objects.toolbar->state().segmentation_color);
     vectorization.set_color_tolerance(ui_objects.toolbar->state().color_tolerance);
+    vectorization.set_stage_done_notifier([] { glfwPostEmptyEvent(); });
     renderer::GraphicsHub graphics_hub;
     const unsigned asset_id = graphics_hub.add_geometric_asset();
 

@@ -23,12 +23,21 @@ bool run_frame_loop(gui::GLFWWindowContext& window, gui::DearImGuiContext& imgui
     GLFWwindow* const handle = window.window();
     if (!handle) { return false; }
     GLFWvidmode last_monitor_mode{};  // when it was last logged
+    RedrawPolicy redraw;
     while (!glfwWindowShouldClose(handle))
     {
+        // 1. Events (the callbacks run here) and this frame's time. When nothing changed and
+        // nothing animates, sleep until an event comes (or the content's deadline).
+        const RedrawPolicy::Next next = redraw.next();
+        if (!next.wait) { glfwPollEvents(); }
+        else
+        {
+            if (next.timeout) { glfwWaitEventsTimeout(std::chrono::duration<double>(*next.timeout).count()); }
+            else { glfwWaitEvents(); }
+            redraw.woke_up();
+        }
         const auto frame_start = std::chrono::steady_clock::now();
-        // 1. Events (the callbacks run here) and this frame's time.
-        glfwPollEvents();
-        state.now = std::chrono::steady_clock::now() - logger.time_server();
+        state.now = frame_start - logger.time_server();
 
         // 2. Nothing to draw into: sleep instead of spinning.
         const auto status = window.window_status();
@@ -72,6 +81,9 @@ bool run_frame_loop(gui::GLFWWindowContext& window, gui::DearImGuiContext& imgui
         state.ui_scaling = state.window_content_scale / state.framebuffer_scale * state.ui_extra_scaling;
         imgui.new_frame();
         imgui.set_ui_scaling(state.ui_scaling);
+        state.redraw_within.reset();
+        // A text field's cursor blinks (on for 0.8 s, off for 0.4 s).
+        if (imgui.text_input_active()) { state.request_redraw(std::chrono::milliseconds(400)); }
 
         // 6. Project actions, part one.
         bool ok = !part_one || part_one(state);
@@ -94,6 +106,7 @@ bool run_frame_loop(gui::GLFWWindowContext& window, gui::DearImGuiContext& imgui
         glfwSwapBuffers(handle);
         ++state.frames_drawn;
         if (!ok) { return false; }
+        redraw.frame_drawn(imgui.input_this_frame(), state.redraw_within);
 
         // Swap interval 1 paces the loop on a desktop. Some X servers (a virtual one, without a
         // display to synchronise with) return from the swap at once, and the loop would then run

@@ -9,6 +9,7 @@
 #include "net/check_updates.h"
 #include "settings/persistent_settings.h"
 #include "stdutils/io.h"
+#include "stdutils/platform.h"
 #include "ui/dialog_program_window.h"
 #include "ui/start_screen.h"
 
@@ -88,6 +89,8 @@ void ProjectActions::close_project(CloseProjectPolicy policy)
     if (policy == CloseProjectPolicy::Hard) { o.ui.toolbar->hard_reset(o.settings); }
     else { o.ui.toolbar->soft_reset(); }
     o.session.close();
+    // The image's planes, mesh and curves were freed: give the memory back.
+    stdutils::release_free_memory();
     o.log(Severity::INFO, policy == CloseProjectPolicy::Hard ? "Closed project" : "Closed file");
 }
 
@@ -127,6 +130,7 @@ bool ProjectActions::part_one(FrameLoopState& state)
     run_menu_bar();
     open_pending_image();
     const float toolbar_height = run_toolbar();
+    const Vectorization::State state_before = o.session.vectorization().state();
     advance_session();
     update_overlay_rows();
     const ui::Viewport::Output viewport = run_viewport(state, toolbar_height);
@@ -134,7 +138,22 @@ bool ProjectActions::part_one(FrameLoopState& state)
     std::uint32_t changes = take_pipette_color(viewport);
     changes |= draw_windows(toolbar_height);
     if (o.session.is_open()) { apply_toolbar_changes(changes, toolbar_state(), o.session); }
+    request_redraws(state, state_before);
     return true;
+}
+
+/// The frames that must come without any event. A stage that moved on may start the next one
+/// at once; a running stage wakes the loop when it returns (the worker's notifier), the half
+/// second is a safety net; the progress bar stays 500 ms after the last stage and must then go;
+/// the segmentation preview's stripes move.
+void ProjectActions::request_redraws(FrameLoopState& state, Vectorization::State state_before) const
+{
+    using std::chrono::milliseconds;
+    const bool computing = o.session.computing();
+    if (o.session.vectorization().state() != state_before) { state.request_redraw(milliseconds(0)); }
+    if (computing) { state.request_redraw(milliseconds(500)); }
+    else if (o.session.show_progress_bar(o.settings.read_only.progress_bar_show)) { state.request_redraw(milliseconds(100)); }
+    if (o.ui.viewport->animating()) { state.request_redraw(milliseconds(0)); }
 }
 
 /// The menus and the document shortcuts: a window action has set its flag; the project's
@@ -185,7 +204,13 @@ float ProjectActions::run_toolbar()
 }
 
 /// One stage at most; the images it produced go to the viewport.
-void ProjectActions::advance_session() { upload(o.session.advance(toolbar_state())); }
+void ProjectActions::advance_session()
+{
+    const bool was_done = o.session.vectorization().state() == Vectorization::State::VectorizationIsDone;
+    upload(o.session.advance(toolbar_state()));
+    // The stages' scratch memory (the mesh's, the fitting's) went at the end: give it back.
+    if (!was_done && o.session.vectorization().state() == Vectorization::State::VectorizationIsDone) { stdutils::release_free_memory(); }
+}
 
 void ProjectActions::update_overlay_rows()
 {

@@ -5,6 +5,8 @@
 #include <GLFW/glfw3.h>
 
 #include <algorithm>
+#include <cctype>
+#include <string>
 #include <mutex>
 #include <sstream>
 
@@ -75,6 +77,16 @@ std::once_flag s_scale_warning_once;
 // Construction
 // ---------------------------------------------------------------------------------------------
 
+bool is_software_renderer(std::string_view gl_renderer) noexcept
+{
+    const auto same = [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b)); };
+    for (std::string_view name : {"llvmpipe", "softpipe", "swiftshader"})
+    {
+        if (std::search(gl_renderer.begin(), gl_renderer.end(), name.begin(), name.end(), same) != gl_renderer.end()) { return true; }
+    }
+    return false;
+}
+
 GLFWWindowContext::GLFWWindowContext(int width, int height, const GLFWOptions& options, const LogFn* log)
 {
     std::call_once(s_context_setup_once, [&]() {
@@ -118,6 +130,8 @@ GLFWWindowContext::GLFWWindowContext(int width, int height, const GLFWOptions& o
                 height = std::min(height, work_height);
             }
         }
+        // Created hidden: a window made again without multisampling (below) does not flash.
+        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
         m_window = glfwCreateWindow(width, height, m_title.c_str(), nullptr, nullptr);
         if (!m_window)
         {
@@ -125,6 +139,32 @@ GLFWWindowContext::GLFWWindowContext(int width, int height, const GLFWOptions& o
             return;
         }
         glfwMakeContextCurrent(m_window);
+        const auto* renderer_text = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        const std::string renderer = renderer_text ? renderer_text : "";
+        m_software_renderer = is_software_renderer(renderer);
+        if (m_software_renderer && options.msaa_samples != 0)
+        {
+            // A software rasteriser would resolve every sample of every frame on the
+            // processor (a 1920 x 1080 frame with 4 samples took 41 ms instead of 3 under
+            // llvmpipe): the window goes without, and the renderers antialias their shapes.
+            glfwMakeContextCurrent(nullptr);
+            glfwDestroyWindow(m_window);
+            glfwWindowHint(GLFW_SAMPLES, 0);
+            m_window = glfwCreateWindow(width, height, m_title.c_str(), nullptr, nullptr);
+            if (!m_window)
+            {
+                log_if(log, Severity::FATAL, "GLFW failed to create the window");
+                return;
+            }
+            glfwMakeContextCurrent(m_window);
+            log_if(log, Severity::INFO,
+                   "Software OpenGL renderer (" + renderer + "): the window has no MSAA (asked for "
+                       + std::to_string(options.msaa_samples) + " samples); the viewport antialiases its cached shapes instead");
+        }
+        GLint samples = 0;
+        glGetIntegerv(GL_SAMPLES, &samples);
+        m_msaa_samples = std::max(0, static_cast<int>(samples));
+        glfwShowWindow(m_window);
     });
 }
 
@@ -142,6 +182,8 @@ GLFWWindowContext::GLFWWindowContext(GLFWWindowContext&& other) noexcept
     : m_window(std::exchange(other.m_window, nullptr))
     , m_title(std::move(other.m_title))
     , m_initialized_glfw(std::exchange(other.m_initialized_glfw, false))
+    , m_software_renderer(other.m_software_renderer)
+    , m_msaa_samples(other.m_msaa_samples)
 {}
 
 GLFWWindowContext& GLFWWindowContext::operator=(GLFWWindowContext&& other) noexcept
@@ -157,6 +199,8 @@ GLFWWindowContext& GLFWWindowContext::operator=(GLFWWindowContext&& other) noexc
         m_window = std::exchange(other.m_window, nullptr);
         m_title = std::move(other.m_title);
         m_initialized_glfw = std::exchange(other.m_initialized_glfw, false);
+        m_software_renderer = other.m_software_renderer;
+        m_msaa_samples = other.m_msaa_samples;
     }
     return *this;
 }

@@ -37,7 +37,12 @@ struct GLFWOptions
     bool vsync = true;                 // swap interval 1
     bool maximized = false;            // create the window maximised
     int msaa_samples = 0;              // samples of the default framebuffer; 0 sets no hint
+                                       // (a software rasteriser gets none, see below)
 };
+
+/// Whether an OpenGL renderer string names a software rasteriser (Mesa's llvmpipe and softpipe,
+/// SwiftShader): every multisampled pixel then costs the processor.
+bool is_software_renderer(std::string_view gl_renderer) noexcept;
 
 class GLFWWindowContext
 {
@@ -52,7 +57,9 @@ public:
     GLFWWindowContext() noexcept = default;
     /// Initialises the window library and creates the window, the first time in the process
     /// only: later constructions leave an empty context. Failures are logged; `window()` is then
-    /// null. `log` may be null.
+    /// null. `log` may be null. When the options ask for multisampling and the context turns out
+    /// to be a software rasteriser, the window is made again without it (logged at INFO): the
+    /// renderers antialias what they draw themselves.
     GLFWWindowContext(int width, int height, const GLFWOptions& options, const LogFn* log);
     /// Destroys the window, and terminates the window library when this object initialised it.
     ~GLFWWindowContext();
@@ -63,6 +70,10 @@ public:
 
     GLFWwindow* window() const noexcept { return m_window; }
     const std::string& title() const noexcept { return m_title; }
+    /// The context's renderer is a software rasteriser (is_software_renderer).
+    bool software_renderer() const noexcept { return m_software_renderer; }
+    /// The samples per pixel of the window's default framebuffer as created (0: none).
+    int msaa_samples() const noexcept { return m_msaa_samples; }
 
     /// Iconified and maximised, read from the window's attributes now.
     WindowStatus window_status() const;
@@ -98,6 +109,8 @@ private:
     GLFWwindow* m_window = nullptr;
     std::string m_title = "untitled";
     bool m_initialized_glfw = false;
+    bool m_software_renderer = false;
+    int m_msaa_samples = 0;
 };
 
 /// Creates the window context, loads OpenGL, applies the swap interval and reads the id of the

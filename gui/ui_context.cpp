@@ -264,6 +264,26 @@ void DearImGuiContext::pop_font()
     if (g_impl && g_impl->main_font) { g_impl->main_font->pop_font(); }
 }
 
+bool DearImGuiContext::input_this_frame() const
+{
+    if (!ImGui::GetCurrentContext()) { return false; }
+    const ImGuiIO& io = ImGui::GetIO();
+    if (io.MouseDelta.x != 0.f || io.MouseDelta.y != 0.f || io.MouseWheel != 0.f || io.MouseWheelH != 0.f) { return true; }
+    if (!io.InputQueueCharacters.empty()) { return true; }
+    for (int b = 0; b < IM_ARRAYSIZE(io.MouseDown); ++b)
+    {
+        if (io.MouseDown[b] || io.MouseReleased[b]) { return true; }
+    }
+    // A key down, or released since the previous frame (its previous duration is then >= 0).
+    for (int k = 0; k < IM_ARRAYSIZE(io.KeysDown); ++k)
+    {
+        if (io.KeysDown[k] || io.KeysDownDurationPrev[k] >= 0.f) { return true; }
+    }
+    return false;
+}
+
+bool DearImGuiContext::text_input_active() const { return ImGui::GetCurrentContext() && ImGui::GetIO().WantTextInput; }
+
 void DearImGuiContext::sleep(int milliseconds) const
 {
     // Dear ImGui 1.86's GLFW back end has no sleep of its own.

@@ -70,6 +70,13 @@ public:
     void push_font(int step);
     void pop_font();
 
+    /// Whether the frame started last received input: the pointer moved or a button or key is
+    /// down or was released, the wheel turned, or text was typed. A frame loop that sleeps while
+    /// nothing happens keeps drawing while this holds.
+    bool input_this_frame() const;
+    /// A text field has the keyboard (its cursor blinks).
+    bool text_input_active() const;
+
     /// Pauses the calling thread (the frame loop while the window shows nothing).
     void sleep(int milliseconds) const;
 

@@ -54,6 +54,8 @@ struct DrawOptions
     LineJoin path_line_join = LineJoin::Hairline;
     bool fill_enabled = true;  ///< master switch for every fill, mesh faces included
     float fill_opacity = 1.f;  ///< multiplies the alpha of even-odd fills (clamped to 0..1)
+
+    friend bool operator==(const DrawOptions&, const DrawOptions&) = default;
 };
 
 /// The draw command that "background" and "render_to_texture" add: Bézier paths drawn, no

@@ -75,7 +75,11 @@ void setup_render_state()
 {
     glEnable(GL_BLEND);
     glBlendEquation(GL_FUNC_ADD);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE);
+    // Colour: straight source over the target. Alpha: the source's plus what it leaves of the
+    // target's, a + b (1 - a), so a render over a transparent target leaves premultiplied
+    // colour with its true coverage even where translucent shapes overlap (a sum, clamped at 1,
+    // would make them opaque there).
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_STENCIL_TEST);

@@ -46,8 +46,9 @@ private:
 };
 
 /// The state a draw starts from: blending on (add; source alpha / one minus source alpha for
-/// colour, one / one for alpha, so a render over a transparent target leaves premultiplied
-/// colour), program point size on; face culling, depth and stencil tests, scissor test,
+/// colour, one / one minus source alpha for alpha, so a render over a transparent target leaves
+/// premultiplied colour and the coverage of translucent shapes drawn over each other), program
+/// point size on; face culling, depth and stencil tests, scissor test,
 /// multisampling, the colour logic operation and line and polygon smoothing off.
 void setup_render_state();
 

@@ -1,5 +1,6 @@
 #include "renderer/rgba_texture.h"
 
+#include "renderer/gl_programs.h"
 #include "renderer/gl_state.h"
 
 #include <epoxy/gl.h>
@@ -49,9 +50,19 @@ struct RGBATexture::Impl
     unsigned msaa = 0;
     unsigned ssaa = 1;
     const stdutils::io::LogFn* log = nullptr;
+    // The compositing program and its full-target quad, made on first use.
+    unsigned composite_program = 0;
+    unsigned composite_vao = 0, composite_vbo = 0;
+    unsigned composite_tex_location = 0;
+    bool composite_failed = false;
+
+    bool setup_composite();
 
     ~Impl()
     {
+        if (composite_vbo != 0) { glDeleteBuffers(1, &composite_vbo); }
+        if (composite_vao != 0) { glDeleteVertexArrays(1, &composite_vao); }
+        if (composite_program != 0) { glDeleteProgram(composite_program); }
         const unsigned fbs[3] = {output_fb, render_fb, ms_fb};
         const unsigned texs[3] = {output_tex, render_tex, ms_tex};
         if (output_fb != 0) { glDeleteFramebuffers(3, fbs); }
@@ -165,6 +176,90 @@ shapes::BoundingBox2d<float> RGBATexture::get_framebuffer_bb() const noexcept
     shapes::BoundingBox2d<float> box;
     box.add(0.f, 0.f).add(static_cast<float>(p_impl->render_width), static_cast<float>(p_impl->render_height));
     return box;
+}
+
+bool RGBATexture::Impl::setup_composite()
+{
+    if (composite_program != 0) { return true; }
+    if (composite_failed) { return false; }
+    composite_failed = true;  // until every step below succeeded
+    composite_program = gl_compile_shaders(gl::shaders::vertex_texture, gl::shaders::fragment_texture, log);
+    if (composite_program == 0) { return false; }
+    unsigned mat_proj = 0;
+    if (!gl_get_uniform_location(composite_program, "tex", &composite_tex_location, log)
+        || !gl_get_uniform_location(composite_program, "mat_proj", &mat_proj, log))
+    {
+        return false;
+    }
+    // Clip-space corners (x, y, z) and their texture coordinates: the quad covers the target.
+    constexpr float quad[] = {
+        -1.f, -1.f, 0.f, 0.f, 0.f,  //
+        1.f,  -1.f, 0.f, 1.f, 0.f,  //
+        -1.f, 1.f,  0.f, 0.f, 1.f,  //
+        1.f,  1.f,  0.f, 1.f, 1.f,
+    };
+    glGenVertexArrays(1, &composite_vao);
+    glGenBuffers(1, &composite_vbo);
+    glBindVertexArray(composite_vao);
+    glBindBuffer(GL_ARRAY_BUFFER, composite_vbo);
+    glBufferData(GL_ARRAY_BUFFER, sizeof(quad), quad, GL_STATIC_DRAW);
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 5 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(1);
+    glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 5 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
+    glBindVertexArray(0);
+    glUseProgram(composite_program);
+    constexpr float identity[16] = {1.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 0.f, 1.f};
+    glUniformMatrix4fv(static_cast<GLint>(mat_proj), 1, GL_FALSE, identity);
+    glUniform1i(static_cast<GLint>(composite_tex_location), 0);
+    composite_failed = false;
+    return true;
+}
+
+void RGBATexture::resolve()
+{
+    const Impl& d = *p_impl;
+    if (!d.initialized || d.base_width <= 0 || d.base_height <= 0) { return; }
+    const gl::StateGuard guard;
+    if (d.msaa > 0)
+    {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, d.ms_fb);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.render_fb);
+        glBlitFramebuffer(0, 0, d.render_width, d.render_height, 0, 0, d.render_width, d.render_height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, d.render_fb);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.output_fb);
+    glBlitFramebuffer(0, 0, d.render_width, d.render_height, 0, 0, d.base_width, d.base_height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+}
+
+bool RGBATexture::composite(unsigned framebuffer, int width, int height, const std::optional<std::array<int, 4>>& region)
+{
+    Impl& d = *p_impl;
+    if (!d.initialized || d.base_width <= 0 || d.base_height <= 0 || width <= 0 || height <= 0) { return false; }
+    const gl::StateGuard guard;
+    if (!d.setup_composite()) { return false; }
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glViewport(0, 0, width, height);
+    if (region)
+    {
+        if ((*region)[2] <= 0 || (*region)[3] <= 0) { return true; }
+        glEnable(GL_SCISSOR_TEST);
+        glScissor((*region)[0], (*region)[1], (*region)[2], (*region)[3]);
+    }
+    // The texture holds premultiplied colour: source factor one, and its alpha covers what is
+    // under it (for colour and alpha alike).
+    glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glUseProgram(d.composite_program);
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, d.output_tex);
+    // One texel per pixel: the nearest texel is the exact one, and a software rasteriser
+    // fetches one texel instead of four.
+    const bool exact = width == d.base_width && height == d.base_height;
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, exact ? GL_NEAREST : GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, exact ? GL_NEAREST : GL_LINEAR);
+    glBindVertexArray(d.composite_vao);
+    glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    return true;
 }
 
 bitmap::Image<bitmap::ColorPixel> RGBATexture::dump()

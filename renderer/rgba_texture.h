@@ -5,7 +5,8 @@
 // Drawing goes into get_framebuffer_id(): the multisampled framebuffer with MSAA, else the
 // render framebuffer, both of the render size (base size x SSAA). dump() resolves the samples,
 // averages the supersamples down to the base size and reads the pixels back: premultiplied
-// colour (as the renderers' blending leaves it), bottom row of the framebuffer first. Every
+// colour (as the renderers' blending leaves it), bottom row of the framebuffer first; or
+// resolve() and composite() draw that output over another framebuffer (a cached layer). Every
 // operation leaves OpenGL as it found it (renderer/gl_state.h).
 
 #include "bitmap/image.h"
@@ -14,6 +15,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <ostream>
 
 namespace renderer {
@@ -57,6 +59,15 @@ public:
     void clear_framebuffer(const std::array<float, 4>& color);
     /// (0, 0) .. (render width, render height).
     shapes::BoundingBox2d<float> get_framebuffer_bb() const noexcept;
+    /// Resolves the samples and averages the supersamples into the output texture (base size).
+    void resolve();
+    /// Draws the output texture (as the last resolve() left it) over the whole of `framebuffer`
+    /// (of `width` x `height` pixels, the base size for an exact copy), blended as premultiplied
+    /// colour over what is there: a cached layer composited over the layers drawn before it.
+    /// Only the pixels of `region` (x, y, width, height from the lower left corner), when given,
+    /// are touched: a layer whose content covers part of the target costs only that part.
+    /// False when the texture or its program is not ready.
+    bool composite(unsigned framebuffer, int width, int height, const std::optional<std::array<int, 4>>& region = std::nullopt);
     /// The rendering at the base size, bottom row first, premultiplied RGBA.
     bitmap::Image<bitmap::ColorPixel> dump();
 

@@ -62,10 +62,11 @@ public:
     }
     void unlock() noexcept { m_locked = false; }
 
-    /// Empties the data, resets the index and unlocks.
+    /// Empties the data (its memory too: a closed project's geometry is given back), resets the
+    /// index and unlocks.
     void clear() noexcept
     {
-        m_data.clear();
+        std::vector<T>().swap(m_data);
         m_index = 0;
         m_locked = false;
     }

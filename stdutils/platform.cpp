@@ -7,6 +7,9 @@
 #include <exception>
 #include <filesystem>
 #include <iomanip>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <sstream>
 
 namespace stdutils {
@@ -246,5 +249,12 @@ std::filesystem::path find_resources_folder(const std::filesystem::path& executa
 }
 
 }  // namespace platform
+
+void release_free_memory() noexcept
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 }  // namespace stdutils

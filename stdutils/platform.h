@@ -113,4 +113,13 @@ std::filesystem::path find_resources_folder(const std::filesystem::path& executa
 
 }  // namespace platform
 
+// ---------------------------------------------------------------------------------------------
+// Memory
+// ---------------------------------------------------------------------------------------------
+
+/// Hands the heap's free memory back to the operating system (glibc's malloc_trim): after a
+/// large image's data were freed, the resident size falls back instead of staying at the peak.
+/// Costs a few milliseconds with a large heap; call it when a project closes or its stages end.
+void release_free_memory() noexcept;
+
 }  // namespace stdutils

@@ -44,6 +44,7 @@ struct Worker::Impl
         std::function<void()> work;
         std::mutex mutex;
         bool wake_up = false;  // guarded by `mutex`
+        std::function<void()> on_idle;  // guarded by `mutex`
         std::condition_variable cv;
         std::atomic<bool> stop{false};
     };
@@ -95,8 +96,11 @@ void Worker::Impl::thread_func(ThreadData& data)
         {
             {
                 std::unique_lock lock(data.mutex);
-                data.state.exchange(WorkerState::Idle);
+                const int previous = data.state.exchange(WorkerState::Idle);
                 data.state.notify_all();  // the constructor waits for the first idle state
+                // The owner may be asleep waiting for events: tell it the work is over, now
+                // that is_ready() says so.
+                if (previous == WorkerState::Working && data.on_idle) { data.on_idle(); }
                 data.cv.wait(lock, [&data] { return data.wake_up; });
                 data.wake_up = false;
             }
@@ -163,6 +167,13 @@ bool Worker::is_ready() const noexcept { return p_impl && p_impl->data.state.loa
 void Worker::do_work(std::function<void()> work)
 {
     if (p_impl) { p_impl->do_work(std::move(work)); }
+}
+
+void Worker::set_idle_notifier(std::function<void()> notify)
+{
+    if (!p_impl) { return; }
+    std::lock_guard lock(p_impl->data.mutex);
+    p_impl->data.on_idle = std::move(notify);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -51,6 +51,11 @@ public:
     ///      "Worker [<name>] is not idle: WorkerState::<state>". Does nothing when moved-from.
     /// Exceptions thrown by the work are logged on the worker thread and never reach the owner.
     void do_work(std::function<void()> work);
+    /// `notify` runs on the worker thread each time a piece of work has returned, once the
+    /// worker is Idle again (is_ready() is already true): how an owner that sleeps until
+    /// something happens learns that its results are ready. It must be quick, must not call
+    /// this worker and must be safe from any thread; empty: nothing is called.
+    void set_idle_notifier(std::function<void()> notify);
 
     struct Impl;
 

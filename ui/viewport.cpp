@@ -4,6 +4,7 @@
 #include "gui/style.h"
 #include "gui/widgets.h"
 #include "renderer/draw_images.h"
+#include "renderer/rgba_texture.h"
 #include "ui/start_screen.h"
 
 #include <imgui.h>
@@ -49,6 +50,10 @@ public:
     void clear() noexcept { m_items.clear(); }
     void push(const ImageRequest& request) { m_items.push_back(request); }
     bool empty() const noexcept { return m_items.empty(); }
+    bool any_of(renderer::Filter filter) const noexcept
+    {
+        return std::any_of(m_items.begin(), m_items.end(), [filter](const ImageRequest& r) { return r.filter == filter; });
+    }
     std::size_t size() const noexcept { return m_items.size(); }
     ImageRequest pop()
     {
@@ -85,8 +90,29 @@ struct Viewport::Impl
 {
     Settings settings;
     stdutils::io::LogFn log;
-    std::optional<renderer::ShapeRenderer> shapes;
+    std::optional<renderer::ShapeRenderer> shapes;  // the background; the curves too without a cache
     std::optional<renderer::DrawImages> images;
+    // The cached layer of the curves: its target and the renderer that draws into it (with GPU
+    // resources of its own: its masks follow the layer's size, not the window's).
+    std::optional<renderer::RGBATexture> cache_texture;
+    std::optional<renderer::ShapeRenderer> cache_shapes;
+    /// What the cached layer shows; it is drawn again when this changes.
+    struct CacheKey
+    {
+        renderer::Canvas<double> canvas;  // framebuffer pixels
+        int width = 0, height = 0;        // framebuffer
+        renderer::DrawOptions options;
+        std::array<float, 4> point_color{}, point_outline_color{}, line_color{}, fill_color{};
+        bool show_points = false, point_outline = false, draw_outline = false, draw_fill = false, draw_cbps = false;
+        int point_shape = 0;
+        float stroke_width = 0.f;
+        unsigned version = 0;  // the hub's geometry
+        const void* shapes = nullptr;
+        std::size_t shape_count = 0;
+        bool operator==(const CacheKey&) const = default;
+    };
+    std::optional<CacheKey> cache_key;
+    unsigned long long cache_draws = 0;
     renderer::FilterParams filter_params;
     std::array<unsigned, 5> slots{};
     ImageQueue queue;
@@ -137,8 +163,21 @@ struct Viewport::Impl
 
     bool shapes_ready() const { return shapes && shapes->initialized(); }
     bool images_ready() const { return images && images->initialized(); }
+    bool cached() const { return cache_shapes.has_value(); }
 
-    renderer::DrawCommand<double>* command() { return shapes_ready() ? shapes->draw_commands_get(0).first : nullptr; }
+    /// The renderer of the curves: the cached layer's, else the shared one.
+    renderer::ShapeRenderer* curves_renderer()
+    {
+        if (cached()) { return cache_shapes->initialized() ? &*cache_shapes : nullptr; }
+        return shapes_ready() ? &*shapes : nullptr;
+    }
+    renderer::DrawCommand<double>* command()
+    {
+        renderer::ShapeRenderer* r = curves_renderer();
+        return r ? r->draw_commands_get(0).first : nullptr;
+    }
+    bool draw_curves(const renderer::Canvas<double>& fb_canvas, const Input& in);
+    std::array<int, 4> curves_region(const renderer::Canvas<double>& part, int framebuffer_height);
 
     void apply_checkerboard_side()
     {
@@ -188,16 +227,34 @@ Viewport::Viewport(const Settings& settings, const renderer::ShapeRenderer* shar
     rendering.msaa_samples = static_cast<int>(settings.msaa_samples);
     rendering.cbp_length_resolution = 1.5;
     d.shapes.emplace(settings.back_framebuffer_id, rendering, Impl::default_draw_options(), &d.log, "viewport", shared);
-    if (d.shapes->initialized())
-    {
-        renderer::DrawCommand<double> command = renderer::standard_draw_command();
-        command.show_points = true;
-        d.shapes->draw_commands_add(command, 1);
-    }
-    else
+    if (!d.shapes->initialized())
     {
         log_if(d.log, FATAL, "Viewport: Failed to initialize the shape renderer");
         d.shapes.reset();
+    }
+    if (d.shapes && settings.cache_curves)
+    {
+        renderer::RGBATexture::Settings layer;
+        layer.width = layer.height = 1;  // sized by the first render
+        layer.msaa_samples = settings.cache_msaa_samples;
+        layer.ssaa_factor = settings.cache_ssaa_factor;
+        layer.back_framebuffer_id = settings.back_framebuffer_id;
+        d.cache_texture.emplace(layer, &d.log);
+        renderer::ShapeRenderer::RenderingSettings cache_rendering = rendering;
+        cache_rendering.msaa_samples = static_cast<int>(d.cache_texture->msaa_samples());
+        d.cache_shapes.emplace(settings.back_framebuffer_id, d.cache_texture->get_framebuffer_id(), cache_rendering,
+                               Impl::default_draw_options(), &d.log, "viewport_cache", nullptr);
+        if (!d.cache_texture->initialized() || !d.cache_shapes->initialized())
+        {
+            log_if(d.log, FATAL, "Viewport: Failed to initialize the cached layer of the curves");
+            d.shapes.reset();
+        }
+    }
+    if (renderer::ShapeRenderer* curves = d.curves_renderer())
+    {
+        renderer::DrawCommand<double> command = renderer::standard_draw_command();
+        command.show_points = true;
+        curves->draw_commands_add(command, 1);
     }
 
     renderer::DrawImages::Settings image_settings;
@@ -225,10 +282,14 @@ Viewport& Viewport::operator=(Viewport&&) noexcept = default;
 
 bool Viewport::initialized() const noexcept { return p_impl->shapes_ready() && p_impl->images_ready(); }
 
+unsigned long long Viewport::curves_cache_draws() const noexcept { return p_impl->cache_draws; }
+
 void Viewport::setup_geometry(const shapes::BoundingBox2d<double>& box)
 {
     Impl& d = *p_impl;
     if (d.shapes_ready()) { d.shapes->clear_all_assets(); }
+    if (d.cached()) { d.cache_shapes->clear_all_assets(); }
+    d.cache_key.reset();
     d.reset_canvas();
     d.pending_zoom = 1.0;
     d.zoom_box_active = false;
@@ -240,6 +301,16 @@ void Viewport::close_geometry()
     Impl& d = *p_impl;
     d.geometry.reset();
     if (d.shapes_ready()) { d.shapes->clear_all_assets(); }
+    if (d.cached())
+    {
+        // The layer and its masks shrink to a pixel until the next project shows.
+        d.cache_shapes->clear_all_assets();
+        if (d.cache_texture->initialized() && d.cache_texture->update_framebuffer_size(1, 1))
+        {
+            d.cache_shapes->update_framebuffer_size(d.cache_texture->width(), d.cache_texture->height());
+        }
+    }
+    d.cache_key.reset();
     d.reset_canvas();
     d.zoom_box_active = false;
 }
@@ -278,10 +349,17 @@ void Viewport::clear_images()
     d.queue.clear();
 }
 
+bool Viewport::animating() const noexcept
+{
+    const Impl& d = *p_impl;
+    return d.geometry && d.last.show_image && d.queue.any_of(renderer::Filter::ThresholdStripesAnimated);
+}
+
 renderer::ShapeRenderer& Viewport::renderer()
 {
-    if (!p_impl->shapes) { throw std::logic_error("Viewport: no shape renderer"); }
-    return *p_impl->shapes;
+    renderer::ShapeRenderer* r = p_impl->curves_renderer();
+    if (!r) { throw std::logic_error("Viewport: no shape renderer"); }
+    return *r;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -299,9 +377,9 @@ Viewport::Output Viewport::visit(const Input& input, const renderer::GraphicsHub
     d.apply_look(input);
     d.queue_images(input);
 
-    if (input.asset_id != 0 && d.shapes_ready())
+    if (renderer::ShapeRenderer* curves = d.curves_renderer(); input.asset_id != 0 && curves)
     {
-        auto [command, version] = d.shapes->draw_commands_get(0);
+        auto [command, version] = curves->draw_commands_get(0);
         if (command) { hub.populate_shapes(input.asset_id, *command, version); }
     }
 
@@ -319,11 +397,13 @@ void Viewport::Impl::apply_look(const Input& input)
         framebuffer_scale = input.framebuffer_scale;
         apply_checkerboard_side();
     }
-    if (shapes_ready())
+    if (shapes_ready()) { shapes->background_uniform_color(input.background_color); }
+    if (renderer::ShapeRenderer* curves = curves_renderer())
     {
-        shapes->background_uniform_color(input.background_color);
-        renderer::DrawOptions& options = shapes->draw_options();
-        options.point_size = input.node_size * input.framebuffer_scale;
+        // Node sizes are in pixels of the target: the cached layer's are supersampled.
+        const float ssaa = cached() ? static_cast<float>(std::max(1u, settings.cache_ssaa_factor)) : 1.f;
+        renderer::DrawOptions& options = curves->draw_options();
+        options.point_size = input.node_size * input.framebuffer_scale * ssaa;
         renderer::apply_path_style(options, input.path_style);
     }
     if (images_ready()) { images->set_viewport_background_color(input.background_color); }
@@ -644,13 +724,86 @@ bool Viewport::render()
         }
     }
 
-    if (d.show_curves && drawable)
-    {
-        d.shapes->draw_options().canvas_half = in.curves_half;
-        ok = d.shapes->update_framebuffer_size(in.framebuffer_width, in.framebuffer_height) && ok;
-        d.shapes->render(fb_canvas, renderer::RenderLayers::Shapes);
-    }
+    if (d.show_curves && drawable) { ok = d.draw_curves(fb_canvas, in) && ok; }
     return ok;
+}
+
+/// The curves over the layers drawn before: straight into the back framebuffer, or through the
+/// cached layer, drawn again only when its key changed and composited every frame.
+bool Viewport::Impl::draw_curves(const renderer::Canvas<double>& fb_canvas, const Input& in)
+{
+    if (!cached())
+    {
+        shapes->draw_options().canvas_half = in.curves_half;
+        const bool ok = shapes->update_framebuffer_size(in.framebuffer_width, in.framebuffer_height);
+        shapes->render(fb_canvas, renderer::RenderLayers::Shapes);
+        return ok;
+    }
+    renderer::ShapeRenderer* curves = curves_renderer();
+    renderer::DrawCommand<double>* c = command();
+    if (!curves || !c || !cache_texture->initialized()) { return false; }
+    curves->draw_options().canvas_half = in.curves_half;
+    CacheKey key;
+    key.canvas = fb_canvas;
+    key.width = in.framebuffer_width;
+    key.height = in.framebuffer_height;
+    key.options = curves->draw_options();
+    key.point_color = c->point_color;
+    key.point_outline_color = c->point_outline_color;
+    key.line_color = c->line_color;
+    key.fill_color = c->fill_color;
+    key.show_points = c->show_points;
+    key.point_outline = c->point_outline;
+    key.draw_outline = c->draw_outline;
+    key.draw_fill = c->draw_fill;
+    key.draw_cbps = c->draw_cbps;
+    key.point_shape = c->point_shape;
+    key.stroke_width = c->stroke_width;
+    key.version = *curves->draw_commands_get(0).second;
+    key.shapes = c->shapes.data();
+    key.shape_count = c->shapes.size();
+    if (!cache_key || !(*cache_key == key))
+    {
+        if (!cache_texture->update_framebuffer_size(in.framebuffer_width, in.framebuffer_height)
+            || !curves->update_framebuffer_size(cache_texture->width(), cache_texture->height()))
+        {
+            cache_key.reset();
+            return false;
+        }
+        cache_texture->clear_framebuffer({0.f, 0.f, 0.f, 0.f});
+        // The layer's pixels are the framebuffer's times the supersampling factor.
+        const double ssaa = static_cast<double>(cache_texture->width()) / static_cast<double>(in.framebuffer_width);
+        curves->render(to_framebuffer(fb_canvas, ssaa), renderer::RenderLayers::Shapes);
+        cache_texture->resolve();
+        cache_key = key;
+        ++cache_draws;
+    }
+    return cache_texture->composite(settings.back_framebuffer_id, in.framebuffer_width, in.framebuffer_height,
+                                    curves_region(fb_canvas.part(in.curves_half), in.framebuffer_height));
+}
+
+/// Where the curves can be on the framebuffer: the geometry's box on the canvas, widened for
+/// the nodes and the strokes that stand out of it, within the canvas's part. (x, y, width,
+/// height) from the lower left corner, as the scissor box takes it.
+std::array<int, 4> Viewport::Impl::curves_region(const renderer::Canvas<double>& part, int framebuffer_height)
+{
+    const view::Box& g = geometry->geometry_box;
+    const renderer::DrawCommand<double>* c = command();
+    const double margin = 4.0 + static_cast<double>(cache_shapes->draw_options().point_size) + (c ? c->stroke_width * part.scale : 0.0);
+    const auto to_px_x = [&](double wx) { return (wx - part.view.x_min) * part.scale + part.screen_offset.x; };
+    const auto to_px_y = [&](double wy) {
+        return (part.flip_y ? wy - part.view.y_min : part.view.y_max - wy) * part.scale + part.screen_offset.y;
+    };
+    const double x0 = std::max(std::min(to_px_x(g.x_min), to_px_x(g.x_max)) - margin, part.screen_origin.x);
+    const double x1 = std::min(std::max(to_px_x(g.x_min), to_px_x(g.x_max)) + margin, part.screen_origin.x + part.screen_size.x);
+    const double y0 = std::max(std::min(to_px_y(g.y_min), to_px_y(g.y_max)) - margin, part.screen_origin.y);
+    const double y1 = std::min(std::max(to_px_y(g.y_min), to_px_y(g.y_max)) + margin, part.screen_origin.y + part.screen_size.y);
+    if (!(x1 > x0) || !(y1 > y0)) { return {0, 0, 0, 0}; }
+    const int left = static_cast<int>(std::floor(x0));
+    const int top = static_cast<int>(std::floor(y0));
+    const int right = static_cast<int>(std::ceil(x1));
+    const int bottom = static_cast<int>(std::ceil(y1));
+    return {left, framebuffer_height - bottom, right - left, bottom - top};
 }
 
 }  // namespace ui

@@ -50,6 +50,14 @@ public:
         int checkerboard_side_log2 = 4;                ///< squares of 16 screen units
         Color checkerboard_color{0.f, 0.f, 0.f, 1.f};  ///< the squares (the theme's colours)
         Color checkerboard_alt_color{1.f, 0.f, 0.f, 1.f};
+        /// The curves are drawn into a cached layer, drawn again only when what it shows
+        /// changes (their geometry, the view, their look, the framebuffer's size), and
+        /// composited over the image each frame. Its antialiasing: `cache_msaa_samples` per
+        /// pixel, and/or rendered at `cache_ssaa_factor` times the size and reduced (a software
+        /// rasteriser pays for it once per change rather than every frame).
+        bool cache_curves = true;
+        unsigned cache_msaa_samples = 0;
+        unsigned cache_ssaa_factor = 1;
     };
 
     using ImageId = viewport::ImageId;
@@ -103,7 +111,13 @@ public:
     /// Draws the background, the queued images and the curves of the last visit into the back
     /// framebuffer. False when a renderer is missing.
     bool render();
+    /// What render() draws changes with time alone (the segmentation preview's moving stripes):
+    /// the next frame must be drawn even when nothing else happens.
+    bool animating() const noexcept;
+    /// The renderer of the curves (the cached layer's when there is one).
     renderer::ShapeRenderer& renderer();
+    /// How many times the cached layer of the curves was drawn so far.
+    unsigned long long curves_cache_draws() const noexcept;
 
 private:
     struct Impl;

@@ -554,6 +554,11 @@ void Vectorization::set_keep_view_images(bool keep) noexcept
     p_impl->keep_view_images = keep;
 }
 
+void Vectorization::set_stage_done_notifier(std::function<void()> notify)
+{
+    if (p_impl->worker) { p_impl->worker->set_idle_notifier(std::move(notify)); }
+}
+
 void Vectorization::kill_worker()
 {
     p_impl->worker.reset();

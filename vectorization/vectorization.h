@@ -29,6 +29,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -167,6 +168,10 @@ public:
     void reset_context();
     /// Destroys the worker (waiting for a running stage) and enters KilledWorker.
     void kill_worker();
+    /// `notify` runs on the worker "Jeb" each time a stage has returned (the worker is idle
+    /// again): a frame loop asleep until an event wakes up to hand the results over. It must be
+    /// quick and safe from any thread.
+    void set_stage_done_notifier(std::function<void()> notify);
     /// Largest image (width x height) that load_file() accepts; larger images fail to load
     /// with "Image too large: WxH" before any plane is computed. 0 (the default): no limit.
     void set_max_image_pixels(std::uint64_t max_pixels) noexcept;

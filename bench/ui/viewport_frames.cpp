@@ -16,6 +16,7 @@
 #include "renderer/graphics_hub.h"
 #include "renderer/shape_renderer.h"
 #include "settings/persistent_settings.h"
+#include "ui/start_screen.h"
 #include "ui/toolbar.h"
 #include "ui/viewport.h"
 #include "vectorization/image_defaults.h"
@@ -110,15 +111,27 @@ int main(int argc, char** argv)
     imgui.register_main_font(std::filesystem::path(PELMORA_FONTS_DIR), "Lato-Semibold.ttf", 16.f, true, log);
     imgui.set_ui_scaling(1.f);
 
-    // The application's default of 4 samples; VIEWPORT_FRAMES_MSAA overrides it.
-    const unsigned msaa = std::getenv("VIEWPORT_FRAMES_MSAA") ? static_cast<unsigned>(std::atoi(std::getenv("VIEWPORT_FRAMES_MSAA"))) : 4u;
-    std::cout << "MSAA samples: " << msaa << "\n";
+    // As the application chooses: the window's 4 samples on a GPU; under a software rasteriser
+    // (whose window then has none) no samples and the curves' cached layer at twice the size.
+    // VIEWPORT_FRAMES_MSAA, VIEWPORT_FRAMES_SSAA and VIEWPORT_FRAMES_CACHE=0 override.
+    const auto env_or = [](const char* name, unsigned fallback) {
+        return std::getenv(name) ? static_cast<unsigned>(std::atoi(std::getenv(name))) : fallback;
+    };
+    const bool software = window.software_renderer();
+    const unsigned msaa = env_or("VIEWPORT_FRAMES_MSAA", software ? 0u : 4u);
+    const unsigned ssaa = env_or("VIEWPORT_FRAMES_SSAA", software ? 2u : 1u);
+    const bool cache = env_or("VIEWPORT_FRAMES_CACHE", 1u) != 0;
+    std::cout << "Window MSAA samples: " << window.msaa_samples() << (software ? " (software rasteriser)" : "") << "; MSAA samples: " << msaa
+              << "; curves cached: " << (cache ? "yes, supersampled " + std::to_string(ssaa) + "x" : std::string("no")) << "\n";
     renderer::ShapeRenderer::RenderingSettings rendering;
     rendering.msaa_samples = static_cast<int>(msaa);
     renderer::ShapeRenderer background(back_framebuffer, rendering, renderer::DrawOptions{}, &log, "background", nullptr);
     ui::Viewport::Settings viewport_settings;
     viewport_settings.back_framebuffer_id = back_framebuffer;
     viewport_settings.msaa_samples = msaa;
+    viewport_settings.cache_curves = cache;
+    viewport_settings.cache_msaa_samples = msaa;
+    viewport_settings.cache_ssaa_factor = ssaa;
     ui::Viewport viewport(viewport_settings, &background, log);
     if (!viewport.initialized()) { return 1; }
     PersistentSettings settings;
@@ -171,13 +184,34 @@ int main(int argc, char** argv)
     input.fill_color = {0.f, 0.f, 0.f, 1.f};
     input.path_style = renderer::PathStyle::Filled;
 
-    // Variants to see where the time goes: "no-stripes", "no-image", "no-curves".
+    // Variants: "no-stripes" (a completed project at rest: split view, overlays), "stages" (the
+    // image and the progress bar while the stages run, no curves yet), "start-screen" (no
+    // project: the bird and its texts); and, to see where the time goes, "no-image", "no-curves".
+    bool start_screen = false;
+    shapes::BoundingBox2d<double> start_screen_box;
     if (const char* v = std::getenv("VIEWPORT_FRAMES_VARIANT"))
     {
         const std::string variant = v;
         if (variant == "no-stripes") { input.show_color_distance = false; }
         if (variant == "no-image") { input.show_image = false; }
         if (variant == "no-curves") { input.show_curves = false; }
+        if (variant == "stages")
+        {
+            input.show_color_distance = false;
+            input.show_curves = false;
+            input.vectorization_state = Vectorization::State::PointCloud;
+        }
+        if (variant == "start-screen")
+        {
+            start_screen = true;
+            viewport.close_geometry();
+            viewport.clear_images();
+            input = ui::Viewport::Input{};
+            input.framebuffer_width = 1920;
+            input.framebuffer_height = 1080;
+            input.show_start_screen_info = true;
+            start_screen_box = ui::start_screen::prepare_asset(&background, hub, settings).second;
+        }
         std::cout << "Variant: " << variant << "\n";
     }
     const auto start = Clock::now();
@@ -206,6 +240,7 @@ int main(int argc, char** argv)
         glClearColor(0.f, 0.f, 0.f, 1.f);
         glClear(GL_COLOR_BUFFER_BIT);
         background.update_framebuffer_size(1920, 1080);
+        if (start_screen) { ui::start_screen::render(&background, settings.viewport_background_color, 1920, 1080, start_screen_box); }
         phases[0] += std::chrono::duration<double, std::milli>(p - t).count();
         p = Clock::now();
         if (!viewport.render()) { std::cerr << "render failed\n"; }
@@ -244,6 +279,7 @@ int main(int argc, char** argv)
     pan.print("Wheel pan frames");
     std::cout << "Bezier geometry builds during those 60 frames: "
               << viewport.renderer().render_stats().cbps_geometry_builds - builds_before << "\n";
+    std::cout << "Curves' cached layer drawn " << viewport.curves_cache_draws() << " times in " << 2 + 300 + 60 << " frames\n";
 
     if (argc >= 3)
     {

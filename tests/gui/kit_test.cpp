@@ -2,6 +2,7 @@
 
 #include "gui/cursors.h"
 #include "gui/fonts.h"
+#include "gui/glfw_window_context.h"
 #include "gui/image_atlas.h"
 #include "gui/key_shortcut.h"
 #include "gui/style.h"
@@ -470,4 +471,26 @@ TEST(IconImages, PressedVariantRings)
     EXPECT_EQ(p.b, 250);
     EXPECT_NEAR(p.a, 100, 1);
     EXPECT_EQ(pressed(21, 21), p);
+}
+
+// Which OpenGL renderers rasterise on the processor (the window then gets no multisampling).
+TEST(GuiKit, SoftwareRenderersAreToldFromGpus)
+{
+    struct Case
+    {
+        const char* renderer;
+        bool software;
+    };
+    const Case cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", true},
+        {"softpipe", true},
+        {"Google SwiftShader", true},
+        {"SWIFTSHADER Device (Subzero)", true},
+        {"Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false},
+        {"NVIDIA GeForce RTX 3060/PCIe/SSE2", false},
+        {"AMD Radeon RX 6600 (radeonsi, navi23, LLVM 15.0.6, DRM 3.49, 6.1.0)", false},
+        {"virgl (Mesa Intel(R) UHD Graphics)", false},
+        {"", false},
+    };
+    for (const Case& c : cases) { EXPECT_EQ(gui::is_software_renderer(c.renderer), c.software) << c.renderer; }
 }

@@ -71,6 +71,21 @@ TEST_F(GuiWindow, WindowContextAndBackEnds)
     std::cout << text;
 }
 
+// The virtual X server's OpenGL is Mesa's llvmpipe: the 4 samples asked for are dropped, and
+// the log says so.
+TEST_F(GuiWindow, SoftwareRendererWindowHasNoMultisampling)
+{
+    const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    ASSERT_NE(renderer, nullptr);
+    if (!gui::is_software_renderer(renderer)) { GTEST_SKIP() << "a GPU: " << renderer; }
+    EXPECT_TRUE(window->software_renderer());
+    EXPECT_EQ(window->msaa_samples(), 0);
+    GLint samples = -1;
+    glGetIntegerv(GL_SAMPLES, &samples);
+    EXPECT_EQ(samples, 0);
+    EXPECT_EQ(log->count(Severity::INFO, "the window has no MSAA (asked for 4 samples)"), 1u);
+}
+
 TEST_F(GuiWindow, SecondWindowContextHasNoWindow)
 {
     test::LogRecorder second_log;

@@ -34,6 +34,7 @@ TEST(LockedBuffer, LockRules)
     EXPECT_FALSE(b.is_locked());
     EXPECT_EQ(b.size(), 0u);
     EXPECT_EQ(b.index(), 0u);
+    EXPECT_EQ(b.vector().capacity(), 0u) << "a cleared buffer gives its memory back (a closed project's geometry)";
 }
 
 }  // namespace

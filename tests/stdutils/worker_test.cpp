@@ -62,6 +62,36 @@ TEST(Worker, HandsOverWorkAndBecomesReadyAgainWithItsResults)
     EXPECT_EQ(rec.count(Severity::TRACE, "Worker [Jeb] started"), 1u);
 }
 
+// An owner asleep until something happens is told once per piece of work, after the worker is
+// ready again (so the owner it wakes can hand the results over at once), and never before the
+// first piece (the thread's start is no news).
+TEST(Worker, IdleNotifierRunsOncePerPieceOfWorkWhenTheWorkerIsReady)
+{
+    Worker worker("Jeb", nullptr);
+    std::atomic<int> calls{0};
+    std::atomic<int> ready_when_called{0};
+    worker.set_idle_notifier([&] {
+        if (worker.is_ready()) { ++ready_when_called; }
+        ++calls;
+    });
+    ASSERT_TRUE(wait_until([&] { return worker.is_ready(); }));
+    EXPECT_EQ(calls.load(), 0);
+    for (int round = 1; round <= 3; ++round)
+    {
+        Gate gate;
+        worker.do_work(gate.work());
+        ASSERT_TRUE(wait_until([&] { return gate.entered.load(); }));
+        EXPECT_EQ(calls.load(), round - 1);  // not while the work runs
+        gate.open = true;
+        ASSERT_TRUE(wait_until([&] { return calls.load() == round; }));
+    }
+    EXPECT_EQ(ready_when_called.load(), 3);
+    worker.set_idle_notifier({});
+    worker.do_work([] {});
+    ASSERT_TRUE(wait_until([&] { return worker.is_ready(); }));
+    EXPECT_EQ(calls.load(), 3);
+}
+
 TEST(Worker, SecondHandOverWhileWorkingThrowsNotIdle)
 {
     Worker worker("Jeb", nullptr);

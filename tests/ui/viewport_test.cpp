@@ -108,7 +108,7 @@ protected:
         frame(
             in, [&] { output = viewport->visit(input, hub); },
             [&] {
-                background->update_framebuffer_size(1920, 1080);
+                background->update_framebuffer_size(input.framebuffer_width, input.framebuffer_height);
                 rendered = viewport->render();
             });
     }
@@ -427,7 +427,7 @@ TEST_F(ViewportWindow, ToolbarStaysClickableOverTheViewportWindow)
                 viewport->visit(input, hub);
             },
             [&] {
-                background->update_framebuffer_size(1920, 1080);
+                background->update_framebuffer_size(input.framebuffer_width, input.framebuffer_height);
                 rendered = viewport->render();
             });
     };
@@ -441,4 +441,126 @@ TEST_F(ViewportWindow, ToolbarStaysClickableOverTheViewportWindow)
     both(pointer(p));
     EXPECT_EQ(toolbar.state().zoom_command, ZoomCommand::ZoomIn);
     EXPECT_NEAR(user_view().height(), fitted.height() * 2.0 / 3.0, 1e-9);
+}
+
+// The curves go through a cached layer, drawn again exactly when what it shows changes: their
+// geometry, the view, their look, the framebuffer's size or the interface's scale; never for
+// the pointer, the background, the overlays or the stripes' clock.
+TEST_F(ViewportWindow, CachedCurvesAreDrawnAgainExactlyWhenTheyChange)
+{
+    const ImVec2 over_canvas(900.f, 600.f);
+    visit(test::pointer(over_canvas));
+    visit(test::pointer(over_canvas));
+    ASSERT_TRUE(rendered);
+    ASSERT_GE(viewport->curves_cache_draws(), 1u);
+
+    struct Case
+    {
+        const char* change;
+        std::function<void()> apply;
+        bool redraw;
+    };
+    ImVec2 mouse = over_canvas;
+    ui::ExtraInfoArray rows = ui::build_extra_info_array(":");
+    rows[0].enabled = true;
+    const std::vector<Case> cases = {
+        {"nothing", [] {}, false},
+        {"the pointer moves", [&] { mouse = ImVec2(1000.f, 650.f); }, false},
+        {"the background colour", [&] { input.background_color = {0.5f, 0.5f, 0.5f, 1.f}; }, false},
+        {"the stripes' clock", [&] { input.frame_time_ns += 500'000'000; }, false},
+        {"the overlays", [&] { input.extra_info = &rows, input.show_progress_bar = true; }, false},
+        {"the geometry",
+         [&] {
+             renderer::GraphicsHub::BezierPaths paths;
+             paths.push_back(rectangle_path(40.0, 30.0, 160.0, 70.0));
+             hub.update_geometry(asset, paths);
+         },
+         true},
+        {"the stroke width", [&] { hub.update_geometric_properties(asset, {2.f}); }, true},
+        {"the view: zoom in", [&] { input.zoom_command = ZoomCommand::ZoomIn; }, true},
+        {"the view: the wheel pans", [&] { viewport->signal_scroll_event({0.f, 10.f}); }, true},
+        {"the stroke colour", [&] { input.stroke_color = {1.f, 0.f, 1.f, 1.f}; }, true},
+        {"the fill colour", [&] { input.fill_color = {0.f, 0.f, 1.f, 1.f}; }, true},
+        {"the path style", [&] { input.path_style = renderer::PathStyle::OutlineOnly; }, true},
+        {"the nodes shown", [&] { input.show_nodes = !input.show_nodes; }, true},
+        {"the split view", [&] { input.curves_half = renderer::CanvasHalf::Right, input.split_view = true; }, true},
+        {"the framebuffer's size", [&] { input.framebuffer_width = 1600, input.framebuffer_height = 900; }, true},
+        {"the framebuffer's size back", [&] { input.framebuffer_width = 1920, input.framebuffer_height = 1080; }, true},
+        {"the interface's scale", [&] { input.framebuffer_scale = 2.f; }, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.change);
+        const auto before = viewport->curves_cache_draws();
+        c.apply();
+        visit(test::pointer(mouse));
+        EXPECT_TRUE(rendered);
+        EXPECT_EQ(viewport->curves_cache_draws() - before, c.redraw ? 1u : 0u);
+        // The same frame again (a zoom command lasts one frame) draws nothing new.
+        input.zoom_command = ZoomCommand::None;
+        visit(test::pointer(mouse));
+        EXPECT_EQ(viewport->curves_cache_draws() - before, c.redraw ? 1u : 0u);
+    }
+}
+
+// A frame drawn through the cached layer shows the pixels a direct render shows: translucent
+// fills and nodes over the image included (the layer holds premultiplied colour).
+TEST_F(ViewportWindow, CachedCurvesLookLikeADirectRender)
+{
+    // Without samples anywhere, so that both paths rasterise alike.
+    renderer::ShapeRenderer::RenderingSettings rendering;
+    rendering.msaa_samples = 0;
+    auto owner = std::make_unique<renderer::ShapeRenderer>(back_framebuffer, rendering, renderer::DrawOptions{}, &log->fn, "background", nullptr);
+    ui::Viewport::Settings settings;
+    settings.back_framebuffer_id = back_framebuffer;
+    settings.msaa_samples = 0;
+    settings.cache_curves = true;
+    ui::Viewport cached(settings, owner.get(), log->fn);
+    settings.cache_curves = false;
+    ui::Viewport direct(settings, owner.get(), log->fn);
+    ASSERT_TRUE(cached.initialized());
+    ASSERT_TRUE(direct.initialized());
+
+    bitmap::Image<bitmap::ColorPixel> image(200, 100);
+    for (unsigned y = 0; y < 100; ++y)
+    {
+        for (unsigned x = 0; x < 200; ++x) { image(x, y) = bitmap::ColorPixel{static_cast<std::uint8_t>(x), 40, static_cast<std::uint8_t>(2 * y), 255}; }
+    }
+    input.fill_color = {0.f, 0.8f, 0.2f, 0.6f};
+    input.stroke_color = {1.f, 1.f, 1.f, 0.7f};
+    input.path_style = renderer::PathStyle::FilledWithOutline;
+    input.show_nodes = true;
+    input.node_size = 6.f;
+    input.zoom_command = ZoomCommand::None;
+    std::vector<unsigned char> pixels[2];
+    int w = 0, h = 0;
+    ui::Viewport* viewports[2] = {&cached, &direct};
+    for (int k = 0; k < 2; ++k)
+    {
+        ui::Viewport& v = *viewports[k];
+        v.upload_image(ui::Viewport::ImageId::SourceColor, image, 1.f);
+        v.setup_geometry(box(-0.5, -0.5, 199.5, 99.5));
+        for (int f = 0; f < 2; ++f)
+        {
+            frame(
+                test::FrameInput{}, [&] { v.visit(input, hub); },
+                [&] {
+                    owner->update_framebuffer_size(1920, 1080);
+                    EXPECT_TRUE(v.render());
+                });
+        }
+        pixels[k] = read_back(w, h);
+    }
+    EXPECT_EQ(cached.curves_cache_draws(), 1u);
+    EXPECT_EQ(direct.curves_cache_draws(), 0u);
+    std::size_t differ = 0;
+    int worst = 0;
+    for (std::size_t i = 0; i < pixels[0].size(); ++i)
+    {
+        const int d = std::abs(static_cast<int>(pixels[0][i]) - static_cast<int>(pixels[1][i]));
+        worst = std::max(worst, d);
+        if (d > 2) { ++differ; }
+    }
+    EXPECT_EQ(differ, 0u) << "worst difference " << worst;
+    present();
 }
