@@ -13,76 +13,24 @@
 #include "renderer/graphics_hub.h"
 #include "renderer/shape_renderer.h"
 #include "settings/persistent_settings.h"
-#include "tests/support/gui/ui_window.h"
+#include "tests/support/ui/output_preview_window.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
 
 namespace fs = std::filesystem;
-using test::UiWindow;
 
 namespace {
 
-constexpr std::array<float, 4> orange{1.f, 0.5f, 0.f, 1.f};
-
-class SaveExportWindows : public UiWindow
+class SaveExportWindows : public test::OutputPreviewWindow
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        Spec spec;
-        spec.fonts_folder = PELMORA_FONTS_DIR;
-        open_window(spec);
-    }
     void SetUp() override
     {
-        UiWindow::SetUp();
-        gui::get_icon_atlas(log->fn);
-        asset = hub.add_geometric_asset();
-        hub.update_geometry(asset, disk(150.0, 100.0, 80.0));
-        hub.update_geometric_properties(asset, {2.f});
-        preview_renderer =
-            std::make_unique<renderer::ShapeRenderer>(back_framebuffer, renderer::ShapeRenderer::RenderingSettings{4, 1.5},
-                                                      ui::PreviewWindow::default_draw_options(), &log->fn, "preview", nullptr);
-        ASSERT_TRUE(preview_renderer->initialized());
-        preview_renderer->draw_commands_add(ui::PreviewWindow::default_draw_command(), 1);
+        OutputPreviewWindow::SetUp();
         preview_renderer->background_checkerboard_colors({0.8f, 0.8f, 0.8f, 1.f}, {0.6f, 0.6f, 0.6f, 1.f});
-        std::string templ = (fs::temp_directory_path() / "pelmora-export-XXXXXX").string();
-        dir = ::mkdtemp(templ.data());
     }
-    void TearDown() override
-    {
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
-
-    /// A disk of four cubic arcs (the usual 0.5523 handle length) in a 300 x 200 image's world.
-    static renderer::GraphicsHub::BezierPaths disk(double cx, double cy, double r)
-    {
-        const double k = 0.5523 * r;
-        shapes::CubicBezierPath<shapes::Vect2d<double>> path;
-        path.closed = true;
-        path.control_points = {{cx + r, cy}, {cx + r, cy + k}, {cx + k, cy + r}, {cx, cy + r}, {cx - k, cy + r}, {cx - r, cy + k},
-                               {cx - r, cy}, {cx - r, cy - k}, {cx - k, cy - r}, {cx, cy - r}, {cx + k, cy - r}, {cx + r, cy - k}};
-        renderer::GraphicsHub::BezierPaths paths;
-        paths.push_back(std::move(path));
-        return paths;
-    }
-
-    ui::PreviewSettings preview_settings(bool background_hidden)
-    {
-        ui::PreviewSettings s = ui::output::make_preview_settings(renderer::PathStyle::Filled, background_hidden, false,
-                                                                  {0.1f, 0.1f, 0.4f, 1.f}, orange, {0.2f, 0.6f, 0.3f, 1.f}, 0.2f);
-        return s;
-    }
-
-    renderer::GraphicsHub hub;
-    unsigned asset = 0;
-    std::unique_ptr<renderer::ShapeRenderer> preview_renderer;
-    PersistentSettings settings;
-    bool show_preview = true;
-    fs::path dir;
 };
 
 }  // namespace
