@@ -221,6 +221,8 @@ void RGBATexture::resolve()
     const Impl& d = *p_impl;
     if (!d.initialized || d.base_width <= 0 || d.base_height <= 0) { return; }
     const gl::StateGuard guard;
+    // The samples resolved, then linear filtering from the render size to the base size
+    // averages the supersamples.
     if (d.msaa > 0)
     {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, d.ms_fb);
@@ -266,18 +268,8 @@ bitmap::Image<bitmap::ColorPixel> RGBATexture::dump()
 {
     const Impl& d = *p_impl;
     if (!d.initialized || d.base_width <= 0 || d.base_height <= 0) { return {}; }
+    resolve();
     const gl::StateGuard guard;
-    if (d.msaa > 0)
-    {
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, d.ms_fb);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.render_fb);
-        glBlitFramebuffer(0, 0, d.render_width, d.render_height, 0, 0, d.render_width, d.render_height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    }
-    // Linear filtering from the render size to the base size averages the supersamples.
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, d.render_fb);
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d.output_fb);
-    glBlitFramebuffer(0, 0, d.render_width, d.render_height, 0, 0, d.base_width, d.base_height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
-
     bitmap::Image<bitmap::ColorPixel> image(static_cast<std::uint32_t>(d.base_width), static_cast<std::uint32_t>(d.base_height));
     glBindTexture(GL_TEXTURE_2D, d.output_tex);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
