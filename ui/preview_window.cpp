@@ -130,13 +130,13 @@ std::optional<std::array<float, 4>> PreviewWindow::control_box(std::string_view 
 void PreviewWindow::Impl::prepare_renderer()
 {
     if (!renderer || !renderer->initialized() || !hub) { return; }
-    auto [command, version] = renderer->draw_commands_get(0);
-    if (!command) { return; }
-    hub->populate_shapes(asset, *command, version);
+    // The asset's commands in the chosen colours (a layered asset's layers in their own).
+    renderer::DrawCommand<double> look = default_draw_command();
+    look.line_color = settings.stroke_color;
+    look.fill_color = settings.fill_color;
+    renderer->set_draw_commands(renderer::asset_draw_commands(*hub, asset, look), hub->version(asset));
     renderer->background_uniform_color(settings.background_color);
     renderer->background_set_type(settings.background_hidden ? renderer::BackgroundType::Checkerboard : renderer::BackgroundType::Uniform);
-    command->line_color = settings.stroke_color;
-    command->fill_color = settings.fill_color;
     renderer::DrawOptions& options = renderer->draw_options();
     options.draw_outline = settings.show_outline;
     options.fill_cbps = settings.show_fill;

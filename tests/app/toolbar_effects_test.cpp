@@ -29,7 +29,7 @@ TEST(ToolbarEffects, EveryChangeBitHasOneRow)
         EXPECT_EQ(seen & row.bit, 0u) << row.what << ": a second row";
         seen |= row.bit;
     }
-    EXPECT_EQ(seen, 0xFFFFFu) << "the twenty bits of ui::toolbar::Changes";
+    EXPECT_EQ(seen, 0x1FFFFFFu) << "the twenty-five bits of ui::toolbar::Changes";
 }
 
 TEST(ToolbarEffects, EachEffectReachesThePipelineOrTheHub)
