@@ -278,7 +278,7 @@ struct Toolbar::Impl
         m.room = section_room(k);
         m.spacing = ImGui::GetStyle().ItemSpacing.x;
         m.slider_min = 5.f * f;
-        m.slider_preferred = 8.f * f;
+        m.slider_preferred = 7.f * f;
         return m;
     }
 
@@ -473,7 +473,6 @@ void Toolbar::Impl::source_image_section(const Input& input)
     {
         fired.image_visibility = true;
     }
-    separator();
     if (toggle("all_colors", gui::IconIndex::AllColors, state.preferences.all_colors,
                StaticString("toolbar-source-image-all-colors-tooltip", "All colours")))
     {
@@ -560,11 +559,19 @@ void Toolbar::Impl::palette_strip(const Input& input)
 
     const std::size_t n = input.palette.size();
     if (n == 0) { return; }
+    // The fewest rows (up to four) that keep the strip within the section beside the pipette.
     const float line_h = reference_icon_height();
-    const int rows = n <= 16 ? 1 : 2;
-    const float side = rows == 1 ? std::floor(std::min(ImGui::GetFrameHeight(), line_h)) : std::floor((line_h - 1.f) / 2.f);
-    const std::size_t columns = (n + static_cast<std::size_t>(rows) - 1) / static_cast<std::size_t>(rows);
-    const float width = static_cast<float>(columns) * (side + 1.f) - 1.f;
+    const float room = section_room(section_index()) - icon_width(gui::IconIndex::Pipette) - ImGui::GetStyle().ItemSpacing.x;
+    int rows = 0;
+    float side = 0.f, width = 0.f;
+    std::size_t columns = 0;
+    do
+    {
+        ++rows;
+        side = rows == 1 ? std::floor(std::min(ImGui::GetFrameHeight(), line_h)) : std::floor((line_h - static_cast<float>(rows - 1)) / static_cast<float>(rows));
+        columns = (n + static_cast<std::size_t>(rows) - 1) / static_cast<std::size_t>(rows);
+        width = static_cast<float>(columns) * (side + 1.f) - 1.f;
+    } while (width > room && rows < 4);
     const float height = static_cast<float>(rows) * (side + 1.f) - 1.f;
     if (!item(toolbar::ItemKind::Control, width)) { return; }
     centre_on_icon(height);
