@@ -316,7 +316,7 @@ ui::output::PreviewSettings ProjectActions::preview_settings() const
     const PersistentSettings& s = o.settings;
     return ui::output::make_preview_settings(t.preferences.path_style, s.output_file_force_transparent_background,
                                              t.checkerboard_background, t.stroke_color, t.fill_color, t.background_color,
-                                             s.read_only.initial_preview_window_width_ratio);
+                                             s.read_only.initial_preview_window_width_ratio, o.session.all_colors());
 }
 
 /// The export window; it closes after a successful export.

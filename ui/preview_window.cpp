@@ -209,10 +209,22 @@ void PreviewWindow::Impl::shapes_and_colors_section(const Dialog& dialog)
     eye_toggle("preview_window_fill_path", s.show_fill, StaticString("preview-window-fill-path", "Fill path or not").c_str());
     ImGui::SameLine();
     ImGui::BeginDisabled(!s.show_fill);
-    ImGui::ColorEdit4("##preview_window_fill_color", s.fill_color.data(), swatch_flags);
-    ImGui::SameLine();
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(StaticString("preview-window-fill-color", "Fill color").c_str());
+    if (s.own_fill_colors)
+    {
+        // Every colour traced: each layer keeps its colour; the wheel stands for them.
+        const StaticString own("preview-window-own-fill-colors", "each layer's own");
+        gui::imgui_transparent_icon(gui::get_icon_atlas({}), gui::IconIndex::AllColors, own.c_str());
+        ImGui::SameLine();
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextUnformatted((std::string(StaticString("preview-window-fill-colors", "Fill colors").c_str()) + ": " + own.c_str()).c_str());
+    }
+    else
+    {
+        ImGui::ColorEdit4("##preview_window_fill_color", s.fill_color.data(), swatch_flags);
+        ImGui::SameLine();
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextUnformatted(StaticString("preview-window-fill-color", "Fill color").c_str());
+    }
     ImGui::EndDisabled();
 
     // Outline, and the stroke width the toolbar keeps.
