@@ -108,6 +108,7 @@ struct Viewport::Impl
         unsigned version = 0;  // the hub's asset (its geometry, stroke width, visible layers)
         unsigned asset = 0;
         std::size_t commands = 0;
+        unsigned ssaa = 1;
         bool operator==(const CacheKey&) const = default;
     };
     std::optional<CacheKey> cache_key;
@@ -117,6 +118,10 @@ struct Viewport::Impl
     unsigned asset = 0;
     unsigned asset_version = 0;
     std::size_t asset_commands = 0;
+    float node_size_px = 1.f;  // framebuffer pixels
+    /// The framebuffer canvas of the last frame that drew the curves: a frame whose view
+    /// differs is a frame of a moving view.
+    std::optional<renderer::Canvas<double>> previous_fb_canvas;
     unsigned long long cache_draws = 0;
     renderer::FilterParams filter_params;
     std::array<unsigned, 5> slots{};
@@ -292,6 +297,7 @@ void Viewport::setup_geometry(const shapes::BoundingBox2d<double>& box)
     if (d.shapes_ready()) { d.shapes->clear_all_assets(); }
     if (d.cached()) { d.cache_shapes->clear_all_assets(); }
     d.cache_key.reset();
+    d.previous_fb_canvas.reset();
     d.reset_canvas();
     d.pending_zoom = 1.0;
     d.zoom_box_active = false;
@@ -354,7 +360,10 @@ void Viewport::clear_images()
 bool Viewport::animating() const noexcept
 {
     const Impl& d = *p_impl;
-    return d.geometry && d.last.show_image && d.queue.any_of(renderer::Filter::ThresholdStripesAnimated);
+    if (!d.geometry) { return false; }
+    // A layer drawn while the view moved is drawn again, supersampled, once it rests.
+    const bool reduced = d.cache_key && d.cache_key->ssaa < std::max(1u, d.settings.cache_ssaa_factor);
+    return reduced || (d.last.show_image && d.queue.any_of(renderer::Filter::ThresholdStripesAnimated));
 }
 
 renderer::ShapeRenderer& Viewport::renderer()
@@ -405,10 +414,11 @@ void Viewport::Impl::apply_look(const Input& input)
     if (shapes_ready()) { shapes->background_uniform_color(input.background_color); }
     if (renderer::ShapeRenderer* curves = curves_renderer())
     {
-        // Node sizes are in pixels of the target: the cached layer's are supersampled.
-        const float ssaa = cached() ? static_cast<float>(std::max(1u, settings.cache_ssaa_factor)) : 1.f;
+        // Node sizes are in pixels of the target: the cached layer's are supersampled (see
+        // draw_curves).
         renderer::DrawOptions& options = curves->draw_options();
-        options.point_size = input.node_size * input.framebuffer_scale * ssaa;
+        node_size_px = input.node_size * input.framebuffer_scale;
+        options.point_size = node_size_px;
         renderer::apply_path_style(options, input.path_style);
     }
     if (images_ready()) { images->set_viewport_background_color(input.background_color); }
@@ -738,6 +748,13 @@ bool Viewport::Impl::draw_curves(const renderer::Canvas<double>& fb_canvas, cons
     const renderer::DrawCommand<double>* c = curves ? curves->draw_commands_get(0).first : nullptr;
     if (!curves || !c || !cache_texture->initialized()) { return false; }
     curves->draw_options().canvas_half = in.curves_half;
+    // While the view moves (pan, zoom, resize) the layer is drawn without supersampling, whose
+    // cost a software rasteriser pays in full at every frame; the first frame at rest draws it
+    // again supersampled (animating() asks for that frame).
+    const bool moving = previous_fb_canvas && !(*previous_fb_canvas == fb_canvas);
+    previous_fb_canvas = fb_canvas;
+    const unsigned ssaa = moving ? 1u : std::max(1u, settings.cache_ssaa_factor);
+    curves->draw_options().point_size = node_size_px * static_cast<float>(ssaa);
     CacheKey key;
     key.canvas = fb_canvas;
     key.width = in.framebuffer_width;
@@ -752,9 +769,10 @@ bool Viewport::Impl::draw_curves(const renderer::Canvas<double>& fb_canvas, cons
     key.version = asset_version;
     key.asset = asset;
     key.commands = asset_commands;
+    key.ssaa = ssaa;
     if (!cache_key || !(*cache_key == key))
     {
-        if (!cache_texture->update_framebuffer_size(in.framebuffer_width, in.framebuffer_height)
+        if (!cache_texture->set_ssaa_factor(ssaa) || !cache_texture->update_framebuffer_size(in.framebuffer_width, in.framebuffer_height)
             || !curves->update_framebuffer_size(cache_texture->width(), cache_texture->height()))
         {
             cache_key.reset();
