@@ -207,10 +207,10 @@ float ProjectActions::run_toolbar()
 /// One stage at most; the images it produced go to the viewport.
 void ProjectActions::advance_session()
 {
-    const bool was_done = o.session.vectorization().state() == Vectorization::State::VectorizationIsDone;
+    const bool was_computing = o.session.computing();
     upload(o.session.advance(toolbar_state()));
     // The stages' scratch memory (the mesh's, the fitting's) went at the end: give it back.
-    if (!was_done && o.session.vectorization().state() == Vectorization::State::VectorizationIsDone) { stdutils::release_free_memory(); }
+    if (was_computing && !o.session.computing()) { stdutils::release_free_memory(); }
 }
 
 void ProjectActions::update_overlay_rows()
