@@ -119,6 +119,9 @@ struct Viewport::Impl
     unsigned asset_version = 0;
     std::size_t asset_commands = 0;
     float node_size_px = 1.f;  // framebuffer pixels
+    /// The asset is made of colour layers: they reach a little past the image's frame, where
+    /// the saved document's viewport clips them, and so does the view.
+    bool layered = false;
     /// The framebuffer canvas of the last frame that drew the curves: a frame whose view
     /// differs is a frame of a moving view.
     std::optional<renderer::Canvas<double>> previous_fb_canvas;
@@ -393,6 +396,7 @@ Viewport::Output Viewport::visit(const Input& input, const renderer::GraphicsHub
         const std::vector<renderer::DrawCommand<double>> commands = renderer::asset_draw_commands(hub, input.asset_id, d.look);
         d.asset = input.asset_id;
         d.asset_version = hub.version(input.asset_id);
+        d.layered = hub.nb_layers(input.asset_id) > 0;
         d.asset_commands = commands.size();
         curves->set_draw_commands(commands, d.asset_version);
     }
@@ -797,7 +801,8 @@ std::array<int, 4> Viewport::Impl::curves_region(const renderer::Canvas<double>&
 {
     const view::Box& g = geometry->geometry_box;
     const renderer::DrawCommand<double>* c = cache_shapes->draw_commands_get(0).first;
-    const double margin = 4.0 + static_cast<double>(cache_shapes->draw_options().point_size) + (c ? c->stroke_width * part.scale : 0.0);
+    const double margin =
+        layered ? 0.0 : 4.0 + static_cast<double>(cache_shapes->draw_options().point_size) + (c ? c->stroke_width * part.scale : 0.0);
     const auto to_px_x = [&](double wx) { return (wx - part.view.x_min) * part.scale + part.screen_offset.x; };
     const auto to_px_y = [&](double wy) {
         return (part.flip_y ? wy - part.view.y_min : part.view.y_max - wy) * part.scale + part.screen_offset.y;
