@@ -582,6 +582,7 @@ void Toolbar::Impl::palette_strip(const Input& input)
     const ImVec2 mouse = ImGui::GetIO().MousePos;
     ImDrawList* draw = ImGui::GetWindowDrawList();
     const ImU32 outline = ImGui::GetColorU32(ImGui::to_imgui_color(gui::style::get_toggle_button_border_color()));
+    const ImU32 frame = ImGui::GetColorU32(ImVec4(0.f, 0.f, 0.f, 0.25f));
     for (std::size_t i = 0; i < n; ++i)
     {
         const float x = origin.x + static_cast<float>(i % columns) * (side + 1.f);
@@ -591,6 +592,7 @@ void Toolbar::Impl::palette_strip(const Input& input)
         toolbar::Color c = input.palette[i];
         if (hidden) { c[3] = 0.25f; }
         draw->AddRectFilled(a, b, ImGui::GetColorU32(ImGui::to_imgui_color(c)));
+        draw->AddRect(a, b, frame);  // a light colour stays visible on the section's background
         if (hidden) { draw->AddLine(ImVec2(a.x, b.y), ImVec2(b.x, a.y), outline, 1.5f); }
         if (state.palette_target == static_cast<int>(i)) { draw->AddRect(ImVec2(a.x - 1.f, a.y - 1.f), ImVec2(b.x + 1.f, b.y + 1.f), outline, 0.f, 0, 2.f); }
         boxes.push_back({"palette_swatch:" + std::to_string(i), section_index(), {a.x, a.y, b.x, b.y}});
