@@ -54,8 +54,6 @@ bool ensure_gl_context()
     return g_context->ok();
 }
 
-void close_gl_context() { g_context.reset(); }
-
 void gl_finish() { glFinish(); }
 
 TestFramebuffer::TestFramebuffer(int width, int height) : m_width(width), m_height(height)

@@ -60,10 +60,9 @@ public:
 };
 
 /// Opens a hidden 64 x 64 window once per process, for tests and benchmarks that draw into
-/// framebuffer objects; false without a display or an OpenGL 3.3 core context. close_gl_context()
-/// closes it (once every GL object is gone).
+/// framebuffer objects; false without a display or an OpenGL 3.3 core context. The window is
+/// closed when the process ends.
 bool ensure_gl_context();
-void close_gl_context();
 
 /// Waits until the GL has finished every command (software rendering included).
 void gl_finish();
