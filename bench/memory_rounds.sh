@@ -2,7 +2,7 @@
 # Resident memory of the application (the real program, on a virtual X server with Mesa's
 # software OpenGL) through a session: the start screen, then IMAGE... opened one after another
 # with File > Open (a stand-in zenity answers the file dialog) for ROUNDS rounds, each image traced
-# to the end before the next opens, then File > Close. Prints, in MB, the resident size at rest
+# to the end before the next opens, then File > Close. Prints, in MiB, the resident size at rest
 # after each step and the peak resident size (VmHWM, reset before each image) of each image and
 # of each round.
 #
@@ -52,22 +52,22 @@ xvfb-run -a -s "-screen 0 1920x1080x24" env LIBGL_ALWAYS_SOFTWARE=1 bash -euo pi
   }
   key() { xdotool search --sync --name "^Pelmora" windowfocus --sync key "$1"; }
   click() { xdotool mousemove "$1" "$2" click 1; sleep 0.5; }
-  rest; echo "start screen: rss $(mb VmRSS) MB"
+  rest; echo "start screen: rss $(mb VmRSS) MiB"
   for r in $(seq 1 "$rounds"); do
     top=0
     for i in $(seq 1 "$nimages"); do
       echo 5 > /proc/$pid/clear_refs  # resets the peak (VmHWM) to the resident size
       key ctrl+o; rest
       peak=$(mb VmHWM); [ "$peak" -gt "$top" ] && top=$peak
-      echo "round $r image $i: peak $peak MB, at rest $(mb VmRSS) MB"
+      echo "round $r image $i: peak $peak MiB, at rest $(mb VmRSS) MiB"
     done
-    echo "round $r: peak $top MB, at rest $(mb VmRSS) MB"
+    echo "round $r: peak $top MiB, at rest $(mb VmRSS) MiB"
   done
   # File > Close: the menu bar at the top left of the window, Close below Open.
   xdotool search --sync --name "^Pelmora" windowfocus --sync
   eval "$(xdotool search --name "^Pelmora" getwindowgeometry --shell | head -n 5)"
   click $((X + 20)) $((Y + 10)); click $((X + 40)) $((Y + ${PELMORA_CLOSE_ITEM_Y:-59}))
-  rest; echo "after File > Close: rss $(mb VmRSS) MB"
+  rest; echo "after File > Close: rss $(mb VmRSS) MiB"
   grep -c "Closed project" "$XDG_DATA_HOME/PelmoraLabs/Pelmora/quillery_current.log" | sed "s/^/File > Close in the log: /" || true
   key ctrl+q; wait $pid
 ' _ "$exe" "$rounds" "${#images[@]}"
