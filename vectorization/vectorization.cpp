@@ -303,8 +303,8 @@ void Vectorization::Impl::run(double StageTimes::*slot, std::function<void(Conte
 
 /// Image set 1: the colour image and brightness of the RGB planes interpolated 2x. The planes
 /// live only while the stage runs (the distance planes come straight from the loaded colour
-/// image). Once per Context: later calls return at once. The set is handed out by the caller once the stage has
-/// completed (see publish_finished_stages).
+/// image). Once per Context: later calls return at once. The set is handed out by the caller
+/// once the stage has completed (see publish_finished_stages).
 void Vectorization::Impl::compute_upscaled_image(Context& ctx)
 {
     ImageSet& up = ctx.image_sets[1];
