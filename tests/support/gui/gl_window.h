@@ -52,7 +52,7 @@ public:
     bool ok() const noexcept { return !window_failed && !imgui_failed; }
 
     std::unique_ptr<gui::GLFWWindowContext> window;
-    std::unique_ptr<gui::DearImGuiContext> imgui;  ///< null unless the spec asks for it
+    std::unique_ptr<gui::DearImGuiContext> imgui;  ///< null unless Spec::imgui is set
     bool window_failed = true;
     bool imgui_failed = false;
     /// The window's default framebuffer, as its creation reports it (a sentinel before).
