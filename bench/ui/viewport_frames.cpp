@@ -13,11 +13,11 @@
 
 #include "gui/fonts.h"
 #include "gui/glfw_window_context.h"
-#include "gui/style.h"
 #include "gui/ui_context.h"
 #include "renderer/graphics_hub.h"
 #include "renderer/shape_renderer.h"
 #include "settings/persistent_settings.h"
+#include "tests/support/gui/gl_window.h"
 #include "ui/start_screen.h"
 #include "ui/toolbar.h"
 #include "ui/viewport.h"
@@ -99,20 +99,18 @@ int main(int argc, char** argv)
     (void)stats;
 
     // Window, user interface, renderers.
-    bool failed = true;
-    unsigned back_framebuffer = 0;
-    gui::GLFWOptions options;
-    options.identifier = "quillery";
-    options.title = "Pelmora viewport frames";
-    options.vsync = false;
-    options.msaa_samples = 4;
-    gui::GLFWWindowContext window = gui::create_glfw_window_load_opengl(1920, 1080, options, failed, back_framebuffer, &log);
-    if (failed) { return 1; }
-    gui::DearImGuiContext imgui(window.window(), failed, gui::DearImGuiContext::no_ini_file | gui::DearImGuiContext::custom_cursors);
-    if (failed) { return 1; }
-    gui::imgui_set_style(false);
-    imgui.register_main_font(std::filesystem::path(PELMORA_FONTS_DIR), "Lato-Semibold.ttf", 16.f, true, log);
-    imgui.set_ui_scaling(1.f);
+    test::GlWindow::Spec spec;
+    spec.width = 1920;
+    spec.height = 1080;
+    spec.msaa_samples = 4;
+    spec.title = "Pelmora viewport frames";
+    spec.imgui = true;
+    spec.fonts_folder = PELMORA_FONTS_DIR;
+    test::GlWindow gl(spec, &log);
+    if (!gl.ok()) { return 1; }
+    gui::GLFWWindowContext& window = *gl.window;
+    gui::DearImGuiContext& imgui = *gl.imgui;
+    const unsigned back_framebuffer = gl.back_framebuffer;
 
     // As the application chooses: the window's 4 samples on a GPU; under a software rasteriser
     // (whose window then has none) no samples and the curves' cached layer at twice the size.
