@@ -120,8 +120,11 @@ std::filesystem::path find_resources_folder(const std::filesystem::path& executa
 /// Hands the heap's free memory back to the operating system (glibc's malloc_trim): after a
 /// large image's data were freed, the resident size falls back instead of staying at the peak.
 /// Costs a few milliseconds with a large heap; call it when a project closes or its stages end.
-/// (Every program that links it also has blocks of 1 MiB and more mapped one by one, given back
-/// as soon as they are freed: see platform.cpp.)
 void release_free_memory() noexcept;
+
+/// Has blocks of 1 MiB and more mapped from the system one by one and given back as soon as they
+/// are freed (glibc; nothing elsewhere). The programs call it first thing in main(): see
+/// platform.cpp for why.
+void keep_large_blocks_mapped() noexcept;
 
 }  // namespace stdutils
