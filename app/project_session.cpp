@@ -219,11 +219,12 @@ float ProjectSession::progress() const noexcept
     {
         return static_cast<float>(m_vectorization.state()) / static_cast<float>(Vectorization::State::VectorizationIsDone);
     }
-    // A running stage counts for the part of it done.
+    // A running stage (an even, pending state s) fills the span from s - 1 to s + 1 as it goes.
     const auto p = m_colors->progress();
-    const float state = static_cast<float>(static_cast<int>(p.state));
-    const float pending = static_cast<int>(p.state) % 2 == 0 && p.state != ColorState::Initial ? p.fraction * 2.f - 1.f : 0.f;
-    return std::clamp((state + std::max(pending, 0.f)) / static_cast<float>(ColorState::Done), 0.f, 1.f);
+    const int s = static_cast<int>(p.state);
+    const bool pending = s % 2 == 0 && p.state != ColorState::Initial && p.state < ColorState::Done;
+    const float at = pending ? static_cast<float>(s - 1) + 2.f * std::clamp(p.fraction, 0.f, 1.f) : static_cast<float>(s);
+    return std::clamp(at / static_cast<float>(ColorState::Done), 0.f, 1.f);
 }
 
 int ProjectSession::pipeline_state() const noexcept

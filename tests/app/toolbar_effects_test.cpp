@@ -164,6 +164,7 @@ TEST(ToolbarEffects, EveryColourReRunsOnlyTheStagesThatDependOnTheChange)
         t.preferences.all_colors = true;
         app::apply_toolbar_changes(Changes::AllColors, t, session);
         ASSERT_TRUE(session.computing());
+        EXPECT_LT(session.progress(), 0.2f);
         const auto run_to_done = [&] {
             for (int guard = 0; guard < 200 && session.computing(); ++guard)
             {
@@ -173,6 +174,7 @@ TEST(ToolbarEffects, EveryColourReRunsOnlyTheStagesThatDependOnTheChange)
         };
         run_to_done();
         ASSERT_EQ(session.color_tracing().state(), ColorState::Done);
+        EXPECT_FLOAT_EQ(session.progress(), 1.f);
         ASSERT_EQ(session.palette_colors().size(), 3u);
         ASSERT_EQ(hub.nb_layers(asset), 3u);
         EXPECT_EQ(v.state(), Vectorization::State::SourceImage) << "the one-colour stages wait";
