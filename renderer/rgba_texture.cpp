@@ -248,14 +248,17 @@ void RGBATexture::resolve()
     glBlitFramebuffer(0, 0, d.render_width, d.render_height, 0, 0, d.base_width, d.base_height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
 }
 
-bool RGBATexture::composite(unsigned framebuffer, int width, int height, const std::optional<std::array<int, 4>>& region)
+bool RGBATexture::composite(unsigned framebuffer, int width, int height, const std::optional<std::array<int, 4>>& region,
+                            const std::optional<std::array<int, 4>>& placement)
 {
     Impl& d = *p_impl;
     if (!d.initialized || d.base_width <= 0 || d.base_height <= 0 || width <= 0 || height <= 0) { return false; }
+    if (placement && ((*placement)[2] <= 0 || (*placement)[3] <= 0)) { return true; }
     const gl::StateGuard guard;
     if (!d.setup_composite()) { return false; }
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glViewport(0, 0, width, height);
+    if (placement) { glViewport((*placement)[0], (*placement)[1], (*placement)[2], (*placement)[3]); }
+    else { glViewport(0, 0, width, height); }
     if (region)
     {
         if ((*region)[2] <= 0 || (*region)[3] <= 0) { return true; }
@@ -270,12 +273,20 @@ bool RGBATexture::composite(unsigned framebuffer, int width, int height, const s
     glBindTexture(GL_TEXTURE_2D, d.output_tex);
     // One texel per pixel: the nearest texel is the exact one, and a software rasteriser
     // fetches one texel instead of four.
-    const bool exact = width == d.base_width && height == d.base_height;
+    const bool exact = width == d.base_width && height == d.base_height
+                       && (!placement || ((*placement)[2] == d.base_width && (*placement)[3] == d.base_height));
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, exact ? GL_NEAREST : GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, exact ? GL_NEAREST : GL_LINEAR);
     glBindVertexArray(d.composite_vao);
     glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     return true;
+}
+
+int RGBATexture::max_placement_size() noexcept
+{
+    GLint dims[2] = {0, 0};
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, dims);
+    return std::min(dims[0], dims[1]);
 }
 
 bitmap::Image<bitmap::ColorPixel> RGBATexture::dump()

@@ -70,8 +70,14 @@ public:
     /// colour over what is there: a cached layer composited over the layers drawn before it.
     /// Only the pixels of `region` (x, y, width, height from the lower left corner), when given,
     /// are touched: a layer whose content covers part of the target costs only that part.
+    /// `placement` (x, y, width, height from the lower left corner), when given, is where the
+    /// texture goes instead of the whole framebuffer: moved and scaled (a layer drawn for an
+    /// earlier view shown where that view's content now is).
     /// False when the texture or its program is not ready.
-    bool composite(unsigned framebuffer, int width, int height, const std::optional<std::array<int, 4>>& region = std::nullopt);
+    bool composite(unsigned framebuffer, int width, int height, const std::optional<std::array<int, 4>>& region = std::nullopt,
+                   const std::optional<std::array<int, 4>>& placement = std::nullopt);
+    /// The largest placement side the context takes (GL_MAX_VIEWPORT_DIMS).
+    static int max_placement_size() noexcept;
     /// The rendering at the base size, bottom row first, premultiplied RGBA.
     bitmap::Image<bitmap::ColorPixel> dump();
 

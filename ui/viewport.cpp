@@ -125,6 +125,8 @@ struct Viewport::Impl
     /// The framebuffer canvas of the last frame that drew the curves: a frame whose view
     /// differs is a frame of a moving view.
     std::optional<renderer::Canvas<double>> previous_fb_canvas;
+    /// The layer shown this frame is the last one drawn, moved to the view: drawn again at rest.
+    bool layer_moved = false;
     unsigned long long cache_draws = 0;
     renderer::FilterParams filter_params;
     std::array<unsigned, 5> slots{};
@@ -192,6 +194,8 @@ struct Viewport::Impl
         return shapes_ready() ? &*shapes : nullptr;
     }
     bool draw_curves(const renderer::Canvas<double>& fb_canvas, const Input& in);
+    std::optional<std::array<int, 4>> moved_placement(const renderer::Canvas<double>& from, const renderer::Canvas<double>& to,
+                                                      int framebuffer_height) const;
     std::array<int, 4> curves_region(const renderer::Canvas<double>& part, int framebuffer_height);
 
     void apply_checkerboard_side()
@@ -300,6 +304,7 @@ void Viewport::setup_geometry(const shapes::BoundingBox2d<double>& box)
     if (d.shapes_ready()) { d.shapes->clear_all_assets(); }
     if (d.cached()) { d.cache_shapes->clear_all_assets(); }
     d.cache_key.reset();
+    d.layer_moved = false;
     d.previous_fb_canvas.reset();
     d.reset_canvas();
     d.pending_zoom = 1.0;
@@ -322,6 +327,7 @@ void Viewport::close_geometry()
         }
     }
     d.cache_key.reset();
+    d.layer_moved = false;
     d.reset_canvas();
     d.zoom_box_active = false;
 }
@@ -366,7 +372,7 @@ bool Viewport::animating() const noexcept
     if (!d.geometry) { return false; }
     // A layer drawn while the view moved is drawn again, supersampled, once it rests.
     const bool reduced = d.cache_key && d.cache_key->ssaa < std::max(1u, d.settings.cache_ssaa_factor);
-    return reduced || (d.last.show_image && d.queue.any_of(renderer::Filter::ThresholdStripesAnimated));
+    return reduced || d.layer_moved || (d.last.show_image && d.queue.any_of(renderer::Filter::ThresholdStripesAnimated));
 }
 
 renderer::ShapeRenderer& Viewport::renderer()
@@ -752,29 +758,46 @@ bool Viewport::Impl::draw_curves(const renderer::Canvas<double>& fb_canvas, cons
     const renderer::DrawCommand<double>* c = curves ? curves->draw_commands_get(0).first : nullptr;
     if (!curves || !c || !cache_texture->initialized()) { return false; }
     curves->draw_options().canvas_half = in.curves_half;
-    // While the view moves (pan, zoom, resize) the layer is drawn without supersampling, whose
-    // cost a software rasteriser pays in full at every frame; the first frame at rest draws it
-    // again supersampled (animating() asks for that frame).
+    const auto key_of = [&](const renderer::Canvas<double>& canvas, unsigned ssaa) {
+        curves->draw_options().point_size = node_size_px * static_cast<float>(ssaa);
+        CacheKey k;
+        k.canvas = canvas;
+        k.width = in.framebuffer_width;
+        k.height = in.framebuffer_height;
+        k.options = curves->draw_options();
+        k.point_color = look.point_color;
+        k.point_outline_color = look.point_outline_color;
+        k.line_color = look.line_color;
+        k.fill_color = look.fill_color;
+        k.show_points = look.show_points;
+        k.stroke_width = c->stroke_width;
+        k.version = asset_version;
+        k.asset = asset;
+        k.commands = asset_commands;
+        k.ssaa = ssaa;
+        return k;
+    };
     const bool moving = previous_fb_canvas && !(*previous_fb_canvas == fb_canvas);
     previous_fb_canvas = fb_canvas;
+    const std::array<int, 4> region = curves_region(fb_canvas.part(in.curves_half), in.framebuffer_height);
+    // While the view moves (pan, zoom) and nothing else changed, the layer drawn for an earlier
+    // view is moved and scaled into place instead of drawn: a frame costs one textured quad,
+    // however many curves there are. The first frame at rest draws the layer again, sharp
+    // (animating() asks for that frame).
+    if (moving && cache_key && !(fb_canvas.flip_y != cache_key->canvas.flip_y)
+        && key_of(cache_key->canvas, cache_key->ssaa) == *cache_key)
+    {
+        if (const auto placement = moved_placement(cache_key->canvas, fb_canvas, in.framebuffer_height))
+        {
+            layer_moved = true;
+            return cache_texture->composite(settings.back_framebuffer_id, in.framebuffer_width, in.framebuffer_height, region, placement);
+        }
+    }
+    // Otherwise a moving view's layer is drawn without supersampling, whose cost a software
+    // rasteriser pays in full, and again supersampled at rest.
     const unsigned ssaa = moving ? 1u : std::max(1u, settings.cache_ssaa_factor);
-    curves->draw_options().point_size = node_size_px * static_cast<float>(ssaa);
-    CacheKey key;
-    key.canvas = fb_canvas;
-    key.width = in.framebuffer_width;
-    key.height = in.framebuffer_height;
-    key.options = curves->draw_options();
-    key.point_color = look.point_color;
-    key.point_outline_color = look.point_outline_color;
-    key.line_color = look.line_color;
-    key.fill_color = look.fill_color;
-    key.show_points = look.show_points;
-    key.stroke_width = c->stroke_width;
-    key.version = asset_version;
-    key.asset = asset;
-    key.commands = asset_commands;
-    key.ssaa = ssaa;
-    if (!cache_key || !(*cache_key == key))
+    const CacheKey key = key_of(fb_canvas, ssaa);
+    if (!cache_key || !(*cache_key == key) || layer_moved)
     {
         if (!cache_texture->set_ssaa_factor(ssaa) || !cache_texture->update_framebuffer_size(in.framebuffer_width, in.framebuffer_height)
             || !curves->update_framebuffer_size(cache_texture->width(), cache_texture->height()))
@@ -788,10 +811,34 @@ bool Viewport::Impl::draw_curves(const renderer::Canvas<double>& fb_canvas, cons
         curves->render(to_framebuffer(fb_canvas, ssaa), renderer::RenderLayers::Shapes);
         cache_texture->resolve();
         cache_key = key;
+        layer_moved = false;
         ++cache_draws;
     }
-    return cache_texture->composite(settings.back_framebuffer_id, in.framebuffer_width, in.framebuffer_height,
-                                    curves_region(fb_canvas.part(in.curves_half), in.framebuffer_height));
+    return cache_texture->composite(settings.back_framebuffer_id, in.framebuffer_width, in.framebuffer_height, region);
+}
+
+/// Where a layer drawn for the framebuffer canvas `from` goes for the canvas `to` (same
+/// orientation): both map world to pixels as p = (w - view min) x scale + offset (y from the top;
+/// from the view's top edge when y grows upwards), so a pixel of `from` moves to a x p + b, with
+/// a the ratio of the scales. The layer's quad, the whole framebuffer of `from`, becomes a
+/// viewport (x, y, width, height from the lower left corner); none when it would exceed the
+/// context's limits.
+std::optional<std::array<int, 4>> Viewport::Impl::moved_placement(const renderer::Canvas<double>& from, const renderer::Canvas<double>& to,
+                                                                 int framebuffer_height) const
+{
+    if (!(from.scale > 0.0) || !(to.scale > 0.0) || !cache_key) { return std::nullopt; }
+    const double a = to.scale / from.scale;
+    const double bx = to.screen_offset.x - a * from.screen_offset.x + (from.view.x_min - to.view.x_min) * to.scale;
+    const double by = to.screen_offset.y - a * from.screen_offset.y
+                      + (to.flip_y ? (from.view.y_min - to.view.y_min) : (to.view.y_max - from.view.y_max)) * to.scale;
+    const double w = a * static_cast<double>(cache_key->width);
+    const double h = a * static_cast<double>(cache_key->height);
+    const double y = static_cast<double>(framebuffer_height) - by - h;
+    const double limit = static_cast<double>(renderer::RGBATexture::max_placement_size());
+    const double reach = 4.0 * limit;  // offsets far off screen mean nothing to show
+    if (!(w >= 1.0 && h >= 1.0 && w <= limit && h <= limit && std::abs(bx) < reach && std::abs(y) < reach)) { return std::nullopt; }
+    return std::array<int, 4>{static_cast<int>(std::lround(bx)), static_cast<int>(std::lround(y)), static_cast<int>(std::lround(w)),
+                              static_cast<int>(std::lround(h))};
 }
 
 /// Where the curves can be on the framebuffer: the geometry's box on the canvas, widened for

@@ -302,9 +302,10 @@ int main(int argc, char** argv)
     }
     zoom.print("Trackpad zoom frames");
     pan.print("Wheel pan frames");
+    std::cout << "First frame at rest after them (the curves drawn again for the new view): " << one_frame(over_canvas, {}) << " ms\n";
     std::cout << "Bezier geometry builds during those 60 frames: "
               << viewport.renderer().render_stats().cbps_geometry_builds - builds_before << "\n";
-    std::cout << "Curves' cached layer drawn " << viewport.curves_cache_draws() << " times in " << 2 + 300 + 60 << " frames\n";
+    std::cout << "Curves' cached layer drawn " << viewport.curves_cache_draws() << " times in " << 2 + 300 + 60 + 1 << " frames\n";
 
     if (argc >= 3)
     {

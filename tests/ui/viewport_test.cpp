@@ -445,7 +445,8 @@ TEST_F(ViewportWindow, ToolbarStaysClickableOverTheViewportWindow)
 
 // The curves go through a cached layer, drawn again exactly when what it shows changes: their
 // geometry, the view, their look, the framebuffer's size or the interface's scale; never for
-// the pointer, the background, the overlays or the stripes' clock.
+// the pointer, the background, the overlays or the stripes' clock. A change of the view alone
+// first moves the layer into place and draws it at the next frame, at rest.
 TEST_F(ViewportWindow, CachedCurvesAreDrawnAgainExactlyWhenTheyChange)
 {
     const ImVec2 over_canvas(900.f, 600.f);
@@ -459,6 +460,7 @@ TEST_F(ViewportWindow, CachedCurvesAreDrawnAgainExactlyWhenTheyChange)
         const char* change;
         std::function<void()> apply;
         bool redraw;
+        bool view = false;  // moved first, drawn at rest
     };
     ImVec2 mouse = over_canvas;
     ui::ExtraInfoArray rows = ui::build_extra_info_array(":");
@@ -477,8 +479,8 @@ TEST_F(ViewportWindow, CachedCurvesAreDrawnAgainExactlyWhenTheyChange)
          },
          true},
         {"the stroke width", [&] { hub.update_geometric_properties(asset, {2.f}); }, true},
-        {"the view: zoom in", [&] { input.zoom_command = ZoomCommand::ZoomIn; }, true},
-        {"the view: the wheel pans", [&] { viewport->signal_scroll_event({0.f, 10.f}); }, true},
+        {"the view: zoom in", [&] { input.zoom_command = ZoomCommand::ZoomIn; }, true, true},
+        {"the view: the wheel pans", [&] { viewport->signal_scroll_event({0.f, 10.f}); }, true, true},
         {"the stroke colour", [&] { input.stroke_color = {1.f, 0.f, 1.f, 1.f}; }, true},
         {"the fill colour", [&] { input.fill_color = {0.f, 0.f, 1.f, 1.f}; }, true},
         {"the path style", [&] { input.path_style = renderer::PathStyle::OutlineOnly; }, true},
@@ -495,17 +497,20 @@ TEST_F(ViewportWindow, CachedCurvesAreDrawnAgainExactlyWhenTheyChange)
         c.apply();
         visit(test::pointer(mouse));
         EXPECT_TRUE(rendered);
-        EXPECT_EQ(viewport->curves_cache_draws() - before, c.redraw ? 1u : 0u);
-        // The same frame again (a zoom command lasts one frame) draws nothing new.
+        EXPECT_EQ(viewport->curves_cache_draws() - before, c.redraw && !c.view ? 1u : 0u);
+        EXPECT_EQ(viewport->animating(), c.view);
+        // The same frame again (a zoom command lasts one frame) draws nothing new, or the moved
+        // layer at rest.
         input.zoom_command = ZoomCommand::None;
         visit(test::pointer(mouse));
         EXPECT_EQ(viewport->curves_cache_draws() - before, c.redraw ? 1u : 0u);
     }
 }
 
-// A supersampled layer is drawn without supersampling while the view moves, and once more,
-// supersampled, at the first frame at rest, which animating() asks for; then not again.
-TEST_F(ViewportWindow, MovingViewDrawsTheLayerWithoutSupersamplingThenOnceAtRest)
+// While the view moves the last layer drawn is moved into place (not drawn); the first frame at
+// rest, which animating() asks for, draws it again, supersampled; then nothing. A pan by whole
+// pixels shows the very pixels the layer drawn at rest shows.
+TEST_F(ViewportWindow, MovingViewShowsTheLastLayerMovedThenDrawsItAtRest)
 {
     ui::Viewport::Settings settings;
     settings.back_framebuffer_id = back_framebuffer;
@@ -527,9 +532,11 @@ TEST_F(ViewportWindow, MovingViewDrawsTheLayerWithoutSupersamplingThenOnceAtRest
         bool animating;  // after it
     };
     const Step steps[] = {
-        {"the wheel pans", true, 1, true},  {"it pans on", true, 1, true}, {"at rest", false, 1, false},
-        {"still at rest", false, 0, false}, {"one more pan", true, 1, true}, {"at rest again", false, 1, false},
+        {"the wheel pans", true, 0, true},  {"it pans on", true, 0, true}, {"at rest", false, 1, false},
+        {"still at rest", false, 0, false}, {"one more pan", true, 0, true}, {"at rest again", false, 1, false},
     };
+    int w = 0, h = 0;
+    std::vector<unsigned char> moved;
     for (const Step& step : steps)
     {
         SCOPED_TRACE(step.frame);
@@ -539,6 +546,15 @@ TEST_F(ViewportWindow, MovingViewDrawsTheLayerWithoutSupersamplingThenOnceAtRest
         EXPECT_TRUE(rendered);
         EXPECT_EQ(viewport->curves_cache_draws() - before, step.draws);
         EXPECT_EQ(viewport->animating(), step.animating);
+        if (step.frame == std::string("one more pan")) { moved = read_back(w, h); }
+        if (step.frame == std::string("at rest again"))
+        {
+            const auto drawn = read_back(w, h);
+            ASSERT_EQ(drawn.size(), moved.size());
+            std::size_t differ = 0;
+            for (std::size_t i = 0; i < drawn.size(); ++i) { differ += drawn[i] != moved[i]; }
+            EXPECT_EQ(differ, 0u) << "of " << drawn.size() << " bytes";
+        }
     }
 }
 
