@@ -17,6 +17,7 @@
 #include <climits>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -104,6 +105,7 @@ void CurveFittingQuality<F>::accumulate(const CurveFittingQuality& other)
     nb_unresolved_sections += other.nb_unresolved_sections;
     nb_splits += other.nb_splits;
     nb_forced_straight += other.nb_forced_straight;
+    nb_merges += other.nb_merges;
     samples_distance.merge(other.samples_distance);
     rmse.merge(other.rmse);
     rmse_histogram.merge(other.rmse_histogram);
@@ -628,6 +630,134 @@ void straighten_runs(const std::vector<shapes::Vect2d<F>>& vertices, const graph
     std::rotate(segments.begin(), segments.end() - kept_before_start, segments.end());
 }
 
+/// The merge pass over a fitted closed curve. Two neighbouring segments that meet at a smooth
+/// control point (not a corner) become one cubic when a single segment, fitted to the samples
+/// of both with the outer end tangents, is regular (both handles forward, no turn back along
+/// its chord), passes the section thresholds scaled by `params.merge_tolerance`, and its RMS
+/// and largest errors are at most (1 + `params.merge_growth`) times those of the two segments
+/// it replaces (the RMS over their samples, the larger of their largest errors). The merge
+/// with the smallest largest error goes first, then the pairs of the merged segment with its
+/// neighbours are fitted again, until no pair merges or two segments are left. The walk's
+/// first control point is not special: the pair that closes the curve merges like any other,
+/// so that a round curve keeps no break where the walk started. The control points between
+/// merged segments leave `cps`. Returns the number of merges.
+/// `segments[k]` joins control points k and k + 1 (cyclically).
+template <typename F>
+std::size_t merge_sections(const FitContext<F>& ctx, const graphs::EdgePath<I>& curve, CurveFittingAlgorithm<F>& algo,
+                           shapes::PointPath<shapes::Vect2d<F>>& samples, std::list<ControlPoint<F, I>>& cps,
+                           std::vector<shapes::CubicBezierPath<shapes::Vect2d<F>>>& segments)
+{
+    using CP = ControlPoint<F, I>;
+    using Segment = shapes::CubicBezierPath<shapes::Vect2d<F>>;
+    using Quality = shapes::CubicBezierFittingQuality<F>;
+    const auto& params = ctx.params;
+    const auto& vertices = ctx.mcd.mesh.vertices;
+    const std::size_t k = segments.size();
+    const F tolerance = params.merge_tolerance;
+    if (k < 3 || cps.size() != k || !(tolerance > F(0))) { return 0; }
+    std::vector<CP*> cp;
+    for (auto& c : cps) { cp.push_back(&c); }
+    std::vector<std::size_t> next(k), prev(k);
+    for (std::size_t i = 0; i < k; i++) {
+        next[i] = (i + 1) % k;
+        prev[i] = (i + k - 1) % k;
+    }
+
+    // The samples of `span` positions from control point i on, both ends included.
+    const auto gather = [&](std::size_t i, int span) {
+        samples.closed = false;
+        samples.vertices.clear();
+        graphs::PathIndex<I, int> pos = cp[i]->index;
+        for (int s = 0; s <= span; s++, ++pos) { samples.vertices.push_back(vertices[path_vertex(curve, pos.get())]); }
+    };
+    // Each segment's span and errors (in resolution lengths) as it stands.
+    std::vector<int> spans(k);
+    std::vector<Quality> own(k);
+    for (std::size_t i = 0; i < k; i++) {
+        spans[i] = signed_distance(*cp[i], *cp[next[i]]);
+        gather(i, spans[i]);
+        own[i] = shapes::evaluate_fitting_quality(samples, segments[i]).normalize_to(params.resolution_length);
+    }
+
+    // The merge of segments i and next[i]: its largest error (infinite when it may not merge),
+    // the segment and its errors.
+    constexpr F none = std::numeric_limits<F>::infinity();
+    std::vector<F> cost(k, none);
+    std::vector<Segment> merged(k);
+    std::vector<Quality> merged_quality(k);
+    const auto try_merge = [&](std::size_t i) {
+        cost[i] = none;
+        const std::size_t j = next[i];
+        if (cp[j]->is_corner) { return; }
+        CP a = *cp[i];
+        CP c = *cp[next[j]];
+        gather(i, spans[i] + spans[j]);
+        Quality q;
+        bool accepted = false;
+        typename CurveFittingAlgorithm<F>::StepCounters counters;
+        Segment seg = algo.process(samples, a, c, q, accepted, counters, nullptr);
+        if (accepted || counters.corners != 0 || counters.straight != 0) { return; }  // it would change the corners
+        const F range_ratio = q.range.along.length() / samples_extent(samples).length();
+        if (!(q.rmse < params.rmse_threshold * tolerance && q.max_error < params.max_error_threshold * tolerance &&
+              range_ratio < params.range_ratio_threshold)) {
+            return;
+        }
+        if (q.type != static_cast<int>(shapes::BezierType::Regular) || q.start_tangent != 0 || q.end_tangent != 0) { return; }
+        const F ni = F(std::max(spans[i] - 1, 0)), nj = F(std::max(spans[j] - 1, 0));
+        const F parts_rmse = std::sqrt((ni * own[i].rmse * own[i].rmse + nj * own[j].rmse * own[j].rmse) / std::max(ni + nj, F(1)));
+        const F parts_max = std::max(own[i].max_error, own[j].max_error);
+        const F growth = F(1) + params.merge_growth;
+        if (q.rmse > parts_rmse * growth || q.max_error > parts_max * growth) { return; }
+        cost[i] = q.max_error;
+        merged[i] = std::move(seg);
+        merged_quality[i] = q;
+    };
+    for (std::size_t i = 0; i < k; i++) { try_merge(i); }
+
+    std::vector<bool> alive(k, true);
+    std::size_t count = k, merges = 0;
+    std::size_t first = 0;  // an alive segment
+    while (count > 2) {
+        std::size_t best = k;
+        std::size_t i = first;
+        do {
+            if (cost[i] < none && (best == k || cost[i] < cost[best])) { best = i; }
+            i = next[i];
+        } while (i != first);
+        if (best == k) { break; }
+        const std::size_t j = next[best];
+        segments[best] = std::move(merged[best]);
+        own[best] = merged_quality[best];
+        spans[best] += spans[j];
+        alive[j] = false;
+        next[best] = next[j];
+        prev[next[j]] = best;
+        if (first == j) { first = best; }
+        count--;
+        merges++;
+        if (count > 2) {
+            try_merge(prev[best]);
+            try_merge(best);
+        }
+    }
+    if (merges == 0) { return 0; }
+
+    // Back in the order of the list: each kept control point starts one segment.
+    std::vector<Segment> out;
+    out.reserve(count);
+    std::size_t index = 0;
+    for (auto it = cps.begin(); it != cps.end(); index++) {
+        if (alive[index]) {
+            out.push_back(std::move(segments[index]));
+            ++it;
+        } else {
+            it = cps.erase(it);
+        }
+    }
+    segments = std::move(out);
+    return merges;
+}
+
 /// Fits curve k: eligibility, control points, the section walk with its splits, assembly.
 /// `algo` and `samples` are working objects of the calling thread.
 template <typename F>
@@ -734,6 +864,7 @@ void fit_curve(const FitContext<F>& ctx, std::size_t k, CurveFittingAlgorithm<F>
     }
 
     if (params.enable_corners) { straighten_runs(vertices, curve, cps, segments, params.straightness.factor * params.resolution_length, F(2) * params.resolution_length); }
+    record.nb_merges = merge_sections(ctx, curve, algo, samples, cps, segments);
 
     // Assembly.
     out.path = shapes::merge_cbps(segments.begin(), segments.end());
