@@ -315,6 +315,15 @@ struct CurveOutcome
     std::exception_ptr error;                         ///< what the curve threw; the rest is partial then
 };
 
+/// The parameters of the merge pass's quick fits: three passes of the segment fitter at most.
+template <typename F>
+CurveFittingParameters<F> probe_parameters(const CurveFittingParameters<F>& params)
+{
+    CurveFittingParameters<F> probe = params;
+    probe.fitting.max_iterations = std::min(probe.fitting.max_iterations, 2);
+    return probe;
+}
+
 /// What every curve of one fit reads; nothing here changes while the curves are fitted.
 template <typename F>
 struct FitContext
@@ -641,11 +650,15 @@ void straighten_runs(const std::vector<shapes::Vect2d<F>>& vertices, const graph
 /// first control point is not special: the pair that closes the curve merges like any other,
 /// so that a round curve keeps no break where the walk started. The control points between
 /// merged segments leave `cps`. Returns the number of merges.
-/// `segments[k]` joins control points k and k + 1 (cyclically).
+/// A pair whose quick fit by `probe` (three passes of the segment fitter) has a largest error
+/// above three times the limit is turned down without the full fit.
+/// `segments[k]` joins control points k and k + 1 (cyclically); `qualities[k]` are its errors
+/// in resolution lengths as the walk measured them (evaluated here when the sizes differ).
 template <typename F>
-std::size_t merge_sections(const FitContext<F>& ctx, const graphs::EdgePath<I>& curve, CurveFittingAlgorithm<F>& algo,
+std::size_t merge_sections(const FitContext<F>& ctx, const graphs::EdgePath<I>& curve, CurveFittingAlgorithm<F>& algo, CurveFittingAlgorithm<F>& probe,
                            shapes::PointPath<shapes::Vect2d<F>>& samples, std::list<ControlPoint<F, I>>& cps,
-                           std::vector<shapes::CubicBezierPath<shapes::Vect2d<F>>>& segments)
+                           std::vector<shapes::CubicBezierPath<shapes::Vect2d<F>>>& segments,
+                           std::vector<shapes::CubicBezierFittingQuality<F>>& qualities)
 {
     using CP = ControlPoint<F, I>;
     using Segment = shapes::CubicBezierPath<shapes::Vect2d<F>>;
@@ -655,6 +668,7 @@ std::size_t merge_sections(const FitContext<F>& ctx, const graphs::EdgePath<I>& 
     const std::size_t k = segments.size();
     const F tolerance = params.merge_tolerance;
     if (k < 3 || cps.size() != k || !(tolerance > F(0))) { return 0; }
+    if (std::all_of(cps.begin(), cps.end(), [](const CP& c) { return c.is_corner; })) { return 0; }
     std::vector<CP*> cp;
     for (auto& c : cps) { cp.push_back(&c); }
     std::vector<std::size_t> next(k), prev(k);
@@ -670,13 +684,16 @@ std::size_t merge_sections(const FitContext<F>& ctx, const graphs::EdgePath<I>& 
         graphs::PathIndex<I, int> pos = cp[i]->index;
         for (int s = 0; s <= span; s++, ++pos) { samples.vertices.push_back(vertices[path_vertex(curve, pos.get())]); }
     };
-    // Each segment's span and errors (in resolution lengths) as it stands.
+    // Each segment's span and errors as it stands.
     std::vector<int> spans(k);
-    std::vector<Quality> own(k);
-    for (std::size_t i = 0; i < k; i++) {
-        spans[i] = signed_distance(*cp[i], *cp[next[i]]);
-        gather(i, spans[i]);
-        own[i] = shapes::evaluate_fitting_quality(samples, segments[i]).normalize_to(params.resolution_length);
+    for (std::size_t i = 0; i < k; i++) { spans[i] = signed_distance(*cp[i], *cp[next[i]]); }
+    std::vector<Quality>& own = qualities;
+    if (own.size() != k) {
+        own.resize(k);
+        for (std::size_t i = 0; i < k; i++) {
+            gather(i, spans[i]);
+            own[i] = shapes::evaluate_fitting_quality(samples, segments[i]).normalize_to(params.resolution_length);
+        }
     }
 
     // The merge of segments i and next[i]: its largest error (infinite when it may not merge),
@@ -692,9 +709,21 @@ std::size_t merge_sections(const FitContext<F>& ctx, const graphs::EdgePath<I>& 
         CP a = *cp[i];
         CP c = *cp[next[j]];
         gather(i, spans[i] + spans[j]);
+        const F ni = F(std::max(spans[i] - 1, 0)), nj = F(std::max(spans[j] - 1, 0));
+        const F parts_rmse = std::sqrt((ni * own[i].rmse * own[i].rmse + nj * own[j].rmse * own[j].rmse) / std::max(ni + nj, F(1)));
+        const F parts_max = std::max(own[i].max_error, own[j].max_error);
+        const F growth = F(1) + params.merge_growth;
         Quality q;
         bool accepted = false;
         typename CurveFittingAlgorithm<F>::StepCounters counters;
+        // A quick fit first: most pairs miss by far, and the full fit is not needed to see it.
+        {
+            CP qa = a, qc = c;
+            probe.process(samples, qa, qc, q, accepted, counters, nullptr);
+            if (q.max_error > F(3) * std::min(params.max_error_threshold * tolerance, parts_max * growth)) { return; }
+            accepted = false;
+            counters = {};
+        }
         Segment seg = algo.process(samples, a, c, q, accepted, counters, nullptr);
         if (accepted || counters.corners != 0 || counters.straight != 0) { return; }  // it would change the corners
         const F range_ratio = q.range.along.length() / samples_extent(samples).length();
@@ -703,10 +732,6 @@ std::size_t merge_sections(const FitContext<F>& ctx, const graphs::EdgePath<I>& 
             return;
         }
         if (q.type != static_cast<int>(shapes::BezierType::Regular) || q.start_tangent != 0 || q.end_tangent != 0) { return; }
-        const F ni = F(std::max(spans[i] - 1, 0)), nj = F(std::max(spans[j] - 1, 0));
-        const F parts_rmse = std::sqrt((ni * own[i].rmse * own[i].rmse + nj * own[j].rmse * own[j].rmse) / std::max(ni + nj, F(1)));
-        const F parts_max = std::max(own[i].max_error, own[j].max_error);
-        const F growth = F(1) + params.merge_growth;
         if (q.rmse > parts_rmse * growth || q.max_error > parts_max * growth) { return; }
         cost[i] = q.max_error;
         merged[i] = std::move(seg);
@@ -761,8 +786,8 @@ std::size_t merge_sections(const FitContext<F>& ctx, const graphs::EdgePath<I>& 
 /// Fits curve k: eligibility, control points, the section walk with its splits, assembly.
 /// `algo` and `samples` are working objects of the calling thread.
 template <typename F>
-void fit_curve(const FitContext<F>& ctx, std::size_t k, CurveFittingAlgorithm<F>& algo, shapes::PointPath<shapes::Vect2d<F>>& samples,
-               CurveOutcome<F>& out)
+void fit_curve(const FitContext<F>& ctx, std::size_t k, CurveFittingAlgorithm<F>& algo, CurveFittingAlgorithm<F>& probe,
+               shapes::PointPath<shapes::Vect2d<F>>& samples, CurveOutcome<F>& out)
 {
     using CP = ControlPoint<F, I>;
     using Vect = shapes::Vect2d<F>;
@@ -805,6 +830,7 @@ void fit_curve(const FitContext<F>& ctx, std::size_t k, CurveFittingAlgorithm<F>
     // point at its middle and the walk goes on with the first half. The walk ends after the
     // pair (last, first), or after (n + 2)^2 steps.
     std::vector<shapes::CubicBezierPath<Vect>> segments;
+    std::vector<shapes::CubicBezierFittingQuality<F>> qualities;  // of each segment, in resolution lengths
     const std::size_t max_steps = (n + 2) * (n + 2);
     std::size_t nb_steps = 0;
     auto it_a = cps.begin();
@@ -856,6 +882,7 @@ void fit_curve(const FitContext<F>& ctx, std::size_t k, CurveFittingAlgorithm<F>
 
         // 8. Accept.
         segments.push_back(std::move(segment));
+        qualities.push_back(q);
         count_accepted_section(record, q, counters);
         *it_a = a;
         *it_b = b;
@@ -864,7 +891,7 @@ void fit_curve(const FitContext<F>& ctx, std::size_t k, CurveFittingAlgorithm<F>
     }
 
     if (params.enable_corners) { straighten_runs(vertices, curve, cps, segments, params.straightness.factor * params.resolution_length, F(2) * params.resolution_length); }
-    record.nb_merges = merge_sections(ctx, curve, algo, samples, cps, segments);
+    record.nb_merges = merge_sections(ctx, curve, algo, probe, samples, cps, segments, qualities);
 
     // Assembly.
     out.path = shapes::merge_cbps(segments.begin(), segments.end());
@@ -957,6 +984,7 @@ stdutils::NestedSet<shapes::CubicBezierPath<shapes::Vect2d<F>>> fit_curve_set(Me
         try {
             std::unique_ptr<Trace> trace = steps ? std::make_unique<Trace>() : nullptr;
             CurveFittingAlgorithm<F> algo(params, mesh, trace.get());
+            CurveFittingAlgorithm<F> probe(probe_parameters(params), mesh, nullptr);
             shapes::PointPath<Vect> samples;
             for (std::size_t next = next_curve++; next < nb_curves; next = next_curve++) {
                 const std::size_t k = schedule[next];
@@ -966,7 +994,7 @@ stdutils::NestedSet<shapes::CubicBezierPath<shapes::Vect2d<F>>> fit_curve_set(Me
                     options.progress->set_fraction(static_cast<float>(next) / static_cast<float>(nb_curves));
                 }
                 try {
-                    fit_curve(ctx, k, algo, samples, outcomes[k]);
+                    fit_curve(ctx, k, algo, probe, samples, outcomes[k]);
                 } catch (...) {
                     outcomes[k].error = std::current_exception();
                     std::size_t failed = first_failed.load();
