@@ -13,6 +13,7 @@
 #include "geometry/shapes/delaunay_dual_mesh.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -639,6 +640,48 @@ void straighten_runs(const std::vector<shapes::Vect2d<F>>& vertices, const graph
     std::rotate(segments.begin(), segments.end() - kept_before_start, segments.end());
 }
 
+/// The largest distance of the interior samples to the convex hull of the four points a,
+/// a + h0 t0, b - h1 t1 and b: the hull of every cubic from a to b whose handles point along t0
+/// and t1 with lengths up to h0 and h1, so a lower bound of the largest error of any such fit.
+template <typename F>
+F distance_to_handle_hull(const std::vector<shapes::Vect2d<F>>& samples, const shapes::Vect2d<F>& t0, F h0, const shapes::Vect2d<F>& t1, F h1)
+{
+    using Vect = shapes::Vect2d<F>;
+    if (samples.size() < 3) { return F(0); }
+    const Vect a = samples.front(), b = samples.back();
+    std::array<Vect, 4> p{a, a + t0 * h0, b - t1 * h1, b};
+    std::sort(p.begin(), p.end(), [](const Vect& u, const Vect& v) { return u.x < v.x || (u.x == v.x && u.y < v.y); });
+    // Andrew's monotone chain: the hull counter-clockwise, without collinear points.
+    std::array<Vect, 8> hull;
+    std::size_t h = 0;
+    for (int pass = 0; pass < 2; pass++) {
+        const std::size_t start = h;
+        for (int k = 0; k < 4; k++) {
+            const Vect& q = p[pass == 0 ? k : 3 - k];
+            while (h >= start + 2 && shapes::cross(hull[h - 1] - hull[h - 2], q - hull[h - 2]) <= F(0)) { h--; }
+            hull[h++] = q;
+        }
+        h--;  // the last point starts the other chain
+    }
+    F worst = F(0);
+    for (std::size_t i = 1; i + 1 < samples.size(); i++) {
+        const Vect& q = samples[i];
+        bool inside = h >= 3;
+        F nearest = std::numeric_limits<F>::infinity();
+        for (std::size_t e = 0; e < std::max<std::size_t>(h, 1); e++) {
+            const Vect& u = hull[e];
+            const Vect& v = hull[(e + 1) % std::max<std::size_t>(h, 1)];
+            const Vect d = v - u;
+            if (shapes::cross(d, q - u) < F(0)) { inside = false; }
+            const F dd = d.sq_norm();
+            const F t = dd > F(0) ? std::clamp(shapes::dot(q - u, d) / dd, F(0), F(1)) : F(0);
+            nearest = std::min(nearest, (q - (u + d * t)).norm());
+        }
+        if (!inside) { worst = std::max(worst, nearest); }
+    }
+    return worst;
+}
+
 /// The merge pass over a fitted closed curve. Two neighbouring segments that meet at a smooth
 /// control point (not a corner) become one cubic when a single segment, fitted to the samples
 /// of both with the outer end tangents, is regular (both handles forward, no turn back along
@@ -663,6 +706,7 @@ std::size_t merge_sections(const FitContext<F>& ctx, const graphs::EdgePath<I>& 
     using CP = ControlPoint<F, I>;
     using Segment = shapes::CubicBezierPath<shapes::Vect2d<F>>;
     using Quality = shapes::CubicBezierFittingQuality<F>;
+    using Vect = shapes::Vect2d<F>;
     const auto& params = ctx.params;
     const auto& vertices = ctx.mcd.mesh.vertices;
     const std::size_t k = segments.size();
@@ -716,11 +760,26 @@ std::size_t merge_sections(const FitContext<F>& ctx, const graphs::EdgePath<I>& 
         Quality q;
         bool accepted = false;
         typename CurveFittingAlgorithm<F>::StepCounters counters;
+        // No fit can come closer to the samples than the hull of the possible control points,
+        // with handles within the fitter's bounds (end curvature bounds stay within them too).
+        const F max_limit = std::min(params.max_error_threshold * tolerance, parts_max * growth);
+        {
+            const Vect chord = c.position - a.position;
+            const F c2 = chord.sq_norm();
+            const F d0 = std::abs(shapes::dot(a.tangent_out, chord)), d1 = std::abs(shapes::dot(c.tangent_in, chord));
+            if (c2 > F(0) && d0 > F(0) && d1 > F(0)) {
+                const F h0 = params.fitting.max_alpha_factor * c2 / d0, h1 = params.fitting.max_alpha_factor * c2 / d1;
+                if (distance_to_handle_hull(samples.vertices, unit(a.tangent_out), h0, unit(c.tangent_in), h1) > max_limit * params.resolution_length) { return; }
+            }
+        }
         // A quick fit first: most pairs miss by far, and the full fit is not needed to see it.
         {
             CP qa = a, qc = c;
             probe.process(samples, qa, qc, q, accepted, counters, nullptr);
-            if (q.max_error > F(3) * std::min(params.max_error_threshold * tolerance, parts_max * growth)) { return; }
+            if (q.max_error > F(3) * max_limit ||
+                q.rmse > F(3) * std::min(params.rmse_threshold * tolerance, parts_rmse * growth)) {
+                return;
+            }
             accepted = false;
             counters = {};
         }
