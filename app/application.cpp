@@ -248,6 +248,7 @@ int run_application(const StartupContext& context)
 
     // 23. The project session, and the frame loop with the project actions and their windows.
     ProjectSession session(vectorization, graphics_hub, asset_id, log, std::chrono::steady_clock::now() - context.logger.time_server());
+    session.set_stage_done_notifier([] { glfwPostEmptyEvent(); });
     ProjectActions actions(ProjectObjects{log, window, ui_objects, session, persistent_settings, pending_open_path,
                                           WindowObjects{&resources, &urls, &update_checker, preview_renderer.get()}});
     const FrameHook part_one = [&](FrameLoopState& state) { return actions.part_one(state); };

@@ -142,6 +142,7 @@ int start(int argc, const char* const* argv, logger::Logger& logger, const LogFn
 
 int main(int argc, char** argv)
 {
+    stdutils::keep_large_blocks_mapped();
     logger::Logger logger(std::cerr);
     const LogFn log = [&logger](int code, std::string_view message) { logger.log(code, message); };
     try

@@ -81,8 +81,23 @@ bool save_svg_request_to_file(const SaveSVG::Input& request, const SaveSVGFileIn
         title, filter, input.source_folder.empty() ? name : input.source_folder / name, extension, true, &log);
     if (path.empty()) { return false; }
     static const SaveSVG::Paths no_paths;
-    const bool saved =
-        SaveSVG::save_svg_file(path, request, input.file_settings, input.paths ? *input.paths : no_paths, input.metadata, log);
+    const auto save_layers = [&] {
+        std::string doc;
+        try
+        {
+            // The window's fill toggle: each layer in its own colour, or none filled.
+            doc = SaveSVG::to_color_svg_string(request, input.file_settings, *input.layers, input.metadata, request.fill.has_value());
+        }
+        catch (const std::exception& e)
+        {
+            stdutils::io::log_if(log, Severity::EXCPT, std::string("Exception while building the SVG document: ") + e.what());
+            return false;
+        }
+        return SaveSVG::write_file_atomically(path, doc, log);
+    };
+    const bool saved = input.layers ? save_layers()
+                                    : SaveSVG::save_svg_file(path, request, input.file_settings, input.paths ? *input.paths : no_paths,
+                                                             input.metadata, log);
     if (saved)
     {
         stdutils::io::log_if(log, Severity::INFO,
@@ -196,11 +211,11 @@ bool export_request_to_file(const ui::output::ExportRequest& request, const rend
     // the rendering at the export's scale widens it with the image.
     options.cbp_line_join = renderer::LineJoin::Bevel;
     options.path_line_join = renderer::LineJoin::Hairline;
-    const auto fill = [&](renderer::DrawCommand<double>& command) {
-        hub.populate_shapes(asset, command, nullptr);
-        command.line_color = preview.stroke_color;
-        command.fill_color = preview.fill_color;
-    };
+    // The asset's commands in the preview's colours (a layered asset's layers in their own).
+    renderer::DrawCommand<double> look = renderer::standard_draw_command();
+    look.line_color = preview.stroke_color;
+    look.fill_color = preview.fill_color;
+    const std::vector<renderer::DrawCommand<double>> fill = renderer::asset_draw_commands(hub, asset, look);
 
     // Each tile renders its part of the world box at the zoom of the whole image (output pixels
     // per world unit), so the tiles meet exactly; the first row is the smallest world y.

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string_view>
+#include <vector>
 
 namespace renderer {
 class GraphicsHub;
@@ -29,6 +30,8 @@ struct SaveSVGFileInput
     SaveSVG::FileSettings file_settings;    ///< enable_extra_svg_metadata, svg_file_include_xml_declaration_header
     const SaveSVG::Paths* paths = nullptr;  ///< the current curves selection's Bézier paths
     const SaveSVG::Metadata* metadata = nullptr;
+    /// Every colour traced: the layers shown, in drawing order (then `paths` is not used).
+    const std::vector<SaveSVG::ColorLayer>* layers = nullptr;
 };
 
 /// The default name the save dialog starts from: the source file stem + ".svg" ("image.svg"

@@ -130,7 +130,7 @@ bool ProjectActions::part_one(FrameLoopState& state)
     run_menu_bar();
     open_pending_image();
     const float toolbar_height = run_toolbar();
-    const Vectorization::State state_before = o.session.vectorization().state();
+    const int state_before = o.session.pipeline_state();
     advance_session();
     update_overlay_rows();
     const ui::Viewport::Output viewport = run_viewport(state, toolbar_height);
@@ -146,11 +146,11 @@ bool ProjectActions::part_one(FrameLoopState& state)
 /// at once; a running stage wakes the loop when it returns (the worker's notifier), the half
 /// second is a safety net; the progress bar stays 500 ms after the last stage and must then go;
 /// the segmentation preview's stripes move.
-void ProjectActions::request_redraws(FrameLoopState& state, Vectorization::State state_before) const
+void ProjectActions::request_redraws(FrameLoopState& state, int state_before) const
 {
     using std::chrono::milliseconds;
     const bool computing = o.session.computing();
-    if (o.session.vectorization().state() != state_before) { state.request_redraw(milliseconds(0)); }
+    if (o.session.pipeline_state() != state_before) { state.request_redraw(milliseconds(0)); }
     if (computing) { state.request_redraw(milliseconds(500)); }
     else if (o.session.show_progress_bar(o.settings.read_only.progress_bar_show)) { state.request_redraw(milliseconds(100)); }
     if (o.ui.viewport->animating()) { state.request_redraw(milliseconds(0)); }
@@ -197,6 +197,7 @@ float ProjectActions::run_toolbar()
     in.shortcuts_enabled = !m_open.export_png && !m_open.save_svg && !ImGui::GetIO().WantTextInput;
     in.grayscale_image = o.session.grayscale_image();
     in.color_selection_open = &m_open.color_selection;
+    in.palette = o.session.palette_colors();
     float toolbar_height = 0.f;
     const ui::toolbar::State& t = o.ui.toolbar->visit(in, toolbar_height);
     if (o.session.is_open() && t.changes != 0) { apply_toolbar_changes(t.changes, t, o.session); }
@@ -206,10 +207,10 @@ float ProjectActions::run_toolbar()
 /// One stage at most; the images it produced go to the viewport.
 void ProjectActions::advance_session()
 {
-    const bool was_done = o.session.vectorization().state() == Vectorization::State::VectorizationIsDone;
+    const bool was_computing = o.session.computing();
     upload(o.session.advance(toolbar_state()));
     // The stages' scratch memory (the mesh's, the fitting's) went at the end: give it back.
-    if (!was_done && o.session.vectorization().state() == Vectorization::State::VectorizationIsDone) { stdutils::release_free_memory(); }
+    if (was_computing && !o.session.computing()) { stdutils::release_free_memory(); }
 }
 
 void ProjectActions::update_overlay_rows()
@@ -225,6 +226,15 @@ void ProjectActions::update_overlay_rows()
     facts.contour_groups = static_cast<int>(stats.groups);
     facts.contour_paths = static_cast<int>(stats.paths);
     facts.contour_nodes = static_cast<int>(stats.nodes);
+    if (o.session.all_colors())
+    {
+        const ProjectSession::ColorCounts counts = o.session.color_counts();
+        facts.all_colors = true;
+        facts.colors = static_cast<int>(counts.colors);
+        facts.arcs = static_cast<int>(counts.arcs);
+        facts.contour_nodes = static_cast<int>(counts.nodes);
+        facts.resolution_length = o.session.color_tracing().resolution_length();
+    }
     facts.show_view_info = t.preferences.show_view_info;
     facts.show_vectorization_info = t.preferences.show_vectorization_info;
     ui::update_extra_info(m_overlay_rows, facts);
@@ -251,7 +261,10 @@ ui::Viewport::Output ProjectActions::run_viewport(const FrameLoopState& state, f
     project.grayscale_image = o.session.grayscale_image();
     project.show_color_distance = o.session.show_color_distance(t, (t.changes & ui::toolbar::Changes::SegmentationPreview) != 0);
     project.show_progress_bar = o.session.show_progress_bar(s.read_only.progress_bar_show);
-    project.resolution_length = o.session.vectorization().read_curve_fitting_latest_main_parameters().resolution_length;
+    project.progress = o.session.progress();
+    project.resolution_length = o.session.all_colors()
+                                    ? o.session.color_tracing().resolution_length()
+                                    : o.session.vectorization().read_curve_fitting_latest_main_parameters().resolution_length;
     project.overlay_rows = &m_overlay_rows;
 
     ui::viewport::Frame frame;
@@ -303,7 +316,7 @@ ui::output::PreviewSettings ProjectActions::preview_settings() const
     const PersistentSettings& s = o.settings;
     return ui::output::make_preview_settings(t.preferences.path_style, s.output_file_force_transparent_background,
                                              t.checkerboard_background, t.stroke_color, t.fill_color, t.background_color,
-                                             s.read_only.initial_preview_window_width_ratio);
+                                             s.read_only.initial_preview_window_width_ratio, o.session.all_colors());
 }
 
 /// The export window; it closes after a successful export.
@@ -378,13 +391,17 @@ bool ProjectActions::save_window(float toolbar_height, std::uint32_t& changes)
     if (out.save_request)
     {
         const auto* info = v.get_source_image_info();
-        const SaveSVG::Metadata metadata = SaveSVG::make_metadata(v, curves, SaveSVG::generator_line(""));
+        const bool all_colors = o.session.all_colors();
+        const std::vector<SaveSVG::ColorLayer> layers = all_colors ? o.session.visible_layers(toolbar_state()) : std::vector<SaveSVG::ColorLayer>();
+        const SaveSVG::Metadata metadata = all_colors ? color_metadata(o.session, toolbar_state(), SaveSVG::generator_line(""))
+                                                      : SaveSVG::make_metadata(v, curves, SaveSVG::generator_line(""));
         const SaveSVGFileInput file{
             info ? std::string_view(info->filename) : std::string_view(),
             source_folder(v),
             {o.settings.read_only.enable_extra_svg_metadata, o.settings.read_only.svg_file_include_xml_declaration_header},
-            v.cubic_bezier_paths(curves),
-            &metadata};
+            all_colors ? nullptr : v.cubic_bezier_paths(curves),
+            &metadata,
+            all_colors ? &layers : nullptr};
         save_svg_request_to_file(*out.save_request, file, o.log);
         return false;
     }

@@ -117,7 +117,7 @@ private:
     ui::Viewport::Output run_viewport(const FrameLoopState& state, float toolbar_height);
     std::uint32_t take_pipette_color(const ui::Viewport::Output& viewport);
     std::uint32_t draw_windows(float toolbar_height);
-    void request_redraws(FrameLoopState& state, Vectorization::State state_before) const;
+    void request_redraws(FrameLoopState& state, int state_before) const;
 
     // The windows of the list, each returning whether it stays open and adding the toolbar's
     // bits its edits raised.

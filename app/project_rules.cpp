@@ -109,7 +109,7 @@ std::optional<Color> pick_color(const Vectorization& vectorization, const ui::to
         const bitmap::ColorPixel pixel = bundle->image(static_cast<std::uint32_t>(px), static_cast<std::uint32_t>(py));
         color = {pixel.r / 255.f, pixel.g / 255.f, pixel.b / 255.f, pixel.a / 255.f};
     }
-    if (toolbar.grayscale)
+    if (toolbar.grayscale && !toolbar.preferences.all_colors)
     {
         const float g = std::clamp((color[0] + color[1] + color[2]) / 3.f, 0.f, 1.f);
         color = {g, g, g, 1.f};

@@ -69,7 +69,8 @@ ui::output::SourceCoordinates source_coordinates(const Vectorization& vectorizat
 
 /// The colour the pipette picks at a world point: the pixel of the current colour image when
 /// the point lies on it (bounds included), else the toolbar's background colour; grey (the mean
-/// of red, green and blue, opaque) when the toolbar works in grayscale. Nothing without image.
+/// of red, green and blue, opaque) when the toolbar works in grayscale (one colour traced).
+/// Nothing without image.
 std::optional<Color> pick_color(const Vectorization& vectorization, const ui::toolbar::State& toolbar, const shapes::Vect2d<double>& point);
 
 /// A pending open path while computing: the "Computation in progress" alert of the open action

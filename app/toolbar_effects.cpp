@@ -8,7 +8,11 @@ namespace Changes = ui::toolbar::Changes;
 using State = ui::toolbar::State;
 
 // The effects that reach the pipeline or the hub.
-void set_source(ProjectSession& s, const State& t) { s.vectorization().set_source(source_selection(t)); }
+void set_source(ProjectSession& s, const State& t)
+{
+    s.vectorization().set_source(source_selection(t));
+    s.configure_colors(t);
+}
 void set_grayscale(ProjectSession& s, const State& t) { s.vectorization().set_grayscale_image(s.grayscale_image() || t.grayscale); }
 void set_segmentation_color(ProjectSession& s, const State& t)
 {
@@ -28,8 +32,21 @@ void set_selection_inversion(ProjectSession& s, const State& t)
 void set_precision(ProjectSession& s, const State& t)
 {
     s.vectorization().set_curve_fitting_resolution_ratio(static_cast<double>(t.curve_fitting_resolution_ratio));
+    s.configure_colors(t);
 }
-void set_corners(ProjectSession& s, const State& t) { s.vectorization().set_curve_fitting_enable_corners(t.enable_corners); }
+void set_corners(ProjectSession& s, const State& t)
+{
+    s.vectorization().set_curve_fitting_enable_corners(t.enable_corners);
+    s.configure_colors(t);
+}
+void set_all_colors(ProjectSession& s, const State& t) { s.set_all_colors(t); }
+void set_color_count(ProjectSession& s, const State& t) { s.configure_colors(t, true); }
+void set_layering(ProjectSession& s, const State& t) { s.update_color_layers(t); }
+void set_layer_visibility(ProjectSession& s, const State& t) { s.apply_layer_visibility(t); }
+void replace_palette_color(ProjectSession& s, const State& t)
+{
+    if (t.palette_edit) { s.replace_palette_color(*t.palette_edit); }
+}
 void show_silhouette(ProjectSession& s, const State& t) { s.update_curves(curves_selection(t)); }
 void set_stroke_width(ProjectSession& s, const State& t) { s.set_stroke_width(t.preferences.stroke_width_px); }
 
@@ -38,6 +55,7 @@ void set_stroke_width(ProjectSession& s, const State& t) { s.set_stroke_width(t.
 const std::vector<ToolbarEffect>& toolbar_effects()
 {
     static const std::vector<ToolbarEffect> table = {
+        {Changes::AllColors, set_all_colors, "the pipeline of the mode (one colour, every colour) and the hub's curves"},
         {Changes::Upscale, set_source, "the pipeline's source: the upscaled image or the original"},
         {Changes::Grayscale, set_grayscale, "the pipeline works in grayscale (always for a grayscale image)"},
         {Changes::BackgroundColor, nullptr, "drawn: the viewport's background and the nodes' colour"},
@@ -46,6 +64,10 @@ const std::vector<ToolbarEffect>& toolbar_effects()
         {Changes::SelectionInversion, set_selection_inversion, "the pipeline's inversion; the preview shows a while"},
         {Changes::Precision, set_precision, "the pipeline's resolution ratio"},
         {Changes::Corners, set_corners, "the pipeline's corners"},
+        {Changes::ColorCount, set_color_count, "every colour: the palette's size (the quantiser's palette again)"},
+        {Changes::PaletteColor, replace_palette_color, "every colour: one palette colour replaced, traced again from the labels"},
+        {Changes::Layering, set_layering, "every colour: the hub's layers stacked or cut out (no stage runs)"},
+        {Changes::LayerVisibility, set_layer_visibility, "every colour: the hub's layers shown or hidden (no stage runs)"},
         {Changes::StrokeColor, nullptr, "drawn: the curves' stroke colour"},
         {Changes::FillColor, nullptr, "drawn: the curves' fill colour"},
         {Changes::Silhouette, show_silhouette, "the hub's curves: the silhouette only or all (once done)"},

@@ -164,7 +164,7 @@ GLFWWindowContext::GLFWWindowContext(int width, int height, const GLFWOptions& o
         GLint samples = 0;
         glGetIntegerv(GL_SAMPLES, &samples);
         m_msaa_samples = std::max(0, static_cast<int>(samples));
-        glfwShowWindow(m_window);
+        if (options.visible) { glfwShowWindow(m_window); }
     });
 }
 

@@ -36,6 +36,8 @@ struct GLFWOptions
     std::string_view title;            // the window title ("untitled" when empty)
     bool vsync = true;                 // swap interval 1
     bool maximized = false;            // create the window maximised
+    bool visible = true;               // show the window; hidden, it still has its context
+                                       // (offscreen drawing into framebuffer objects)
     int msaa_samples = 0;              // samples of the default framebuffer; 0 sets no hint
                                        // (a software rasteriser gets none, see below)
 };

@@ -10,6 +10,8 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 
@@ -127,6 +129,45 @@ Image checkerboard()
     fill_rect(img, 3, 20, 20, 20, dark);
     fill_rect(img, 3, 3, 3, 20, dark);
     fill_rect(img, 20, 3, 20, 20, dark);
+    return img;
+}
+
+/// A colour wheel of three sectors in a dark rim: every colour of the image at once.
+Image all_colors()
+{
+    Image img(icon_side, icon_side, transparent);
+    const ColorPixel sectors[3] = {{228, 76, 60, 255}, {80, 176, 84, 255}, {52, 112, 214, 255}};
+    const ColorPixel rim{40, 40, 44, 255};
+    constexpr double pi = 3.14159265358979323846;
+    for (std::uint32_t y = 0; y < icon_side; ++y)
+    {
+        for (std::uint32_t x = 0; x < icon_side; ++x)
+        {
+            const double dx = x + 0.5 - 12.0, dy = y + 0.5 - 12.0;
+            const double r = std::sqrt(dx * dx + dy * dy);
+            if (r > 9.5) { continue; }
+            if (r > 8.3) { img(x, y) = rim; continue; }
+            // Sectors of 120 degrees from the top, clockwise (y grows downwards).
+            const double turn = std::fmod(std::atan2(dx, -dy) / (2.0 * pi) + 1.0, 1.0);
+            img(x, y) = sectors[std::min(static_cast<int>(turn * 3.0), 2)];
+        }
+    }
+    return img;
+}
+
+/// Two framed squares, the upper right one over the lower left one: with `cutout` the lower one
+/// stops where the upper one starts (a pixel apart), else it runs on under it.
+Image layering(bool cutout)
+{
+    Image img(icon_side, icon_side, transparent);
+    const ColorPixel dark{40, 40, 44, 255};
+    const ColorPixel back{52, 112, 214, 255};
+    const ColorPixel front{240, 150, 50, 255};
+    fill_rect(img, 3, 7, 16, 20, dark);
+    fill_rect(img, 4, 8, 15, 19, back);
+    if (cutout) { fill_rect(img, 8, 7, 16, 15, transparent); }
+    fill_rect(img, 9, 3, 20, 14, dark);
+    fill_rect(img, 10, 4, 19, 13, front);
     return img;
 }
 
@@ -270,6 +311,10 @@ std::vector<Image> build_icon_images(const stdutils::io::LogFn& log)
     add(file(23));
     add_pressed();     // 39, 40 upscale
     add(separator());  // 41
+    add(all_colors());
+    add_pressed();  // 42, 43
+    add(layering(false));
+    add(layering(true));  // 44, 45
     return images;
 }
 

@@ -87,17 +87,21 @@ enum class IconIndex : unsigned
     Upscale,
     UpscalePressed,
     Separator,
+    AllColors,
+    AllColorsPressed,
+    LayeringStacked,
+    LayeringCutout,
     Count
 };
 inline constexpr unsigned icon_count = static_cast<unsigned>(IconIndex::Count);
-static_assert(icon_count == 42);
+static_assert(icon_count == 46);
 
 /// A pressed toggle: the outermost ring in the toggle border colour, the next ring transparent,
 /// every pixel inside blended over the pressed toggle colour.
 bitmap::Image<bitmap::ColorPixel> make_pressed_variant(const bitmap::Image<bitmap::ColorPixel>& icon);
 /// Every pixel as a 2 x 2 block.
 bitmap::Image<bitmap::ColorPixel> double_pixels(const bitmap::Image<bitmap::ColorPixel>& image);
-/// The 42 images in index order: drawn in code, decoded from the icon files, pressed variants.
+/// The 46 images in index order: drawn in code, decoded from the icon files, pressed variants.
 std::vector<bitmap::Image<bitmap::ColorPixel>> build_icon_images(const stdutils::io::LogFn& log);
 /// Packed 16 per row with a margin of 1, transparent elsewhere: 416 x 78.
 bitmap::atlas::PackedImages<bitmap::ColorPixel> pack_icon_images(const std::vector<bitmap::Image<bitmap::ColorPixel>>& images);

@@ -1,5 +1,6 @@
 #include "renderer/render_to_texture.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace renderer {
@@ -73,7 +74,7 @@ bitmap::Image<bitmap::ColorPixel> RenderToTexture::render(const shapes::Bounding
         log_if(d.log, Severity::ERR, "Render to texture: The texture is not properly initialized");
         return {};
     }
-    if (!d.renderer_ready() || d.renderer->draw_commands_size() != 1)
+    if (!d.renderer_ready() || d.renderer->draw_commands_size() < 1)
     {
         log_if(d.log, Severity::ERR, "Render to texture: The shape renderer is not properly setup");
         return {};
@@ -86,6 +87,28 @@ bitmap::Image<bitmap::ColorPixel> RenderToTexture::render(const shapes::Bounding
     }
     if (fill) { fill(*command); }
     ++*version;  // every export rebuilds the geometry
+    return render_commands(world_box);
+}
+
+bitmap::Image<bitmap::ColorPixel> RenderToTexture::render(const shapes::BoundingBox2d<double>& world_box,
+                                                          std::span<const DrawCommand<double>> commands)
+{
+    Impl& d = *p_impl;
+    if (!d.texture.initialized() || !d.renderer_ready())
+    {
+        log_if(d.log, Severity::ERR, "Render to texture: The renderer is not properly initialized");
+        return {};
+    }
+    // Every export rebuilds the geometry: a version none of the commands had.
+    unsigned version = 0;
+    for (std::size_t k = 0; k < d.renderer->draw_commands_size(); ++k) { version = std::max(version, *d.renderer->draw_commands_get(k).second); }
+    d.renderer->set_draw_commands(commands, version + 1);
+    return render_commands(world_box);
+}
+
+bitmap::Image<bitmap::ColorPixel> RenderToTexture::render_commands(const shapes::BoundingBox2d<double>& world_box)
+{
+    Impl& d = *p_impl;
     const int w = d.texture.width();
     const int h = d.texture.height();
     const Canvas<double> canvas = canvas_for(world_box, w, h);

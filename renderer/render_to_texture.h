@@ -15,6 +15,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <span>
 
 namespace renderer {
 
@@ -46,11 +47,18 @@ public:
     /// and centred in the texture. An empty image (logged) on failure.
     bitmap::Image<bitmap::ColorPixel> render(const shapes::BoundingBox2d<double>& world_box,
                                              std::function<void(DrawCommand<double>&)> fill);
+    /// The same with these commands in drawing order (a layered asset's, see
+    /// renderer::asset_draw_commands).
+    bitmap::Image<bitmap::ColorPixel> render(const shapes::BoundingBox2d<double>& world_box,
+                                             std::span<const DrawCommand<double>> commands);
 
     /// The canvas of a world box in a render target of width x height pixels (y up, centred).
     static Canvas<double> canvas_for(const shapes::BoundingBox2d<double>& world_box, int width, int height) noexcept;
 
 private:
+    /// Renders the commands as they stand.
+    bitmap::Image<bitmap::ColorPixel> render_commands(const shapes::BoundingBox2d<double>& world_box);
+
     struct Impl;
     std::unique_ptr<Impl> p_impl;
 };

@@ -112,6 +112,20 @@ int RGBATexture::width() const noexcept { return p_impl->render_width; }
 int RGBATexture::height() const noexcept { return p_impl->render_height; }
 unsigned RGBATexture::msaa_samples() const noexcept { return p_impl->msaa; }
 
+bool RGBATexture::set_ssaa_factor(unsigned factor)
+{
+    Impl& d = *p_impl;
+    factor = std::max(factor, 1u);
+    if (factor == d.ssaa) { return true; }
+    d.ssaa = factor;
+    if (d.base_width <= 0 || d.base_height <= 0) { return true; }
+    const int width = d.base_width, height = d.base_height;
+    d.base_width = 0;  // the sizes are the same: reallocate all the same
+    return update_framebuffer_size(width, height);
+}
+
+unsigned RGBATexture::ssaa_factor() const noexcept { return p_impl->ssaa; }
+
 bool RGBATexture::update_framebuffer_size(int width, int height)
 {
     Impl& d = *p_impl;

@@ -55,6 +55,10 @@ public:
     /// Reallocates for a new base size; false (logged) when a framebuffer is incomplete or the
     /// size is not positive.
     bool update_framebuffer_size(int width, int height);
+    /// A new supersampling factor (0 is taken as 1): the render size follows at once when a base
+    /// size was set (false, logged, as update_framebuffer_size). The framebuffers keep their ids.
+    bool set_ssaa_factor(unsigned factor);
+    unsigned ssaa_factor() const noexcept;
     /// Clears the render and output framebuffers to the colour (the multisampled one to 0).
     void clear_framebuffer(const std::array<float, 4>& color);
     /// (0, 0) .. (render width, render height).

@@ -93,6 +93,32 @@ std::pair<DrawCommand<double>*, unsigned*> ShapeRenderer::draw_commands_get(std:
     return {&d.commands[index], &d.versions[index]};
 }
 
+void ShapeRenderer::set_draw_commands(std::span<const DrawCommand<double>> commands, unsigned version)
+{
+    Impl& d = *p_impl;
+    const std::size_t used = commands.size();
+    if (d.commands.size() < used)
+    {
+        d.commands.resize(used);
+        d.versions.resize(used, 0u);
+        d.previous_versions.resize(used, 0u);
+    }
+    for (std::size_t k = 0; k < d.commands.size(); ++k)
+    {
+        if (k < used) { d.commands[k] = commands[k]; }
+        else if (d.commands[k].shapes.size() != 0)
+        {
+            // A command no longer used: its shapes are gone from the tessellation.
+            d.commands[k].shapes = {};
+            d.versions[k]++;
+            continue;
+        }
+        else { continue; }
+        // The version of a used command is the asset's; a change from the last one rebuilds.
+        d.versions[k] = version;
+    }
+}
+
 void ShapeRenderer::render(const Canvas<double>& canvas, RenderLayers layers)
 {
     Impl& d = *p_impl;

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstddef>
 #include <memory>
+#include <span>
 #include <string_view>
 #include <utility>
 
@@ -82,6 +83,11 @@ public:
     /// The command and its version counter (increment it when the geometry or the width
     /// changed); both null when the index is out of range.
     std::pair<DrawCommand<double>*, unsigned*> draw_commands_get(std::size_t index) noexcept;
+
+    /// The commands become `commands` (added as needed; those after them point at no shapes),
+    /// each with the version `version`: the tessellation is rebuilt when it differs from the last
+    /// render's or when the number of commands changed.
+    void set_draw_commands(std::span<const DrawCommand<double>> commands, unsigned version);
 
     void render(const Canvas<double>& canvas, RenderLayers layers);
 

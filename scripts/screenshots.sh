@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Retakes the README's screenshots (docs/screenshots/*.png) at the default window size, 1280x720,
 # on a virtual X server with Mesa's software OpenGL: the start screen, a drawing of shapes being
-# traced, the split view, the save window and the export window. Needs a built program
-# (build/bin/pelmora, or the path given) and the test dependencies (scripts/install-deps.sh).
+# traced, the split view, the save window and the export window; then every colour of a photo
+# traced at once, in the split view, and the toolbar's palette strip. Needs a built program
+# (build/bin/pelmora, or the path given), the test dependencies (scripts/install-deps.sh) and the
+# photo of a coffee cup from Debian's python3-skimage (bench/install-peers.sh --images).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exe=$(realpath "${1:-build/bin/pelmora}")
@@ -39,4 +41,20 @@ xvfb-run -a -s "-screen 0 1280x720x24" env LIBGL_ALWAYS_SOFTWARE=1 bash -euo pip
   key ctrl+e; sleep 2; shot export
   key ctrl+q; wait
 ' _ "$exe" "$out" "$work/shapes.png"
+
+# Every colour: the photo in twelve colours, stacked; the palette strip cut from the toolbar's
+# "Source image" section (the middle third of the window's width, below the menu bar).
+photo=/usr/lib/python3/dist-packages/skimage/data/coffee.png
+if [ -f "$photo" ]; then
+  printf '[gui]\nwindow_width=1280\nwindow_height=720\nwindow_maximized=false\n[settings]\ncheck_for_updates_at_startup=false\nall_colors=true\nall_colors_count=12\n' \
+    > "$XDG_DATA_HOME/PelmoraLabs/Pelmora/quillery.ini"
+  xvfb-run -a -s "-screen 0 1280x720x24" env LIBGL_ALWAYS_SOFTWARE=1 bash -euo pipefail -c '
+    exe=$1 out=$2 image=$3
+    "$exe" "$image" 2>/dev/null & sleep 10; import -window root "$out/colours.png"
+    xdotool search --sync --name "^Pelmora" windowfocus --sync key ctrl+q; wait
+  ' _ "$exe" "$out" "$photo"
+  convert "$out/colours.png" -crop 424x92+428+26 +repage "$out/palette.png"
+else
+  echo "skipped the every-colour screenshots: $photo is missing (bench/install-peers.sh --images)" >&2
+fi
 echo "screenshots in $out"

@@ -34,6 +34,9 @@ constexpr const char* k_force_transparent = "output_file_force_transparent_backg
 constexpr const char* k_svg_indentation = "svg_file_indentation";
 constexpr const char* k_svg_precision = "svg_file_fp_fixed_precision";
 constexpr const char* k_svg_title = "svg_file_use_source_filename_as_title";
+constexpr const char* k_all_colors = "all_colors";
+constexpr const char* k_all_colors_count = "all_colors_count";
+constexpr const char* k_all_colors_layering = "all_colors_layering";
 constexpr const char* k_preview_corner = "preview_render_corner";
 constexpr const char* k_resolution_corner = "resolution_bar_corner";
 constexpr const char* k_info_corner = "extra_info_overlay_corner";
@@ -114,13 +117,13 @@ void section_type_hints(Section& hints)
 {
     for (const char* key : {k_use_checkerboard, k_show_nodes, k_show_vectorization_info, k_show_view_info,
                             k_check_for_updates, k_force_transparent, k_svg_title, k_progress_show,
-                            k_control_points_bw, k_trace_log, k_extra_svg_metadata, k_xml_declaration})
+                            k_control_points_bw, k_trace_log, k_extra_svg_metadata, k_xml_declaration, k_all_colors})
     {
         hints.add_or_replace_setting(Setting(key, Type::Bool));
     }
     for (const char* key : {k_checkerboard_theme, k_path_style, k_ui_size_hint, k_svg_indentation, k_svg_precision,
                             k_preview_corner, k_resolution_corner, k_info_corner, k_progress_corner,
-                            k_upscale_threshold})
+                            k_upscale_threshold, k_all_colors_count, k_all_colors_layering})
     {
         hints.add_or_replace_setting(Setting(key, Type::Int64));
     }
@@ -149,7 +152,7 @@ float ui_extra_scaling_factor(int level) noexcept
 
 const PersistentSettings::Limits& PersistentSettings::limits()
 {
-    static const Limits l = {{0, 0, 1}, {0, 2, 2}, {0.01f, 1.f, 100.f}, {2.f, 4.f, 20.f}, {1.f, 1.5f, 4.f}};
+    static const Limits l = {{0, 0, 1}, {0, 2, 2}, {0.01f, 1.f, 100.f}, {2.f, 4.f, 20.f}, {1.f, 1.5f, 4.f}, {2, 8, 64}};
     return l;
 }
 
@@ -197,6 +200,9 @@ PersistentSettings PersistentSettings::from_ini_section(const Section& s)
     read(s, k_svg_indentation, p.svg_file_indentation, 0, 4);
     read(s, k_svg_precision, p.svg_file_fp_fixed_precision, 0, 2);
     read(s, k_svg_title, p.svg_file_use_source_filename_as_title);
+    read(s, k_all_colors, p.all_colors);
+    read(s, k_all_colors_count, p.all_colors_count, l.all_colors_count.min, l.all_colors_count.max);
+    read(s, k_all_colors_layering, p.all_colors_layering, 0, 1);
 
     ReadOnly& r = p.read_only;
     read(s, k_preview_corner, r.preview_render_corner, 0, 3);
@@ -249,6 +255,9 @@ void PersistentSettings::update_ini_section(Section& s) const
     s.add_or_replace_setting(Setting(k_svg_indentation, svg_file_indentation));
     s.add_or_replace_setting(Setting(k_svg_precision, svg_file_fp_fixed_precision));
     s.add_or_replace_setting(Setting(k_svg_title, svg_file_use_source_filename_as_title));
+    s.add_or_replace_setting(Setting(k_all_colors, all_colors));
+    s.add_or_replace_setting(Setting(k_all_colors_count, all_colors_count));
+    s.add_or_replace_setting(Setting(k_all_colors_layering, all_colors_layering));
     for (const char* key : obsolete_keys) { s.remove_setting(key); }
 }
 

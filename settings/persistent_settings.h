@@ -52,6 +52,9 @@ struct PersistentSettings
     int svg_file_indentation = 2;                                 // 0..4
     int svg_file_fp_fixed_precision = 1;                          // 0..2
     bool svg_file_use_source_filename_as_title = false;
+    bool all_colors = false;                                      // every colour traced at once
+    int all_colors_count = 8;                                     // colours of the palette, 2..64
+    int all_colors_layering = 0;                                  // 0 stacked, 1 cutout
 
     /// Honoured when present, never written back.
     struct ReadOnly
@@ -87,6 +90,7 @@ struct PersistentSettings
         Range<float> vectorization_stroke_width_px;
         Range<float> control_points_size;
         Range<float> resolution_bar_thickness;
+        Range<int> all_colors_count;
     };
     static const Limits& limits();
 

@@ -250,6 +250,19 @@ std::filesystem::path find_resources_folder(const std::filesystem::path& executa
 
 }  // namespace platform
 
+void keep_large_blocks_mapped() noexcept
+{
+#if defined(__GLIBC__)
+    // glibc starts its mmap threshold at 128 KiB but raises it to the size of the largest mapped
+    // block freed so far (up to 32 MiB): once a large image's planes and textures had gone, every
+    // buffer below 32 MiB (the meshes, the render targets, the next image's rows) came from the
+    // heap, which fragmented and kept its pages: the same large images opened a second time
+    // peaked higher than the first, and a closed project left more behind. A fixed threshold
+    // turns that rise off.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
+#endif
+}
+
 void release_free_memory() noexcept
 {
 #if defined(__GLIBC__)

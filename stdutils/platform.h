@@ -122,4 +122,9 @@ std::filesystem::path find_resources_folder(const std::filesystem::path& executa
 /// Costs a few milliseconds with a large heap; call it when a project closes or its stages end.
 void release_free_memory() noexcept;
 
+/// Has blocks of 1 MiB and more mapped from the system one by one and given back as soon as they
+/// are freed (glibc; nothing elsewhere). The programs call it first thing in main(): see
+/// platform.cpp for why.
+void keep_large_blocks_mapped() noexcept;
+
 }  // namespace stdutils

@@ -44,7 +44,8 @@ PreviewLayout preview_layout(float viewport_width, float width_ratio, const shap
 }
 
 PreviewSettings make_preview_settings(renderer::PathStyle path_style, bool force_transparent_background, bool checkerboard_background,
-                                      const Color& stroke, const Color& fill, const Color& background, float width_ratio)
+                                      const Color& stroke, const Color& fill, const Color& background, float width_ratio,
+                                      bool own_fill_colors)
 {
     PreviewSettings s;
     const renderer::PathStyleParts parts = renderer::parts_of(path_style);
@@ -54,6 +55,7 @@ PreviewSettings make_preview_settings(renderer::PathStyle path_style, bool force
     s.stroke_color = stroke;
     s.fill_color = fill;
     s.background_color = background;
+    s.own_fill_colors = own_fill_colors;
     s.width_ratio = width_ratio;
     s.checkerboard_side_log2 = 3;
     return s;

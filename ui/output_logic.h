@@ -60,15 +60,17 @@ struct PreviewSettings
     Color stroke_color{0.f, 0.f, 0.f, 1.f};
     Color fill_color{0.f, 0.f, 0.f, 1.f};
     Color background_color{1.f, 1.f, 1.f, 1.f};
+    bool own_fill_colors = false;  ///< every colour traced: each layer fills with its colour, not fill_color
     float width_ratio = 0.2f;  ///< of the main viewport's width
     int checkerboard_side_log2 = 3;
 };
 
 /// The preview settings of a new save or export window: the outline and the fill the path style
 /// draws; a transparent background when forced by the settings, else the viewport's checkerboard
-/// choice; the toolbar's colours.
+/// choice; the toolbar's colours (the layers' own fill colours with `own_fill_colors`).
 PreviewSettings make_preview_settings(renderer::PathStyle path_style, bool force_transparent_background, bool checkerboard_background,
-                                      const Color& stroke, const Color& fill, const Color& background, float width_ratio);
+                                      const Color& stroke, const Color& fill, const Color& background, float width_ratio,
+                                      bool own_fill_colors = false);
 
 /// The save window's working copy of the persistent SVG settings.
 struct SVGFileSettings

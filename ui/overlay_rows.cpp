@@ -54,6 +54,8 @@ ExtraInfoArray build_extra_info_array(const std::string& separator)
         row(StaticString("extra-info-overlay-contour-groups", "Contour groups"), 0, "", 0),
         row(StaticString("extra-info-overlay-contour-paths", "Contours"), 0, "", 0),
         row(StaticString("extra-info-overlay-contour-nodes", "Nodes"), 0, "", 0),
+        row(StaticString("extra-info-overlay-colors", "Colours"), 0, "", 0),
+        row(StaticString("extra-info-overlay-arcs", "Arcs"), 0, "", 0),
     };
 }
 
@@ -73,12 +75,16 @@ void update_extra_info(ExtraInfoArray& rows, const OverlayFacts& facts)
     row(ExtraInfoRow::ContourGroups).value = facts.contour_groups;
     row(ExtraInfoRow::ContourPaths).value = facts.contour_paths;
     row(ExtraInfoRow::ContourNodes).value = facts.contour_nodes;
+    row(ExtraInfoRow::Colors).value = facts.colors;
+    row(ExtraInfoRow::Arcs).value = facts.arcs;
     for (const ExtraInfoRow r : {ExtraInfoRow::ImageSize, ExtraInfoRow::ZoomValue}) { row(r).enabled = facts.show_view_info; }
     row(ExtraInfoRow::ResolutionLength).enabled = false;
-    for (const ExtraInfoRow r : {ExtraInfoRow::ContourGroups, ExtraInfoRow::ContourPaths, ExtraInfoRow::ContourNodes})
+    for (const ExtraInfoRow r : {ExtraInfoRow::ContourGroups, ExtraInfoRow::ContourPaths})
     {
-        row(r).enabled = facts.show_vectorization_info;
+        row(r).enabled = facts.show_vectorization_info && !facts.all_colors;
     }
+    for (const ExtraInfoRow r : {ExtraInfoRow::Colors, ExtraInfoRow::Arcs}) { row(r).enabled = facts.show_vectorization_info && facts.all_colors; }
+    row(ExtraInfoRow::ContourNodes).enabled = facts.show_vectorization_info;
 }
 
 }  // namespace ui

@@ -35,9 +35,11 @@ enum class ExtraInfoRow : std::size_t
     ContourGroups = 3,
     ContourPaths = 4,
     ContourNodes = 5,
+    Colors = 6,  ///< every colour traced: the palette's colours
+    Arcs = 7,    ///< every colour traced: the curves the colours share
 };
-using ExtraInfoArray = std::array<ExtraInfo, 6>;
-/// The six rows, all disabled; each label is followed by `separator`.
+using ExtraInfoArray = std::array<ExtraInfo, 8>;
+/// The eight rows, all disabled; each label is followed by `separator`.
 ExtraInfoArray build_extra_info_array(const std::string& separator);
 
 /// The zoom overlay's percentage: zoom factor x 100 rounded half away from zero, in 1..99999.
@@ -53,11 +55,14 @@ struct OverlayFacts
     int contour_groups = 0;
     int contour_paths = 0;
     int contour_nodes = 0;
+    bool all_colors = false;  ///< every colour traced: colours, arcs and nodes instead of groups, contours and nodes
+    int colors = 0;
+    int arcs = 0;
     bool show_view_info = true;           ///< image size and zoom
     bool show_vectorization_info = true;  ///< the contour counts
 };
 /// Writes the facts into the rows: "<w> x <h>", the zoom percentage, the resolution length
-/// (never shown), the three counts; enabled as the two show flags say.
+/// (never shown), the counts of the mode; enabled as the two show flags say.
 void update_extra_info(ExtraInfoArray& rows, const OverlayFacts& facts);
 
 }  // namespace ui

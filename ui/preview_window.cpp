@@ -130,13 +130,13 @@ std::optional<std::array<float, 4>> PreviewWindow::control_box(std::string_view 
 void PreviewWindow::Impl::prepare_renderer()
 {
     if (!renderer || !renderer->initialized() || !hub) { return; }
-    auto [command, version] = renderer->draw_commands_get(0);
-    if (!command) { return; }
-    hub->populate_shapes(asset, *command, version);
+    // The asset's commands in the chosen colours (a layered asset's layers in their own).
+    renderer::DrawCommand<double> look = default_draw_command();
+    look.line_color = settings.stroke_color;
+    look.fill_color = settings.fill_color;
+    renderer->set_draw_commands(renderer::asset_draw_commands(*hub, asset, look), hub->version(asset));
     renderer->background_uniform_color(settings.background_color);
     renderer->background_set_type(settings.background_hidden ? renderer::BackgroundType::Checkerboard : renderer::BackgroundType::Uniform);
-    command->line_color = settings.stroke_color;
-    command->fill_color = settings.fill_color;
     renderer::DrawOptions& options = renderer->draw_options();
     options.draw_outline = settings.show_outline;
     options.fill_cbps = settings.show_fill;
@@ -209,10 +209,22 @@ void PreviewWindow::Impl::shapes_and_colors_section(const Dialog& dialog)
     eye_toggle("preview_window_fill_path", s.show_fill, StaticString("preview-window-fill-path", "Fill path or not").c_str());
     ImGui::SameLine();
     ImGui::BeginDisabled(!s.show_fill);
-    ImGui::ColorEdit4("##preview_window_fill_color", s.fill_color.data(), swatch_flags);
-    ImGui::SameLine();
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(StaticString("preview-window-fill-color", "Fill color").c_str());
+    if (s.own_fill_colors)
+    {
+        // Every colour traced: each layer keeps its colour; the wheel stands for them.
+        const StaticString own("preview-window-own-fill-colors", "each layer's own");
+        gui::imgui_transparent_icon(gui::get_icon_atlas({}), gui::IconIndex::AllColors, own.c_str());
+        ImGui::SameLine();
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextUnformatted((std::string(StaticString("preview-window-fill-colors", "Fill colors").c_str()) + ": " + own.c_str()).c_str());
+    }
+    else
+    {
+        ImGui::ColorEdit4("##preview_window_fill_color", s.fill_color.data(), swatch_flags);
+        ImGui::SameLine();
+        ImGui::AlignTextToFramePadding();
+        ImGui::TextUnformatted(StaticString("preview-window-fill-color", "Fill color").c_str());
+    }
     ImGui::EndDisabled();
 
     // Outline, and the stroke width the toolbar keeps.

@@ -5,6 +5,7 @@
 #include "gui/style.h"
 #include "gui/widgets.h"
 #include "settings/persistent_settings.h"
+#include "stdutils/color.h"
 #include "ui/shortcuts.h"
 
 #include <imgui.h>
@@ -212,9 +213,9 @@ struct Toolbar::Impl
         return clicked;
     }
 
-    /// A slider 1..100 without value text, its track in the slider track colour, as wide as the
-    /// section's layout made it.
-    bool slider(const char* id, int& value, bool& hovered)
+    /// A slider 1..100 without value text (with `shown_value`: min..max, the value written on
+    /// it), its track in the slider track colour, as wide as the section's layout made it.
+    bool slider(const char* id, int& value, bool& hovered, bool shown_value = false, int min = 1, int max = 100)
     {
         hovered = false;
         if (!item(toolbar::ItemKind::Slider, 0.f)) { return false; }
@@ -224,7 +225,8 @@ struct Toolbar::Impl
         ImGui::PushStyleColor(ImGuiCol_FrameBgHovered, track);
         ImGui::PushStyleColor(ImGuiCol_FrameBgActive, track);
         ImGui::SetNextItemWidth(item_width());
-        const bool changed = ImGui::PureSliderInt(id, &value, 1, 100, 0.14f, 0);
+        const bool changed = shown_value ? ImGui::SliderInt(id, &value, min, max, "%d", ImGuiSliderFlags_AlwaysClamp)
+                                         : ImGui::PureSliderInt(id, &value, min, max, 0.14f, 0);
         ImGui::PopStyleColor(3);
         hovered = ImGui::IsItemHovered();
         record(id, section_index());
@@ -276,7 +278,7 @@ struct Toolbar::Impl
         m.room = section_room(k);
         m.spacing = ImGui::GetStyle().ItemSpacing.x;
         m.slider_min = 5.f * f;
-        m.slider_preferred = 8.f * f;
+        m.slider_preferred = 7.f * f;
         return m;
     }
 
@@ -331,6 +333,9 @@ struct Toolbar::Impl
 
     void color_picker(toolbar::ColorPickerState& picker, toolbar::PickerDestination destination, const PickerTexts& texts,
                       bool project_open, bool monochrome);
+    void single_color_controls(const Input& input);
+    void all_colors_controls(const Input& input);
+    void palette_strip(const Input& input);
     void view_section(const Input& input);
     void source_image_section(const Input& input);
     void vectorization_section(const Input& input);
@@ -468,7 +473,19 @@ void Toolbar::Impl::source_image_section(const Input& input)
     {
         fired.image_visibility = true;
     }
+    if (toggle("all_colors", gui::IconIndex::AllColors, state.preferences.all_colors,
+               StaticString("toolbar-source-image-all-colors-tooltip", "All colours")))
+    {
+        state.changes |= toolbar::Changes::AllColors;
+    }
     separator();
+    if (state.preferences.all_colors) { all_colors_controls(input); }
+    else { single_color_controls(input); }
+}
+
+/// One colour traced: the segmentation colour and its tolerance, grayscale, upscale, inversion.
+void Toolbar::Impl::single_color_controls(const Input& input)
+{
     color_picker(pickers.segmentation, toolbar::PickerDestination::Segmentation, segmentation_picker_texts(), input.project_open,
                  input.grayscale_image || state.grayscale);
     separator();
@@ -498,6 +515,101 @@ void Toolbar::Impl::source_image_section(const Input& input)
     }
 }
 
+/// Every colour traced: upscale, the number of colours, and the palette strip.
+void Toolbar::Impl::all_colors_controls(const Input& input)
+{
+    if (toggle("upscale_image", gui::IconIndex::Upscale, state.upscale,
+               StaticString("toolbar-segmentation-upscale-image_tooltip", "Upscale the image to catch finer details")))
+    {
+        state.changes |= toolbar::Changes::Upscale;
+    }
+    label(StaticString("toolbar-source-image-color-count-slider", "Colours").c_str());
+    bool slider_hovered = false;
+    int count = state.preferences.color_count;
+    if (slider("##color_count", count, slider_hovered, true, toolbar::min_color_count, toolbar::max_color_count)
+        && count != state.preferences.color_count)
+    {
+        state.preferences.color_count = count;
+        state.changes |= toolbar::Changes::ColorCount;
+    }
+    separator();
+    palette_strip(input);
+}
+
+/// The palette's pipette and one swatch per colour, in one or two rows that keep to the height
+/// of a line: a click hides or shows the colour; with the pipette armed it picks the swatch whose
+/// colour the next click on the image replaces.
+void Toolbar::Impl::palette_strip(const Input& input)
+{
+    const StaticString pipette_tooltip("toolbar-source-image-palette-pipette-tool",
+                                       "Replace a palette colour with one picked on the image (click its swatch first, else the nearest)");
+    if (input.project_open && !input.palette.empty())
+    {
+        if (button("palette_pipette", pickers.palette.pipette_armed ? gui::IconIndex::PipettePressed : gui::IconIndex::Pipette, pipette_tooltip))
+        {
+            pickers.set_armed(toolbar::PickerDestination::Palette, !pickers.palette.pipette_armed);
+        }
+    }
+    else if (item(toolbar::ItemKind::Control, icon_width(gui::IconIndex::PipetteDisabled)))
+    {
+        centre_on_icon(icons.icon_size(gui::IconIndex::PipetteDisabled).y);
+        gui::imgui_transparent_icon(icons, gui::IconIndex::PipetteDisabled, nullptr);
+        record("palette_pipette:disabled", section_index());
+    }
+
+    const std::size_t n = input.palette.size();
+    if (n == 0) { return; }
+    // The fewest rows (up to four) that keep the strip within the section beside the pipette.
+    const float line_h = reference_icon_height();
+    const float room = section_room(section_index()) - icon_width(gui::IconIndex::Pipette) - ImGui::GetStyle().ItemSpacing.x;
+    int rows = 0;
+    float side = 0.f, width = 0.f;
+    std::size_t columns = 0;
+    do
+    {
+        ++rows;
+        side = rows == 1 ? std::floor(std::min(ImGui::GetFrameHeight(), line_h)) : std::floor((line_h - static_cast<float>(rows - 1)) / static_cast<float>(rows));
+        columns = (n + static_cast<std::size_t>(rows) - 1) / static_cast<std::size_t>(rows);
+        width = static_cast<float>(columns) * (side + 1.f) - 1.f;
+    } while (width > room && rows < 4);
+    const float height = static_cast<float>(rows) * (side + 1.f) - 1.f;
+    if (!item(toolbar::ItemKind::Control, width)) { return; }
+    centre_on_icon(height);
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    ImGui::InvisibleButton("palette_strip", ImVec2(width, height));
+    const bool clicked = ImGui::IsItemClicked(ImGuiMouseButton_Left);
+    const bool hovered = ImGui::IsItemHovered();
+    const ImVec2 mouse = ImGui::GetIO().MousePos;
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    const ImU32 outline = ImGui::GetColorU32(ImGui::to_imgui_color(gui::style::get_toggle_button_border_color()));
+    const ImU32 frame = ImGui::GetColorU32(ImVec4(0.f, 0.f, 0.f, 0.25f));
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const float x = origin.x + static_cast<float>(i % columns) * (side + 1.f);
+        const float y = origin.y + static_cast<float>(i / columns) * (side + 1.f);
+        const ImVec2 a(x, y), b(x + side, y + side);
+        const bool hidden = i < state.hidden_colors.size() && state.hidden_colors[i];
+        toolbar::Color c = input.palette[i];
+        if (hidden) { c[3] = 0.25f; }
+        draw->AddRectFilled(a, b, ImGui::GetColorU32(ImGui::to_imgui_color(c)));
+        draw->AddRect(a, b, frame);  // a light colour stays visible on the section's background
+        if (hidden) { draw->AddLine(ImVec2(a.x, b.y), ImVec2(b.x, a.y), outline, 1.5f); }
+        if (state.palette_target == static_cast<int>(i)) { draw->AddRect(ImVec2(a.x - 1.f, a.y - 1.f), ImVec2(b.x + 1.f, b.y + 1.f), outline, 0.f, 0, 2.f); }
+        boxes.push_back({"palette_swatch:" + std::to_string(i), section_index(), {a.x, a.y, b.x, b.y}});
+        const bool under_mouse = mouse.x >= a.x && mouse.x < b.x + 1.f && mouse.y >= a.y && mouse.y < b.y + 1.f;
+        if (!under_mouse) { continue; }
+        if (hovered)
+        {
+            const std::string code = stdutils::RGBAColor(input.palette[i]).code(false);
+            const char* what = pickers.palette.pipette_armed ? "click: the colour to replace"
+                               : hidden                     ? "hidden; click to show"
+                                                            : "click to hide";
+            ImGui::TooltipTextUnformatted((code + " - " + what).c_str());
+        }
+        if (clicked) { toolbar::click_swatch(state, pickers, i); }
+    }
+}
+
 void Toolbar::Impl::vectorization_section(const Input& input)
 {
     const gui::IconIndex contours_icon =
@@ -512,8 +624,21 @@ void Toolbar::Impl::vectorization_section(const Input& input)
     {
         state.changes |= toolbar::Changes::Corners;
     }
-    if (toggle("curve_fitting_silhouette_only", gui::IconIndex::Bird, state.silhouette_only,
-               StaticString("toolbar-curve-fitting-silhouette-only", "Only the silhouette")))
+    if (state.preferences.all_colors)
+    {
+        const bool cutout = state.preferences.cutout;
+        const StaticString stacked_tooltip("toolbar-curve-fitting-layering-stacked",
+                                           "Stacked layers: each colour runs on under the colours above it");
+        const StaticString cutout_tooltip("toolbar-curve-fitting-layering-cutout", "Cutout layers: each colour exactly its own area");
+        if (button("color_layering", cutout ? gui::IconIndex::LayeringCutout : gui::IconIndex::LayeringStacked,
+                   cutout ? cutout_tooltip : stacked_tooltip))
+        {
+            state.preferences.cutout = !cutout;
+            state.changes |= toolbar::Changes::Layering;
+        }
+    }
+    else if (toggle("curve_fitting_silhouette_only", gui::IconIndex::Bird, state.silhouette_only,
+                    StaticString("toolbar-curve-fitting-silhouette-only", "Only the silhouette")))
     {
         state.changes |= toolbar::Changes::Silhouette;
     }
@@ -624,6 +749,8 @@ void Toolbar::soft_reset()
     if (d.state.image_view == toolbar::ViewMode::Hidden) { d.state.image_view = toolbar::ViewMode::Shown; }
     d.pickers.background.pipette_armed = false;
     d.pickers.segmentation.pipette_armed = false;
+    d.pickers.palette.pipette_armed = false;
+    d.state.palette_target = -1;
 }
 
 void Toolbar::hard_reset(const PersistentSettings& settings)

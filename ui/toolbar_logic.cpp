@@ -58,6 +58,9 @@ Preferences preferences_from(const PersistentSettings& settings) noexcept
     p.show_view_info = settings.show_view_info;
     p.show_vectorization_info = settings.show_vectorization_info;
     p.show_vectorization_nodes = settings.show_vectorization_nodes;
+    p.all_colors = settings.all_colors;
+    p.color_count = std::clamp(settings.all_colors_count, min_color_count, max_color_count);
+    p.cutout = settings.all_colors_layering == 1;
     return p;
 }
 
@@ -68,14 +71,19 @@ void store_preferences(const Preferences& preferences, PersistentSettings& setti
     settings.show_view_info = preferences.show_view_info;
     settings.show_vectorization_info = preferences.show_vectorization_info;
     settings.show_vectorization_nodes = preferences.show_vectorization_nodes;
+    settings.all_colors = preferences.all_colors;
+    settings.all_colors_count = preferences.color_count;
+    settings.all_colors_layering = preferences.cutout ? 1 : 0;
 }
 
 void Pickers::set_armed(PickerDestination destination, bool armed) noexcept
 {
-    ColorPickerState& self = destination == PickerDestination::Background ? background : segmentation;
-    ColorPickerState& other = destination == PickerDestination::Background ? segmentation : background;
+    if (destination == PickerDestination::None) { return; }
+    if (armed) { background.pipette_armed = segmentation.pipette_armed = palette.pipette_armed = false; }
+    ColorPickerState& self = destination == PickerDestination::Background     ? background
+                             : destination == PickerDestination::Segmentation ? segmentation
+                                                                              : palette;
     self.pipette_armed = armed;
-    if (armed) { other.pipette_armed = false; }
 }
 
 void apply_view_transition(ViewControl control, ViewMode& image_view, ViewMode& curve_fitting_view) noexcept
@@ -145,7 +153,9 @@ Color to_gray(const Color& color) noexcept
 void begin_frame(State& state, Pickers& pickers, const Input& input) noexcept
 {
     state.changes = 0;
-    for (ColorPickerState* picker : {&pickers.background, &pickers.segmentation})
+    state.palette_edit.reset();
+    if (state.hidden_colors.size() != input.palette.size()) { state.hidden_colors.assign(input.palette.size(), 0); }
+    for (ColorPickerState* picker : {&pickers.background, &pickers.segmentation, &pickers.palette})
     {
         picker->widget_active = false;
         picker->picked_this_frame = false;
@@ -164,8 +174,18 @@ void end_frame(State& state, Pickers& pickers, const Fired& fired, int tolerance
     state.zoom_command = zoom_command(fired);
     if (state.zoom_command != ZoomCommand::None) { state.changes |= Changes::Zoom; }
 
+    if (state.changes & Changes::AllColors)
+    {
+        pickers.set_armed(PickerDestination::Background, false);
+        pickers.set_armed(PickerDestination::Segmentation, false);
+        pickers.set_armed(PickerDestination::Palette, false);
+    }
+    if (state.preferences.all_colors) { pickers.segmentation.pipette_armed = false; }
+    else { pickers.palette.pipette_armed = false; }
+    if (!pickers.palette.pipette_armed) { state.palette_target = -1; }
     state.color_picker_destination = pickers.background.pipette_armed     ? PickerDestination::Background
                                      : pickers.segmentation.pipette_armed ? PickerDestination::Segmentation
+                                     : pickers.palette.pipette_armed      ? PickerDestination::Palette
                                                                           : PickerDestination::None;
 
     state.changes |= color_rules(state, pickers);
@@ -199,10 +219,12 @@ void end_frame(State& state, Pickers& pickers, const Fired& fired, int tolerance
         break;
     }
 
-    if (state.changes & (Changes::Grayscale | Changes::ColorTolerance | Changes::Precision | Changes::ViewMode))
+    if (state.changes & (Changes::Grayscale | Changes::ColorTolerance | Changes::Precision | Changes::ViewMode | Changes::ColorCount))
     {
         pickers.background.pipette_armed = false;
         pickers.segmentation.pipette_armed = false;
+        pickers.palette.pipette_armed = false;
+        state.palette_target = -1;
     }
 }
 
@@ -218,6 +240,15 @@ std::uint32_t take_picked_color(State& state, Pickers& pickers, const Color& col
             pickers.segmentation.color = color;
             pickers.segmentation.picked_this_frame = true;
             break;
+        case PickerDestination::Palette:
+        {
+            state.palette_edit = State::PaletteEdit{state.palette_target, color};
+            state.palette_target = -1;
+            pickers.palette.pipette_armed = false;
+            state.color_picker_destination = PickerDestination::None;
+            state.changes |= Changes::PaletteColor;
+            return Changes::PaletteColor;
+        }
         case PickerDestination::None: return 0;
     }
     if (grayscale_image || state.grayscale) { pickers.segmentation.color = to_gray(pickers.segmentation.color); }
@@ -268,6 +299,20 @@ std::uint32_t set_stroke_width(State& state, float stroke_width_px) noexcept
     return Changes::StrokeWidth;
 }
 
+std::uint32_t click_swatch(State& state, const Pickers& pickers, std::size_t index) noexcept
+{
+    if (index >= state.hidden_colors.size()) { return 0; }
+    if (pickers.palette.pipette_armed)
+    {
+        const int target = static_cast<int>(index);
+        state.palette_target = state.palette_target == target ? -1 : target;
+        return 0;
+    }
+    state.hidden_colors[index] = state.hidden_colors[index] ? 0 : 1;
+    state.changes |= Changes::LayerVisibility;
+    return Changes::LayerVisibility;
+}
+
 std::uint32_t set_preferences(State& state, const Preferences& preferences) noexcept
 {
     const Preferences& p = state.preferences;
@@ -277,6 +322,9 @@ std::uint32_t set_preferences(State& state, const Preferences& preferences) noex
     if (preferences.show_view_info != p.show_view_info) { bits |= Changes::ShowViewInfo; }
     if (preferences.show_vectorization_info != p.show_vectorization_info) { bits |= Changes::ShowVectorizationInfo; }
     if (preferences.show_vectorization_nodes != p.show_vectorization_nodes) { bits |= Changes::ShowVectorizationNodes; }
+    if (preferences.all_colors != p.all_colors) { bits |= Changes::AllColors; }
+    if (preferences.color_count != p.color_count) { bits |= Changes::ColorCount; }
+    if (preferences.cutout != p.cutout) { bits |= Changes::Layering; }
     state.preferences = preferences;
     state.changes |= bits;
     return bits;

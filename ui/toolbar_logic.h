@@ -52,6 +52,11 @@ inline constexpr std::uint32_t Silhouette = 0x10000;
 inline constexpr std::uint32_t CheckerboardOn = 0x20000;  ///< only when switched on
 inline constexpr std::uint32_t Upscale = 0x40000;
 inline constexpr std::uint32_t ShowViewInfo = 0x80000;
+inline constexpr std::uint32_t AllColors = 0x100000;        ///< every colour traced, or one
+inline constexpr std::uint32_t ColorCount = 0x200000;       ///< the "Colours" slider
+inline constexpr std::uint32_t Layering = 0x400000;         ///< stacked or cutout
+inline constexpr std::uint32_t LayerVisibility = 0x800000;  ///< a swatch hid or showed its colour
+inline constexpr std::uint32_t PaletteColor = 0x1000000;    ///< a palette colour replaced (State::palette_edit)
 }  // namespace Changes
 
 /// How a layer (the source image, the curves) is shown.
@@ -80,7 +85,12 @@ enum class PickerDestination : int
     None = 0,
     Background = 1,
     Segmentation = 2,
+    Palette = 3,  ///< a colour of the palette strip (State::palette_target)
 };
+
+/// The colours the palette strip holds, at most.
+inline constexpr int max_color_count = 64;
+inline constexpr int min_color_count = 2;
 
 /// What the toolbar keeps between runs in the settings file: read at start-up and after the
 /// settings' "Reset to defaults", written back at the end of the run.
@@ -91,6 +101,9 @@ struct Preferences
     bool show_view_info = true;
     bool show_vectorization_info = true;
     bool show_vectorization_nodes = false;
+    bool all_colors = false;  ///< every colour of the image traced at once
+    int color_count = 8;      ///< colours of the palette in that mode, 2..64
+    bool cutout = false;      ///< the colours' layering: cutout, else stacked
 };
 Preferences preferences_from(const PersistentSettings& settings) noexcept;
 void store_preferences(const Preferences& preferences, PersistentSettings& settings) noexcept;
@@ -118,6 +131,18 @@ struct State
     bool checkerboard_background = false;
     bool upscale = false;
     Preferences preferences;
+    /// Per palette index: the colour's layer is hidden (every colour mode).
+    std::vector<char> hidden_colors;
+    /// The swatch the palette's pipette replaces; -1: the palette colour nearest the picked one.
+    int palette_target = -1;
+    /// The palette colour replaced this frame (PaletteColor): the swatch (-1: the nearest) and
+    /// the colour picked.
+    struct PaletteEdit
+    {
+        int index = -1;
+        Color color{0.f, 0.f, 0.f, 1.f};
+    };
+    std::optional<PaletteEdit> palette_edit;
 };
 
 /// What the application tells the toolbar each frame.
@@ -128,6 +153,8 @@ struct Input
     bool grayscale_image = false;  ///< the open image is grayscale
     /// The colour selection window's open flag: its button shows it and flips it.
     bool* color_selection_open = nullptr;
+    /// Every colour mode: the palette traced with (empty before it exists).
+    std::span<const Color> palette;
 };
 
 /// One colour picker's state (background or segmentation).
@@ -146,8 +173,9 @@ struct Pickers
 {
     ColorPickerState background;
     ColorPickerState segmentation;
+    ColorPickerState palette;  ///< only its pipette: the palette strip's
 
-    /// Arms (or disarms) one pipette; arming disarms the other one.
+    /// Arms (or disarms) one pipette; arming disarms the others.
     void set_armed(PickerDestination destination, bool armed) noexcept;
 };
 
@@ -191,15 +219,17 @@ float resolution_ratio(int precision_slider) noexcept;
 /// Grey of the same mean: red, green and blue all (r + g + b) / 3.
 Color to_gray(const Color& color) noexcept;
 
-/// Start of a visit: clears `changes`; resets the pickers' per-frame flags and enables them;
-/// makes the segmentation colour grey on grayscale images; greys out the background picker and
-/// disarms its pipette while a project is open with the checkerboard on.
+/// Start of a visit: clears `changes` and the palette edit; resets the pickers' per-frame flags
+/// and enables them; makes the segmentation colour grey on grayscale images; greys out the
+/// background picker and disarms its pipette while a project is open with the checkerboard on;
+/// keeps one visibility flag per palette colour (all shown again when the palette's size changes).
 void begin_frame(State& state, Pickers& pickers, const Input& input) noexcept;
 
 /// End of a visit, after the widgets: zoom command, pipette destination, colour changes (a
 /// colour picked this frame counts even when equal), following stroke and fill colours,
 /// tolerance and precision from the sliders, the view mode (first fired of split, flip, image,
-/// contours), and the pipettes disarmed by what changed.
+/// contours), and the pipettes disarmed by what changed (a switch of mode disarms them all; the
+/// segmentation pipette has nothing to do in every colour mode, the palette's in one colour).
 void end_frame(State& state, Pickers& pickers, const Fired& fired, int tolerance_slider, int precision_slider) noexcept;
 
 // ---------------------------------------------------------------------------------------------
@@ -210,7 +240,8 @@ void end_frame(State& state, Pickers& pickers, const Fired& fired, int tolerance
 /// A colour from the viewport's pipette, taken at once: into the picker of the armed destination
 /// (dropped when none is armed), grey for the segmentation picker when the image or the toolbar
 /// works in grayscale, then the colour rules of end_frame (a picked colour counts even when
-/// equal; stroke and fill follow; the other pipette disarmed).
+/// equal; stroke and fill follow; the other pipette disarmed). For the palette: the palette edit
+/// of the target swatch (PaletteColor), and its pipette disarmed with the target forgotten.
 std::uint32_t take_picked_color(State& state, Pickers& pickers, const Color& color, bool grayscale_image) noexcept;
 
 /// What the colour selection window changed this frame: the new values of what was edited.
@@ -231,6 +262,10 @@ std::uint32_t apply_path_color_edits(State& state, const PathColorEdits& edits, 
 /// A new stroke width from another editor (the settings window, the output windows' preview):
 /// StrokeWidth when it differs.
 std::uint32_t set_stroke_width(State& state, float stroke_width_px) noexcept;
+
+/// A click on palette swatch `index`: with the palette's pipette armed it becomes the pipette's
+/// target (again: no target); otherwise its colour is hidden or shown again (LayerVisibility).
+std::uint32_t click_swatch(State& state, const Pickers& pickers, std::size_t index) noexcept;
 
 /// New preferences (the settings' "Reset to defaults"): the bits of the fields that differ.
 std::uint32_t set_preferences(State& state, const Preferences& preferences) noexcept;

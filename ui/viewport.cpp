@@ -103,15 +103,28 @@ struct Viewport::Impl
         int width = 0, height = 0;        // framebuffer
         renderer::DrawOptions options;
         std::array<float, 4> point_color{}, point_outline_color{}, line_color{}, fill_color{};
-        bool show_points = false, point_outline = false, draw_outline = false, draw_fill = false, draw_cbps = false;
-        int point_shape = 0;
+        bool show_points = false;
         float stroke_width = 0.f;
-        unsigned version = 0;  // the hub's geometry
-        const void* shapes = nullptr;
-        std::size_t shape_count = 0;
+        unsigned version = 0;  // the hub's asset (its geometry, stroke width, visible layers)
+        unsigned asset = 0;
+        std::size_t commands = 0;
+        unsigned ssaa = 1;
         bool operator==(const CacheKey&) const = default;
     };
     std::optional<CacheKey> cache_key;
+    /// How the curves look this frame: the style every draw command of the asset takes (a
+    /// layered asset's layers keep their own fill colours).
+    renderer::DrawCommand<double> look = curves_look();
+    unsigned asset = 0;
+    unsigned asset_version = 0;
+    std::size_t asset_commands = 0;
+    float node_size_px = 1.f;  // framebuffer pixels
+    /// The asset is made of colour layers: they reach a little past the image's frame, where
+    /// the saved document's viewport clips them, and so does the view.
+    bool layered = false;
+    /// The framebuffer canvas of the last frame that drew the curves: a frame whose view
+    /// differs is a frame of a moving view.
+    std::optional<renderer::Canvas<double>> previous_fb_canvas;
     unsigned long long cache_draws = 0;
     renderer::FilterParams filter_params;
     std::array<unsigned, 5> slots{};
@@ -150,6 +163,13 @@ struct Viewport::Impl
         return p;
     }
 
+    static renderer::DrawCommand<double> curves_look()
+    {
+        renderer::DrawCommand<double> look = renderer::standard_draw_command();
+        look.show_points = true;
+        return look;
+    }
+
     static renderer::DrawOptions default_draw_options()
     {
         // Filled Bézier paths with bevelled outlines, 2-pixel points; the rest as DrawOptions'
@@ -170,11 +190,6 @@ struct Viewport::Impl
     {
         if (cached()) { return cache_shapes->initialized() ? &*cache_shapes : nullptr; }
         return shapes_ready() ? &*shapes : nullptr;
-    }
-    renderer::DrawCommand<double>* command()
-    {
-        renderer::ShapeRenderer* r = curves_renderer();
-        return r ? r->draw_commands_get(0).first : nullptr;
     }
     bool draw_curves(const renderer::Canvas<double>& fb_canvas, const Input& in);
     std::array<int, 4> curves_region(const renderer::Canvas<double>& part, int framebuffer_height);
@@ -250,12 +265,7 @@ Viewport::Viewport(const Settings& settings, const renderer::ShapeRenderer* shar
             d.shapes.reset();
         }
     }
-    if (renderer::ShapeRenderer* curves = d.curves_renderer())
-    {
-        renderer::DrawCommand<double> command = renderer::standard_draw_command();
-        command.show_points = true;
-        curves->draw_commands_add(command, 1);
-    }
+    if (renderer::ShapeRenderer* curves = d.curves_renderer()) { curves->draw_commands_add(d.look, 1); }
 
     renderer::DrawImages::Settings image_settings;
     image_settings.back_framebuffer_id = settings.back_framebuffer_id;
@@ -290,6 +300,7 @@ void Viewport::setup_geometry(const shapes::BoundingBox2d<double>& box)
     if (d.shapes_ready()) { d.shapes->clear_all_assets(); }
     if (d.cached()) { d.cache_shapes->clear_all_assets(); }
     d.cache_key.reset();
+    d.previous_fb_canvas.reset();
     d.reset_canvas();
     d.pending_zoom = 1.0;
     d.zoom_box_active = false;
@@ -352,7 +363,10 @@ void Viewport::clear_images()
 bool Viewport::animating() const noexcept
 {
     const Impl& d = *p_impl;
-    return d.geometry && d.last.show_image && d.queue.any_of(renderer::Filter::ThresholdStripesAnimated);
+    if (!d.geometry) { return false; }
+    // A layer drawn while the view moved is drawn again, supersampled, once it rests.
+    const bool reduced = d.cache_key && d.cache_key->ssaa < std::max(1u, d.settings.cache_ssaa_factor);
+    return reduced || (d.last.show_image && d.queue.any_of(renderer::Filter::ThresholdStripesAnimated));
 }
 
 renderer::ShapeRenderer& Viewport::renderer()
@@ -379,8 +393,12 @@ Viewport::Output Viewport::visit(const Input& input, const renderer::GraphicsHub
 
     if (renderer::ShapeRenderer* curves = d.curves_renderer(); input.asset_id != 0 && curves)
     {
-        auto [command, version] = curves->draw_commands_get(0);
-        if (command) { hub.populate_shapes(input.asset_id, *command, version); }
+        const std::vector<renderer::DrawCommand<double>> commands = renderer::asset_draw_commands(hub, input.asset_id, d.look);
+        d.asset = input.asset_id;
+        d.asset_version = hub.version(input.asset_id);
+        d.layered = hub.nb_layers(input.asset_id) > 0;
+        d.asset_commands = commands.size();
+        curves->set_draw_commands(commands, d.asset_version);
     }
 
     Output out;
@@ -400,24 +418,20 @@ void Viewport::Impl::apply_look(const Input& input)
     if (shapes_ready()) { shapes->background_uniform_color(input.background_color); }
     if (renderer::ShapeRenderer* curves = curves_renderer())
     {
-        // Node sizes are in pixels of the target: the cached layer's are supersampled.
-        const float ssaa = cached() ? static_cast<float>(std::max(1u, settings.cache_ssaa_factor)) : 1.f;
+        // Node sizes are in pixels of the target: the cached layer's are supersampled (see
+        // draw_curves).
         renderer::DrawOptions& options = curves->draw_options();
-        options.point_size = input.node_size * input.framebuffer_scale * ssaa;
+        node_size_px = input.node_size * input.framebuffer_scale;
+        options.point_size = node_size_px;
         renderer::apply_path_style(options, input.path_style);
     }
     if (images_ready()) { images->set_viewport_background_color(input.background_color); }
-    if (auto* c = command())
-    {
-        c->line_color = input.stroke_color;
-        c->fill_color = input.fill_color;
-        c->show_points = input.show_nodes;
-        if (input.node_colors)
-        {
-            c->point_color = (*input.node_colors)[0];
-            c->point_outline_color = (*input.node_colors)[1];
-        }
-    }
+    look.line_color = input.stroke_color;
+    look.fill_color = input.fill_color;
+    look.show_points = input.show_nodes;
+    const renderer::DrawCommand<double> standard = curves_look();
+    look.point_color = input.node_colors ? (*input.node_colors)[0] : standard.point_color;
+    look.point_outline_color = input.node_colors ? (*input.node_colors)[1] : standard.point_outline_color;
 }
 
 void Viewport::Impl::queue_images(const Input& input)
@@ -662,12 +676,7 @@ void Viewport::Impl::draw_progress_bar(const Input& input, const overlay::Screen
     ImGui::PushStyleVar(ImGuiStyleVar_WindowMinSize, ImVec2(1.f, 1.f));  // the style's minimum is 32
     const bool open = ImGui::Begin("progress_bar", nullptr, overlay_flags);
     ImGui::PopStyleVar();
-    // The stages run from the first state to the last, done.
-    constexpr int stage_count = static_cast<int>(Vectorization::State::VectorizationIsDone);
-    if (open)
-    {
-        ImGui::ProgressBar(view::progress_ratio(static_cast<int>(input.vectorization_state), stage_count), ImVec2(-1.f, -1.f), "");
-    }
+    if (open) { ImGui::ProgressBar(std::clamp(input.progress, 0.f, 1.f), ImVec2(-1.f, -1.f), ""); }
     ImGui::End();
 }
 
@@ -740,31 +749,34 @@ bool Viewport::Impl::draw_curves(const renderer::Canvas<double>& fb_canvas, cons
         return ok;
     }
     renderer::ShapeRenderer* curves = curves_renderer();
-    renderer::DrawCommand<double>* c = command();
+    const renderer::DrawCommand<double>* c = curves ? curves->draw_commands_get(0).first : nullptr;
     if (!curves || !c || !cache_texture->initialized()) { return false; }
     curves->draw_options().canvas_half = in.curves_half;
+    // While the view moves (pan, zoom, resize) the layer is drawn without supersampling, whose
+    // cost a software rasteriser pays in full at every frame; the first frame at rest draws it
+    // again supersampled (animating() asks for that frame).
+    const bool moving = previous_fb_canvas && !(*previous_fb_canvas == fb_canvas);
+    previous_fb_canvas = fb_canvas;
+    const unsigned ssaa = moving ? 1u : std::max(1u, settings.cache_ssaa_factor);
+    curves->draw_options().point_size = node_size_px * static_cast<float>(ssaa);
     CacheKey key;
     key.canvas = fb_canvas;
     key.width = in.framebuffer_width;
     key.height = in.framebuffer_height;
     key.options = curves->draw_options();
-    key.point_color = c->point_color;
-    key.point_outline_color = c->point_outline_color;
-    key.line_color = c->line_color;
-    key.fill_color = c->fill_color;
-    key.show_points = c->show_points;
-    key.point_outline = c->point_outline;
-    key.draw_outline = c->draw_outline;
-    key.draw_fill = c->draw_fill;
-    key.draw_cbps = c->draw_cbps;
-    key.point_shape = c->point_shape;
+    key.point_color = look.point_color;
+    key.point_outline_color = look.point_outline_color;
+    key.line_color = look.line_color;
+    key.fill_color = look.fill_color;
+    key.show_points = look.show_points;
     key.stroke_width = c->stroke_width;
-    key.version = *curves->draw_commands_get(0).second;
-    key.shapes = c->shapes.data();
-    key.shape_count = c->shapes.size();
+    key.version = asset_version;
+    key.asset = asset;
+    key.commands = asset_commands;
+    key.ssaa = ssaa;
     if (!cache_key || !(*cache_key == key))
     {
-        if (!cache_texture->update_framebuffer_size(in.framebuffer_width, in.framebuffer_height)
+        if (!cache_texture->set_ssaa_factor(ssaa) || !cache_texture->update_framebuffer_size(in.framebuffer_width, in.framebuffer_height)
             || !curves->update_framebuffer_size(cache_texture->width(), cache_texture->height()))
         {
             cache_key.reset();
@@ -788,8 +800,9 @@ bool Viewport::Impl::draw_curves(const renderer::Canvas<double>& fb_canvas, cons
 std::array<int, 4> Viewport::Impl::curves_region(const renderer::Canvas<double>& part, int framebuffer_height)
 {
     const view::Box& g = geometry->geometry_box;
-    const renderer::DrawCommand<double>* c = command();
-    const double margin = 4.0 + static_cast<double>(cache_shapes->draw_options().point_size) + (c ? c->stroke_width * part.scale : 0.0);
+    const renderer::DrawCommand<double>* c = cache_shapes->draw_commands_get(0).first;
+    const double margin =
+        layered ? 0.0 : 4.0 + static_cast<double>(cache_shapes->draw_options().point_size) + (c ? c->stroke_width * part.scale : 0.0);
     const auto to_px_x = [&](double wx) { return (wx - part.view.x_min) * part.scale + part.screen_offset.x; };
     const auto to_px_y = [&](double wy) {
         return (part.flip_y ? wy - part.view.y_min : part.view.y_max - wy) * part.scale + part.screen_offset.y;

@@ -43,8 +43,9 @@ Input make_input(const toolbar::State& t, const Look& look, const Project& proje
     in.split_view = t.image_view == ViewMode::Split || t.curve_fitting_view == ViewMode::Split;
     in.checkerboard = t.checkerboard_background;
     in.upscaled_source = t.upscale;
-    in.grayscale = t.grayscale || project.grayscale_image;
-    in.show_color_distance = project.show_color_distance;
+    // Every colour traced: the image in colour, no segmentation preview.
+    in.grayscale = (t.grayscale && !t.preferences.all_colors) || project.grayscale_image;
+    in.show_color_distance = project.show_color_distance && !t.preferences.all_colors;
     in.color_tolerance = t.color_tolerance;
     in.selection_inversion = t.selection_inversion;
 
@@ -54,6 +55,7 @@ Input make_input(const toolbar::State& t, const Look& look, const Project& proje
     in.extra_info = any_info ? project.overlay_rows : nullptr;
     in.show_progress_bar = project.show_progress_bar;
     in.vectorization_state = project.state;
+    in.progress = project.progress;
     in.overlay_color =
         t.checkerboard_background ? look.checkerboard_text_color : stdutils::contrasted_grayscale_color(t.background_color, 0.85f);
 

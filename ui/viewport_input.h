@@ -79,6 +79,7 @@ struct Input
     std::uint8_t extra_info_corner = 3;
     bool show_progress_bar = false;
     Vectorization::State vectorization_state = Vectorization::State::Initial;
+    float progress = 0.f;  ///< the running pipeline's part done, 0..1 (the progress bar)
     std::uint8_t progress_bar_corner = 2;
     Color overlay_color{0.f, 0.f, 0.f, 1.f};  ///< the ruler's
 
@@ -109,6 +110,7 @@ struct Project
     bool grayscale_image = false;      ///< the open image is grayscale
     bool show_color_distance = false;  ///< the segmentation preview is due (asked for, or a recent change)
     bool show_progress_bar = false;
+    float progress = 0.f;  ///< the running pipeline's part done, 0..1
     double resolution_length = 0.0;  ///< world units
     const ExtraInfoArray* overlay_rows = nullptr;
 };

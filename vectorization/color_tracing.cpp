@@ -322,8 +322,25 @@ const ColorTracing::ColorImageBundle* ColorTracing::load_image(ColorImageBundle&
     return p_impl->loaded(std::move(bundle), Clock::now());
 }
 
+void ColorTracing::reset_context()
+{
+    cancel();
+    wait_for_worker();
+    Impl& impl = *p_impl;
+    impl.ctx.reset();
+    impl.times = {};
+    impl.halted = false;
+    impl.load_error.clear();
+    if (impl.state != State::KilledWorker) { impl.state = State::Initial; }
+}
+
 const std::string& ColorTracing::load_error() const noexcept { return p_impl->load_error; }
 void ColorTracing::set_max_image_pixels(std::uint64_t max_pixels) noexcept { p_impl->max_image_pixels = max_pixels; }
+
+void ColorTracing::set_stage_done_notifier(std::function<void()> notify)
+{
+    if (p_impl->worker) { p_impl->worker->set_idle_notifier(std::move(notify)); }
+}
 
 void ColorTracing::kill_worker()
 {
@@ -554,6 +571,7 @@ std::vector<SaveSVG::ColorLayer> ColorTracing::layers(Layering layering) const
     for (const LayerSet& set : layer_sets(c.map, c.palette.size(), layering)) {
         SaveSVG::ColorLayer layer;
         layer.color = c.palette[set.label];
+        layer.palette_index = set.label;
         for (const auto& loop : geom::boundary_loops(c.map, set.regions)) {
             auto path = loop_path(*arcs, loop);
             if (!path.control_points.empty()) { layer.paths.push_back(std::move(path)); }

@@ -25,6 +25,7 @@
 #include "vectorization/svg_writer.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -98,11 +99,18 @@ public:
     const ColorImageBundle* load_file(const std::filesystem::path& path);
     /// The same for a decoded image.
     const ColorImageBundle* load_image(ColorImageBundle&& bundle);
+    /// Drops the image and everything traced from it (a running stage is stopped first) and
+    /// returns to Initial (unless the worker is gone).
+    void reset_context();
     /// Why the last load failed; empty after a successful one.
     const std::string& load_error() const noexcept;
     /// Largest image (width x height) that load_file() accepts; 0: no limit.
     void set_max_image_pixels(std::uint64_t max_pixels) noexcept;
     void kill_worker();
+    /// `notify` runs on the worker "Ivy" each time a stage has returned (the worker is idle
+    /// again), so that a frame loop asleep until an event wakes up to take the results. It must
+    /// be quick and safe from any thread.
+    void set_stage_done_notifier(std::function<void()> notify);
 
     State state() const noexcept;
     /// Advances at most one step; true when there is nothing left to do (done, no image, the

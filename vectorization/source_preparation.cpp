@@ -193,6 +193,13 @@ struct BrightnessDistanceRow
         abs_distance_row(out, out, n, level);
     }
 };
+struct BrightnessRow
+{
+    void operator()(const float* r, const float* g, const float* b, float* out, std::uint32_t n) const
+    {
+        gray_row(r, g, b, out, n, ToGrayscalePolicy::Avg);
+    }
+};
 /// The brightness level of a segmentation colour: the mean of its red, green and blue.
 float brightness_level(const std::array<float, 4>& color)
 {
@@ -216,6 +223,18 @@ ImageBundle<F, Component> distance_from_color_image(const ImageBundle<F, Image<C
 }
 
 template <typename F>
+ImageBundle<F, Component> brightness_from_color_image(const ImageBundle<F, Image<ColorPixel>>& image)
+{
+    ImageBundle<F, Component> result;
+    result.image = combine_planes(image.image, false, BrightnessRow{});
+    result.image.set_background_level(filter().border_avg(result.image));
+    result.coordinates = image.coordinates;
+    result.opaque = true;
+    result.source_info = image.source_info;
+    return result;
+}
+
+template <typename F>
 ImageBundle<F, Component> extract_color_distance(const ImageBundle<F, RGBComponents>& bundle, const std::array<float, 4>& color)
 {
     return bundle_map<F, Component, RGBComponents>(
@@ -232,6 +251,7 @@ ImageBundle<F, Component> extract_component_distance(const ImageBundle<F, Compon
 
 template ImageBundle<double, RGBComponents> bundle_to_rgb_components(const ImageBundle<double, Image<ColorPixel>>&);
 template ImageBundle<double, Component> extract_brightness_component(const ImageBundle<double, RGBComponents>&);
+template ImageBundle<double, Component> brightness_from_color_image(const ImageBundle<double, Image<ColorPixel>>&);
 template ImageBundle<double, RGBComponents> upscale_2x(const ImageBundle<double, RGBComponents>&);
 template ImageBundle<double, Component> extract_color_distance(const ImageBundle<double, RGBComponents>&, const std::array<float, 4>&);
 template ImageBundle<double, Component> extract_component_distance(const ImageBundle<double, Component>&, float);

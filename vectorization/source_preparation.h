@@ -7,7 +7,7 @@
 //        distance plane --threshold at the tolerance, margin, blur--> segmented field
 //        colour image --planes, 2x interpolation (optional), brightness (optional), distance,
 //            a few rows at a time--> the same distance plane, or straight the segmented field,
-//            without the planes in between
+//            without the planes in between; the brightness plane the same way
 //
 // Every plane holds floats in 0..1; in the distance plane 0 is exactly the segmentation colour.
 // In the segmented field the level 0.5 separates the selected colour (below) from the rest
@@ -27,6 +27,12 @@ ImageBundle<F, RGBComponents> bundle_to_rgb_components(const ImageBundle<F, Imag
 /// The brightness (r + g + b) / 3; its background level is the mean of its border pixels.
 template <typename F>
 ImageBundle<F, Component> extract_brightness_component(const ImageBundle<F, RGBComponents>& bundle);
+
+/// The brightness plane of a colour image computed straight from its pixels, without the RGB
+/// planes: the values of extract_brightness_component of its bundle_to_rgb_components,
+/// background level included.
+template <typename F>
+ImageBundle<F, Component> brightness_from_color_image(const ImageBundle<F, Image<ColorPixel>>& image);
 
 /// The planes interpolated 2x. Coordinates: size = 2 x the size (each truncated to an unsigned
 /// integer first), origin = 2 x the origin rounded half away from zero, scale halved, so that
@@ -58,6 +64,7 @@ ImageBundle<F, Component> extract_component_distance(const ImageBundle<F, Compon
 
 extern template ImageBundle<double, RGBComponents> bundle_to_rgb_components(const ImageBundle<double, Image<ColorPixel>>&);
 extern template ImageBundle<double, Component> extract_brightness_component(const ImageBundle<double, RGBComponents>&);
+extern template ImageBundle<double, Component> brightness_from_color_image(const ImageBundle<double, Image<ColorPixel>>&);
 extern template ImageBundle<double, RGBComponents> upscale_2x(const ImageBundle<double, RGBComponents>&);
 extern template ImageBundle<double, Component> extract_color_distance(const ImageBundle<double, RGBComponents>&, const std::array<float, 4>&);
 extern template ImageBundle<double, Component> extract_component_distance(const ImageBundle<double, Component>&, float);

@@ -303,7 +303,8 @@ std::string to_svg_string(const Input& input, const FileSettings& settings, cons
     return std::move(w.out);
 }
 
-std::string to_color_svg_string(const Input& input, const FileSettings& settings, const std::vector<ColorLayer>& layers, const Metadata* metadata)
+std::string to_color_svg_string(const Input& input, const FileSettings& settings, const std::vector<ColorLayer>& layers, const Metadata* metadata,
+                                bool fill_layers)
 {
     Writer w;
     w.indentation = std::clamp(input.indentation, 0, 4);
@@ -323,7 +324,8 @@ std::string to_color_svg_string(const Input& input, const FileSettings& settings
         out += ">\n";
         w.indent(2);
         out += "<path";
-        w.color_attribute("fill", stdutils::RGBAColor(layer.color.r, layer.color.g, layer.color.b));
+        if (fill_layers) { w.color_attribute("fill", stdutils::RGBAColor(layer.color.r, layer.color.g, layer.color.b)); }
+        else { w.color_attribute("fill", std::nullopt); }
         out += " fill-rule=\"evenodd\" d=\"";
         out += d;
         out += "\"/>\n";

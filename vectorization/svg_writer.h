@@ -93,13 +93,15 @@ Metadata make_metadata(const Vectorization& vectorization, CurvesSelection curve
 struct ColorLayer
 {
     stdutils::RGBAColor color;
+    std::size_t palette_index = 0;  ///< the colour's place in the palette it was traced with
     std::vector<shapes::CubicBezierPath<shapes::Vect2d<double>>> paths;
 };
 
-/// The document of a colour tracing: the layers in drawing order (the input's fill is not
-/// used; its stroke, title, background, indentation and precision are).
+/// The document of a colour tracing: the layers in drawing order, each filled with its own
+/// colour (with `fill_layers`; else fill="none"); the input's fill is not used, its stroke,
+/// title, background, indentation and precision apply to every layer.
 std::string to_color_svg_string(const Input& input, const FileSettings& settings, const std::vector<ColorLayer>& layers,
-                                const Metadata* metadata = nullptr);
+                                const Metadata* metadata = nullptr, bool fill_layers = true);
 
 /// Writes the whole document to the stream.
 void write_svg(std::ostream& out, const Input& input, const FileSettings& settings, const Paths& paths,

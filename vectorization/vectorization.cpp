@@ -158,10 +158,8 @@ struct Vectorization::Impl
         /// only while the worker is idle.
         bool built = false;
         ColorImageBundle color;
-        RGBBundle rgb;
         ComponentBundle grayscale;
         ComponentBundle color_distance;
-        ComponentBundle preprocessed;  ///< segmented and smoothed
     };
 
     /// Everything computed from one loaded image. Stage parameters are copies of the user's
@@ -194,7 +192,10 @@ struct Vectorization::Impl
         /// World units; of the set whose colour distance was last started. Written and read on
         /// the caller's thread only (the resolution setter reads it at any time).
         double image_diagonal = 1.0;
+        /// The boundary samples and which side of the boundary each pixel lies on: made by the
+        /// point cloud stage, read by the mesh stage, freed once it has run.
         shapes::PointCloud<shapes::Vect2d<double>> point_cloud;
+        geom::LevelMask<double> face_mask;
         std::unique_ptr<geom::CurveFitting<double>> curve_fitting;
         BezierPaths curves_all;
         BezierPaths curves_silhouette;
@@ -302,9 +303,10 @@ void Vectorization::Impl::run(double StageTimes::*slot, std::function<void(Conte
     });
 }
 
-/// Image set 1: the RGB planes interpolated 2x, their colour image and brightness. Once per
-/// Context: later calls return at once. The set is handed out by the caller once the stage has
-/// completed (see publish_finished_stages).
+/// Image set 1: the colour image and brightness of the RGB planes interpolated 2x. The planes
+/// live only while the stage runs (the distance planes come straight from the loaded colour
+/// image). Once per Context: later calls return at once. The set is handed out by the caller
+/// once the stage has completed (see publish_finished_stages).
 void Vectorization::Impl::compute_upscaled_image(Context& ctx)
 {
     ImageSet& up = ctx.image_sets[1];
@@ -318,63 +320,70 @@ void Vectorization::Impl::compute_upscaled_image(Context& ctx)
         up.built = true;
         return;
     }
-    up.rgb = bitmap::upscale_2x(ctx.image_sets[0].rgb);
+    const RGBBundle up_rgb = bitmap::upscale_2x(bitmap::bundle_to_rgb_components(ctx.image_sets[0].color));
     // The colour image and the brightness both read the RGB planes only: compute them side by side.
-    const auto to_color = [&up] {
+    const auto to_color = [&up_rgb] {
         return bitmap::bundle_map<double, bitmap::Image<bitmap::ColorPixel>, bitmap::RGBComponents>(
-            up.rgb, [](const bitmap::RGBComponents& rgb) { return bitmap::conversion().to_color_image(rgb); },
+            up_rgb, [](const bitmap::RGBComponents& rgb) { return bitmap::conversion().to_color_image(rgb); },
             [](const auto& c) { return c; });
     };
     if (std::thread::hardware_concurrency() > 1) {
         auto color = std::async(std::launch::async, to_color);
-        up.grayscale = bitmap::extract_brightness_component(up.rgb);
+        up.grayscale = bitmap::extract_brightness_component(up_rgb);
         up.color = color.get();
     } else {
         up.color = to_color();
-        up.grayscale = bitmap::extract_brightness_component(up.rgb);
+        up.grayscale = bitmap::extract_brightness_component(up_rgb);
     }
     up.color.opaque = true;
     up.built = true;
 }
 
-/// The distance of every pixel of the current set to the segmentation colour: on the
-/// brightness plane in grayscale mode (level = mean of the colour's red, green and blue), else
-/// the RGB distance. Outside the image counts as far (background level 1).
+/// The distance of every pixel of the current set to the segmentation colour: of the brightness
+/// in grayscale mode (level = mean of the colour's red, green and blue), else the RGB distance;
+/// made from the loaded colour image a few rows at a time (upscaled for set 1), without RGB
+/// planes. Outside the image counts as far (background level 1).
 void Vectorization::Impl::compute_color_distance(Context& ctx)
 {
     if (!ctx.keep_view_images) { return; }  // the segmentation computes the distances as it goes
     ImageSet& set = ctx.current_set();
-    const auto& c = ctx.segmentation_color;
-    if (ctx.grayscale) {
-        set.color_distance = bitmap::extract_component_distance(set.grayscale, (c[0] + c[1] + c[2]) / 3.f);
-    } else {
-        set.color_distance = bitmap::extract_color_distance(set.rgb, c);
-    }
-    set.color_distance.image.set_background_level(1.f);
+    set.color_distance = {};  // the former plane goes before the new one is made
+    set.color_distance = bitmap::distance_from_color_image(ctx.image_sets[0].color, ctx.segmentation_color, ctx.grayscale,
+                                                           ctx.source == SourceSelection::Upscaled2x);
 }
 
-/// Segmentation with the tolerance and inversion, then the boundary point cloud.
+/// Segmentation with the tolerance and inversion, then the boundary point cloud and the mask of
+/// the segmented field that the mesh stage colours its faces from (the field's float plane goes
+/// when the stage ends).
 void Vectorization::Impl::compute_point_cloud(Context& ctx)
 {
     ImageSet& set = ctx.current_set();
     ctx.sobel_params.mode = 0;
     ctx.sobel_params.invert = ctx.inversion;
     ctx.sobel_params.threshold = ctx.color_tolerance;
-    if (ctx.keep_view_images) {
-        set.preprocessed = geom::sobel_preprocessing(set.color_distance, ctx.sobel_params);
-    } else {
-        set.preprocessed = geom::segmentation_from_color_image(ctx.image_sets[0].color, ctx.segmentation_color, ctx.grayscale,
-                                                               ctx.source == SourceSelection::Upscaled2x, ctx.sobel_params);
-    }
-    ctx.point_cloud = geom::point_cloud_from_image_boundary_sobel_variant(set.preprocessed, ctx.point_cloud_params);
+    ctx.point_cloud = {};  // the former cloud, mask and mesh go before the new ones are made
+    ctx.face_mask = {};
+    ctx.curve_fitting.reset();
+    const ComponentBundle field = ctx.keep_view_images
+                                      ? geom::sobel_preprocessing(set.color_distance, ctx.sobel_params)
+                                      : geom::segmentation_from_color_image(ctx.image_sets[0].color, ctx.segmentation_color, ctx.grayscale,
+                                                                            ctx.source == SourceSelection::Upscaled2x, ctx.sobel_params);
+    ctx.point_cloud = geom::point_cloud_from_image_boundary_sobel_variant(field, ctx.point_cloud_params);
+    // Level 0.5 of the field separates the colour from the rest.
+    ctx.face_mask = geom::level_mask(field, 0.5f);
 }
 
-/// Delaunay mesh, crust and skeleton, domains: built by the curve-fitting object's constructor.
+/// Delaunay mesh, crust and skeleton, domains: built by the curve-fitting object's constructor,
+/// which takes the mask over. The cloud goes once the mesh is built (the point cloud stage makes
+/// both again whenever the mesh is).
 void Vectorization::Impl::compute_mesh(Context& ctx) const
 {
-    auto cf = std::make_unique<geom::CurveFitting<double>>(ctx.point_cloud, ctx.algos, &ctx.current_set().preprocessed,
-                                                           ctx.curve_fitting_initial_params, &relay.log_fn());
+    ctx.curve_fitting.reset();  // the former mesh goes before the new one is made
+    auto cf = std::make_unique<geom::CurveFitting<double>>(ctx.point_cloud, ctx.algos, std::move(ctx.face_mask), ctx.curve_fitting_initial_params,
+                                                           &relay.log_fn());
     ctx.curve_fitting = std::move(cf);
+    ctx.face_mask = {};
+    ctx.point_cloud = {};
 }
 
 /// The Bézier fitting. Without a curve-fitting object (the mesh stage failed before making one)
@@ -420,10 +429,7 @@ void Vectorization::Impl::finalize()
             << set.color.image.width() << "x" << set.color.image.height() << " (is_gray:" << set.color.source_info.is_grayscale << ")";
         log(INFO, msg.str());
     }
-    if (context->keep_view_images) {
-        set.rgb = bitmap::bundle_to_rgb_components(set.color);
-        set.grayscale = bitmap::extract_brightness_component(set.rgb);
-    }
+    if (context->keep_view_images) { set.grayscale = bitmap::brightness_from_color_image(set.color); }
     set.valid = true;
     context->image_diagonal = world_diagonal(set.color.coordinates);
 }

@@ -93,7 +93,7 @@ public:
     enum class State : int
     {
         Initial = 0,                     ///< no usable image
-        SourceImage = 1,                 ///< a source image with its RGB and grayscale forms
+        SourceImage = 1,                 ///< a source image with its grayscale form
         UpscaledImagePending = 2,
         UpscaledImage = 3,
         ColorDistancePending = 4,
@@ -134,7 +134,7 @@ public:
     /// the stage body (0 for a stage that did not run since the load).
     struct StageTimes
     {
-        double load_ms = 0.0;            ///< decoding, blending and the RGB and grayscale planes
+        double load_ms = 0.0;            ///< decoding, blending and the grayscale plane
         double upscale_ms = 0.0;
         double color_distance_ms = 0.0;
         double point_cloud_ms = 0.0;     ///< segmentation and boundary sampling
@@ -176,9 +176,8 @@ public:
     /// Largest image (width x height) that load_file() accepts; larger images fail to load
     /// with "Image too large: WxH" before any plane is computed. 0 (the default): no limit.
     void set_max_image_pixels(std::uint64_t max_pixels) noexcept;
-    /// Whether the images that only a viewer shows are made and kept (the default): the RGB
-    /// planes and brightness of both image sets, the upscaled colour image and the distance
-    /// plane. Off, from the next load on, the stages make only what tracing reads, with the same
+    /// Whether the images that only a viewer shows are made and kept (the default): the
+    /// brightness of both image sets, the upscaled colour image and the distance plane. Off, from the next load on, the stages make only what tracing reads, with the same
     /// curves in far less memory and time: the segmentation makes its field straight from the
     /// loaded colour image, the upscaled image set holds its coordinates only (empty images),
     /// and the getters of the planes not made return empty bundles.

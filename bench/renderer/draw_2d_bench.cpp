@@ -1,9 +1,9 @@
 // Draw2D: an even-odd fill of a 10^5-vertex closed path plus its hairline into a 1920 x 1080
 // target with 4x MSAA. "reuse" renders a list whose version did not change (no upload);
 // "upload" bumps the version before every render. The uploads counter shows the difference.
-#include "bench_gl_context.h"
 #include "renderer/draw_2d.h"
 #include "renderer/rgba_texture.h"
+#include "tests/support/gui/gl_window.h"
 
 #include <benchmark/benchmark.h>
 
@@ -58,7 +58,7 @@ void build_list(renderer::DrawList& list, bool centre_fan = false)
 
 void render_loop(benchmark::State& state, bool bump_version)
 {
-    if (!renderer_bench::ensure_gl_context())
+    if (!test::ensure_gl_context())
     {
         state.SkipWithError("no OpenGL context (run under xvfb-run)");
         return;
@@ -71,14 +71,14 @@ void render_loop(benchmark::State& state, bool bump_version)
     view.add(0.f, 0.f).add(static_cast<float>(W), static_cast<float>(H));
     const auto canvas = renderer::Canvas<float>::reframe_in_screen_space(view, view, true);
     draw.render(canvas, renderer::CanvasHalf::Whole);
-    renderer_bench::gl_finish();
+    test::gl_finish();
     const unsigned uploads_before = draw.upload_count();
     for (auto _ : state)
     {
         if (bump_version) { draw.draw_list().version++; }
         draw.clear_framebuffer({1.f, 1.f, 1.f, 1.f});
         draw.render(canvas, renderer::CanvasHalf::Whole);
-        renderer_bench::gl_finish();
+        test::gl_finish();
     }
     state.counters["uploads_per_render"] =
         static_cast<double>(draw.upload_count() - uploads_before) / static_cast<double>(state.iterations());
@@ -99,7 +99,7 @@ void BM_SingleCall(benchmark::State& state)
 {
     const int samples = static_cast<int>(state.range(0));
     const int which = static_cast<int>(state.range(1));
-    if (!renderer_bench::ensure_gl_context()) { return; }
+    if (!test::ensure_gl_context()) { return; }
     renderer::RGBATexture target({W, H, static_cast<unsigned>(samples), 1, 0}, nullptr);
     renderer::Draw2D draw({0, target.get_framebuffer_id(), samples}, nullptr);
     draw.update_framebuffer_size(W, H);
@@ -112,7 +112,7 @@ void BM_SingleCall(benchmark::State& state)
     for (auto _ : state)
     {
         draw.render(canvas, renderer::CanvasHalf::Whole);
-        renderer_bench::gl_finish();
+        test::gl_finish();
     }
 }
 BENCHMARK(BM_SingleCall)

@@ -6,10 +6,10 @@
 // folder named by the environment variable PELMORA_BENCH_IMAGES (skipped when it is not set).
 // 2 no shapes at all: the fixed cost of a frame (clearing the multisampled target).
 // Styles: 0 hairline outlines; 1 filled with outline (even-odd fills through the mask).
-#include "bench_gl_context.h"
 #include "renderer/graphics_hub.h"
 #include "renderer/rgba_texture.h"
 #include "renderer/shape_renderer.h"
+#include "tests/support/gui/gl_window.h"
 #include "tools/trace/trace.h"
 
 #include <benchmark/benchmark.h>
@@ -117,7 +117,7 @@ const Scene* scene(int data_set)
 /// style, rebuild (1) or reuse (0).
 void BM_ShapeRender(benchmark::State& state)
 {
-    if (!renderer_bench::ensure_gl_context())
+    if (!test::ensure_gl_context())
     {
         state.SkipWithError("no OpenGL context (run under xvfb-run)");
         return;
@@ -157,12 +157,12 @@ void BM_ShapeRender(benchmark::State& state)
     const auto canvas = renderer::Canvas<double>::reframe_in_screen_space(view, screen, true);
 
     viewport.render(canvas, renderer::RenderLayers::All);
-    renderer_bench::gl_finish();
+    test::gl_finish();
     for (auto _ : state)
     {
         if (rebuild) { ++*version; }
         viewport.render(canvas, renderer::RenderLayers::All);
-        renderer_bench::gl_finish();
+        test::gl_finish();
     }
     const auto stats = viewport.render_stats();
     std::size_t segments = 0;

@@ -7,18 +7,21 @@
 // of the segmentation preview, the ruler, the information table and the progress bar; then 60
 // frames that each pan or zoom, so the Bézier geometry is sampled again for the new view.
 // Prints the median and the worst frame of each series (wall time from the start of the frame
-// to the end of the buffer swap, after glFinish; vertical sync off).
+// to the end of the buffer swap, after glFinish; vertical sync off). VIEWPORT_FRAMES_COLOURS=N
+// shows every colour of the image traced at once in N colours (stacked layers, the arcs' nodes)
+// instead of the one-colour curves.
 
 #include "gui/fonts.h"
 #include "gui/glfw_window_context.h"
-#include "gui/style.h"
 #include "gui/ui_context.h"
 #include "renderer/graphics_hub.h"
 #include "renderer/shape_renderer.h"
 #include "settings/persistent_settings.h"
+#include "tests/support/gui/gl_window.h"
 #include "ui/start_screen.h"
 #include "ui/toolbar.h"
 #include "ui/viewport.h"
+#include "vectorization/color_tracing.h"
 #include "vectorization/image_defaults.h"
 #include "vectorization/vectorization.h"
 
@@ -96,20 +99,18 @@ int main(int argc, char** argv)
     (void)stats;
 
     // Window, user interface, renderers.
-    bool failed = true;
-    unsigned back_framebuffer = 0;
-    gui::GLFWOptions options;
-    options.identifier = "quillery";
-    options.title = "Pelmora viewport frames";
-    options.vsync = false;
-    options.msaa_samples = 4;
-    gui::GLFWWindowContext window = gui::create_glfw_window_load_opengl(1920, 1080, options, failed, back_framebuffer, &log);
-    if (failed) { return 1; }
-    gui::DearImGuiContext imgui(window.window(), failed, gui::DearImGuiContext::no_ini_file | gui::DearImGuiContext::custom_cursors);
-    if (failed) { return 1; }
-    gui::imgui_set_style(false);
-    imgui.register_main_font(std::filesystem::path(PELMORA_FONTS_DIR), "Lato-Semibold.ttf", 16.f, true, log);
-    imgui.set_ui_scaling(1.f);
+    test::GlWindow::Spec spec;
+    spec.width = 1920;
+    spec.height = 1080;
+    spec.msaa_samples = 4;
+    spec.title = "Pelmora viewport frames";
+    spec.imgui = true;
+    spec.fonts_folder = PELMORA_FONTS_DIR;
+    test::GlWindow gl(spec, &log);
+    if (!gl.ok()) { return 1; }
+    gui::GLFWWindowContext& window = *gl.window;
+    gui::DearImGuiContext& imgui = *gl.imgui;
+    const unsigned back_framebuffer = gl.back_framebuffer;
 
     // As the application chooses: the window's 4 samples on a GPU; under a software rasteriser
     // (whose window then has none) no samples and the curves' cached layer at twice the size.
@@ -144,6 +145,30 @@ int main(int argc, char** argv)
     const unsigned asset = hub.add_geometric_asset();
     hub.update_geometry(asset, *paths);
     hub.update_geometric_properties(asset, {settings.vectorization_stroke_width_px});
+    if (const char* colours = std::getenv("VIEWPORT_FRAMES_COLOURS"))
+    {
+        // Every colour, as the application's session puts it into the hub.
+        vectorization::ColorTracing tracing(log);
+        const auto colour_start = Clock::now();
+        if (!tracing.load_file(argv[1])) { return 1; }
+        tracing.set_max_colors(std::atoi(colours));
+        tracing.set_upscale(parameters.upscale);
+        while (!tracing.do_next_stage()) { tracing.wait_for_worker(); }
+        const std::vector<SaveSVG::ColorLayer> layers = tracing.layers(vectorization::Layering::Stacked);
+        std::vector<renderer::GraphicsHub::LayerInput> inputs;
+        for (const auto& layer : layers)
+        {
+            inputs.push_back({{layer.color.r / 255.f, layer.color.g / 255.f, layer.color.b / 255.f, 1.f}, &layer.paths});
+        }
+        std::vector<renderer::GraphicsHub::BezierPath> arcs;
+        for (const auto& arc : *tracing.arc_paths())
+        {
+            if (!arc.control_points.empty()) { arcs.push_back(arc); }
+        }
+        hub.update_color_layers(asset, inputs, arcs);
+        std::cout << "Every colour in " << ms_since(colour_start) << " ms: " << layers.size() << " layers, " << arcs.size() << " arcs, "
+                  << hub.nb_shapes(asset) << " shapes in the hub\n";
+    }
 
     const auto& c = source->coordinates;
     shapes::BoundingBox2d<double> world;

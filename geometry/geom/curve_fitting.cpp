@@ -42,14 +42,35 @@ CurveFitting<F>::CurveFitting(const shapes::PointCloud<Vect>& cloud, const Algos
                               const CurveFittingInitialParameters<F>& init, const stdutils::io::LogFn* log)
     : m_log(log)
 {
+    crust::FaceColorFn<F> face_color_fn;
+    // Level 0.5 of the segmented, smoothed image separates the colour from the rest.
+    if (image) {
+        face_color_fn = [image](shapes::DelaunayDualMesh2d<F, unsigned>& mesh) { return populate_face_color(mesh, *image, 0.5f); };
+    }
+    build(cloud, algos, std::move(face_color_fn), init);
+}
+
+template <typename F>
+CurveFitting<F>::CurveFitting(const shapes::PointCloud<Vect>& cloud, const Algos<F, unsigned>& algos, LevelMask<F>&& mask,
+                              const CurveFittingInitialParameters<F>& init, const stdutils::io::LogFn* log)
+    : m_log(log)
+{
+    // Shared by the copies of the function that the contour algorithm keeps; freed with the last.
+    auto held = std::make_shared<const LevelMask<F>>(std::move(mask));
+    build(cloud, algos, [held](shapes::DelaunayDualMesh2d<F, unsigned>& mesh) { return populate_face_color(mesh, *held); }, init);
+}
+
+template <typename F>
+void CurveFitting<F>::build(const shapes::PointCloud<Vect>& cloud, const Algos<F, unsigned>& algos, crust::FaceColorFn<F> face_color_fn,
+                            const CurveFittingInitialParameters<F>& init)
+{
     using namespace stdutils::io;
     if (cloud.points.size() < 2) {
         log_if(m_log, Severity::WARN, "Null curve fitting on a point cloud of size " + std::to_string(cloud.points.size()));
         return;
     }
-    crust::FaceColorFn<F> face_color_fn;
     if (init.use_source_image_color) {
-        if (!image) {
+        if (!face_color_fn) {
             log_if(m_log, Severity::ERR, "A source image required by the curve fitting algorithm but not provided");
             return;
         }
@@ -57,8 +78,8 @@ CurveFitting<F>::CurveFitting(const shapes::PointCloud<Vect>& cloud, const Algos
             log_if(m_log, Severity::ERR, "The contour algorithm is incompatible with use_source_image_color=true");
             return;
         }
-        // Level 0.5 of the segmented, smoothed image separates the colour from the rest.
-        face_color_fn = [image](shapes::DelaunayDualMesh2d<F, unsigned>& mesh) { return populate_face_color(mesh, *image, 0.5f); };
+    } else {
+        face_color_fn = {};
     }
     const F hbwrt = std::isnan(init.hbwrt) ? F(0) : std::clamp(init.hbwrt, F(0), F(1));
     if (!(hbwrt == init.hbwrt)) {

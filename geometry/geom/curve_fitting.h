@@ -186,6 +186,10 @@ public:
     /// stays empty: fit() returns an empty set. Exceptions of the mesh construction propagate.
     CurveFitting(const shapes::PointCloud<Vect>& cloud, const Algos<F, unsigned>& algos, const bitmap::ImageBundle<F, bitmap::Component>* image,
                  const CurveFittingInitialParameters<F>& init, const stdutils::io::LogFn* log);
+    /// The same with the mask of that image at level 0.5 (level_mask) instead of the image: the
+    /// same mesh, curves and domains, without the float plane (a bit per pixel instead of a float).
+    CurveFitting(const shapes::PointCloud<Vect>& cloud, const Algos<F, unsigned>& algos, LevelMask<F>&& mask,
+                 const CurveFittingInitialParameters<F>& init, const stdutils::io::LogFn* log);
 
     /// One closed path per fitted curve, nested like the curves; skipped curves leave no
     /// element (their children move up a level). `quality` and `steps` may be null.
@@ -197,6 +201,10 @@ public:
     const MeshCrustAndDomains<F, unsigned>& mesh_crust_and_domains() const noexcept { return m_mcd; }
 
 private:
+    /// The constructors' work; `face_color_fn` is empty when no image was given.
+    void build(const shapes::PointCloud<Vect>& cloud, const Algos<F, unsigned>& algos, crust::FaceColorFn<F> face_color_fn,
+               const CurveFittingInitialParameters<F>& init);
+
     const stdutils::io::LogFn* m_log = nullptr;
     MeshCrustAndDomains<F, unsigned> m_mcd;
 };

@@ -28,19 +28,22 @@ Algos<double, unsigned> get_geometry_algos_for_curve_fitting(const stdutils::io:
 // Face colours
 // =============================================================================================
 
-template <typename F>
-std::uint8_t populate_face_color(shapes::DelaunayDualMesh2d<F, unsigned>& mesh, const bitmap::ImageBundle<F, bitmap::Component>& image, float threshold)
+namespace {
+
+/// Colours the faces from a `width` x `height` picture with the coordinates `co`: is_set(px, py)
+/// tells whether the pixel is at or above the level, `background` the colour outside.
+template <typename F, typename IsSet>
+void color_faces(shapes::DelaunayDualMesh2d<F, unsigned>& mesh, const shapes::ImageCoordinates<F, unsigned int>& co, std::uint32_t width,
+                 std::uint32_t height, std::uint8_t background, const IsSet& is_set)
 {
-    const bitmap::Component& plane = image.image;
-    const std::uint8_t background = plane.get_background_level() >= threshold ? 1 : 0;
-    const auto& co = image.coordinates;
+    const bool empty = width == 0 || height == 0;
     // The image covers the pixel edges -0.5 .. size - 0.5 on each axis.
     const F x0 = (F(-0.5) - co.origin.x) * co.scale;
     const F x1 = (co.size.x - F(0.5) - co.origin.x) * co.scale;
     const F y0 = (F(-0.5) - co.origin.y) * co.scale;
     const F y1 = (co.size.y - F(0.5) - co.origin.y) * co.scale;
-    const F max_x = std::min<F>(co.size.x, F(plane.width())) - F(1);
-    const F max_y = std::min<F>(co.size.y, F(plane.height())) - F(1);
+    const F max_x = std::min<F>(co.size.x, F(width)) - F(1);
+    const F max_y = std::min<F>(co.size.y, F(height)) - F(1);
     const auto to_pixel = [](F v, F max) {
         v = std::min(v, max);
         const F r = std::round(v);  // halves away from zero
@@ -52,16 +55,57 @@ std::uint8_t populate_face_color(shapes::DelaunayDualMesh2d<F, unsigned>& mesh, 
         for (std::size_t f = first; f < end; f++) {
             auto& fd = faces[f];
             const auto& c = fd.circumcenter;
-            if (fd.is_degenerate || plane.empty() || !(c.x >= std::min(x0, x1) && c.x <= std::max(x0, x1) && c.y >= std::min(y0, y1) && c.y <= std::max(y0, y1))) {
+            if (fd.is_degenerate || empty || !(c.x >= std::min(x0, x1) && c.x <= std::max(x0, x1) && c.y >= std::min(y0, y1) && c.y <= std::max(y0, y1))) {
                 fd.color = background;
                 continue;
             }
             const std::uint32_t px = to_pixel(c.x / co.scale + co.origin.x, max_x);
             const std::uint32_t py = to_pixel(c.y / co.scale + co.origin.y, max_y);
-            fd.color = plane.pixel(px, py) >= threshold ? 1 : 0;
+            fd.color = is_set(px, py) ? 1 : 0;
         }
     };
     stdutils::for_index_ranges(faces.size(), stdutils::index_range_count(faces.size(), 1u << 14), colour);
+}
+
+}  // namespace
+
+template <typename F>
+std::uint8_t populate_face_color(shapes::DelaunayDualMesh2d<F, unsigned>& mesh, const bitmap::ImageBundle<F, bitmap::Component>& image, float threshold)
+{
+    const bitmap::Component& plane = image.image;
+    const std::uint8_t background = plane.get_background_level() >= threshold ? 1 : 0;
+    color_faces(mesh, image.coordinates, plane.width(), plane.height(), background,
+                [&plane, threshold](std::uint32_t x, std::uint32_t y) { return plane.pixel(x, y) >= threshold; });
+    return background;
+}
+
+template <typename F>
+LevelMask<F> level_mask(const bitmap::ImageBundle<F, bitmap::Component>& image, float level)
+{
+    const bitmap::Component& plane = image.image;
+    LevelMask<F> mask;
+    mask.coordinates = image.coordinates;
+    mask.width = plane.width();
+    mask.height = plane.height();
+    mask.background = plane.get_background_level() >= level;
+    if (mask.empty()) { return mask; }
+    const std::size_t words = mask.words_per_row();
+    mask.bits.assign(words * mask.height, 0);
+    for (std::uint32_t y = 0; y < mask.height; y++) {
+        const float* row = plane.row_unchecked(y);
+        std::uint64_t* out = mask.bits.data() + y * words;
+        for (std::uint32_t x = 0; x < mask.width; x++) {
+            if (row[x] >= level) { out[x / 64] |= std::uint64_t{1} << (x % 64); }
+        }
+    }
+    return mask;
+}
+
+template <typename F>
+std::uint8_t populate_face_color(shapes::DelaunayDualMesh2d<F, unsigned>& mesh, const LevelMask<F>& mask)
+{
+    const std::uint8_t background = mask.background ? 1 : 0;
+    color_faces(mesh, mask.coordinates, mask.width, mask.height, background, [&mask](std::uint32_t x, std::uint32_t y) { return mask.at(x, y); });
     return background;
 }
 
@@ -225,6 +269,9 @@ MeshCrustAndDomains<F, I> mesh_crust_and_domains(const shapes::PointCloud<shapes
 }
 
 template std::uint8_t populate_face_color(shapes::DelaunayDualMesh2d<double, unsigned>&, const bitmap::ImageBundle<double, bitmap::Component>&, float);
+template struct LevelMask<double>;
+template LevelMask<double> level_mask(const bitmap::ImageBundle<double, bitmap::Component>&, float);
+template std::uint8_t populate_face_color(shapes::DelaunayDualMesh2d<double, unsigned>&, const LevelMask<double>&);
 template MeshCrustAndDomains<double, unsigned> mesh_crust_and_domains(const shapes::PointCloud<shapes::Vect2d<double>>&, const Algos<double, unsigned>&,
                                                                       const MeshCrustAndDomainsOptions<double>&, const crust::FaceColorFn<double>&,
                                                                       const stdutils::io::LogFn*);

@@ -73,6 +73,35 @@ struct MeshCrustAndDomains
 template <typename F>
 std::uint8_t populate_face_color(shapes::DelaunayDualMesh2d<F, unsigned>& mesh, const bitmap::ImageBundle<F, bitmap::Component>& image, float threshold);
 
+/// Which pixels of an image are at or above a level, one bit each (rows padded to whole words),
+/// with the image's coordinates and the side of its background level: all that the face
+/// colouring reads, in a 32nd of the memory of the float plane.
+template <typename F>
+struct LevelMask
+{
+    shapes::ImageCoordinates<F, unsigned int> coordinates;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool background = false;  ///< the background level is at or above the level
+    std::vector<std::uint64_t> bits;
+
+    std::size_t words_per_row() const noexcept { return (static_cast<std::size_t>(width) + 63) / 64; }
+    bool empty() const noexcept { return width == 0 || height == 0; }
+    /// \pre x < width, y < height
+    bool at(std::uint32_t x, std::uint32_t y) const noexcept
+    {
+        return (bits[y * words_per_row() + x / 64] >> (x % 64)) & 1u;
+    }
+};
+
+/// The mask of the pixels of `image` at or above `level`.
+template <typename F>
+LevelMask<F> level_mask(const bitmap::ImageBundle<F, bitmap::Component>& image, float level);
+
+/// The colours of populate_face_color from the image the mask was made of, at the mask's level.
+template <typename F>
+std::uint8_t populate_face_color(shapes::DelaunayDualMesh2d<F, unsigned>& mesh, const LevelMask<F>& mask);
+
 /// Triangulates the cloud (with four far border points when asked), runs the contour
 /// algorithm, measures the sample spacing along the first curves and cleans each domain's
 /// skeleton with the haircut. Domains of area at most `min_area` keep no skeleton.
@@ -91,6 +120,9 @@ Output<F, I> compute(const graphs::TernaryGraph<I>& graph, const shapes::Delauna
 }  // namespace haircut
 
 extern template std::uint8_t populate_face_color(shapes::DelaunayDualMesh2d<double, unsigned>&, const bitmap::ImageBundle<double, bitmap::Component>&, float);
+extern template struct LevelMask<double>;
+extern template LevelMask<double> level_mask(const bitmap::ImageBundle<double, bitmap::Component>&, float);
+extern template std::uint8_t populate_face_color(shapes::DelaunayDualMesh2d<double, unsigned>&, const LevelMask<double>&);
 extern template MeshCrustAndDomains<double, unsigned> mesh_crust_and_domains(const shapes::PointCloud<shapes::Vect2d<double>>&, const Algos<double, unsigned>&,
                                                                              const MeshCrustAndDomainsOptions<double>&, const crust::FaceColorFn<double>&,
                                                                              const stdutils::io::LogFn*);

@@ -30,6 +30,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -520,8 +521,8 @@ TEST_F(PelmoraGui, CtrlQQuitsAndSaves)
 
 namespace {
 
-/// A 24-bit BMP file, white with the pixels where `black(x, y)` holds (y from the top) black.
-void write_bmp(const fs::path& path, int w, int h, const std::function<bool(int, int)>& black)
+/// A 24-bit BMP file, each pixel (y from the top) of the colour `rgb(x, y)` gives as 0xRRGGBB.
+void write_color_bmp(const fs::path& path, int w, int h, const std::function<unsigned long(int, int)>& rgb)
 {
     const int row = (3 * w + 3) / 4 * 4;
     const std::uint32_t data_size = static_cast<std::uint32_t>(row * h), file_size = 54 + data_size;
@@ -539,15 +540,21 @@ void write_bmp(const fs::path& path, int w, int h, const std::function<bool(int,
     bytes[26] = 1;
     bytes[28] = 24;
     put32(34, data_size);
-    for (int y = 0; y < h; ++y)  // BMP rows go bottom up
+    for (int y = 0; y < h; ++y)  // BMP rows go bottom up, blue first
     {
         for (int x = 0; x < w; ++x)
         {
-            const unsigned char v = black(x, h - 1 - y) ? 0 : 255;
-            for (int c = 0; c < 3; ++c) { bytes[54 + static_cast<std::size_t>(y * row + 3 * x + c)] = v; }
+            const unsigned long v = rgb(x, h - 1 - y);
+            for (int c = 0; c < 3; ++c) { bytes[54 + static_cast<std::size_t>(y * row + 3 * x + c)] = static_cast<unsigned char>(v >> (8 * c)); }
         }
     }
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+/// A 24-bit BMP file, white with the pixels where `black(x, y)` holds (y from the top) black.
+void write_bmp(const fs::path& path, int w, int h, const std::function<bool(int, int)>& black)
+{
+    write_color_bmp(path, w, h, [&black](int x, int y) { return black(x, y) ? 0x000000ul : 0xfffffful; });
 }
 
 /// A 24-bit BMP file: a black disc on white, centred.
@@ -949,6 +956,110 @@ TEST_F(PelmoraGui, OpenSaveSvgExportPngAndQuit)
     EXPECT_EQ(settings.rfind("# Pelmora\n\n[gui]\n", 0), 0u) << settings;
     EXPECT_EQ(sections_before_library_block(settings), (std::vector<std::string>{"gui", "settings"})) << settings;
     EXPECT_NE(settings.find("\ncheck_for_updates_at_startup=false\n"), std::string::npos) << settings;
+}
+
+// Every colour at once: a drawing of three colours opened, "All colours" switched on in the
+// toolbar, the colour stages run; the SVG holds the three colours, the PNG shows each in its place.
+TEST_F(PelmoraGui, AllColoursTracedSavedAndExported)
+{
+    std::ofstream(ini()) << "[settings]\ncheck_for_updates_at_startup=false\nenable_trace_log=true\n";
+    constexpr unsigned long red = 0xdc2828ul, blue = 0x2850c8ul, white = 0xfffffful;
+    const fs::path image = tmp / "colours.bmp";
+    write_color_bmp(image, 300, 200, [](int x, int y) {
+        return in_disc(x, y, 215, 100, 55) ? blue : (x >= 30 && x <= 120 && y >= 40 && y <= 160) ? red : white;
+    });
+    set_file_dialog_answer(image.string());
+    start();
+    const Window window = wait_for_first_frame();
+    ASSERT_NE(window, 0ul) << log_text();
+    const std::string id = std::to_string(window);
+    press(id, "ctrl+o");
+    ASSERT_TRUE(wait_until([&] { return log_text().find("Vectorization completed: SEG{ ") != std::string::npos; }, 60s)) << log_text();
+
+    // The toggle's colour wheel: its red sector, in the toolbar's band.
+    const auto wheel = [&]() -> std::optional<Box> {
+        const auto shot = grab(display, window);
+        if (!shot) { return std::nullopt; }
+        for (int y = 0; y < std::min(shot->height, 130); ++y)
+        {
+            for (int x = shot->width / 3; x < 2 * shot->width / 3; ++x)
+            {
+                const unsigned long p = shot->at(x, y);
+                const int r = int(p >> 16 & 0xff), g = int(p >> 8 & 0xff), b = int(p & 0xff);
+                if (r > 200 && g > 55 && g < 100 && b > 40 && b < 85) { return Box{x, y, x + 2, y + 4}; }
+            }
+        }
+        return std::nullopt;
+    };
+    std::optional<Box> toggle;
+    ASSERT_TRUE(wait_until([&] { return (toggle = wheel()).has_value(); }, 10s));
+    click(id, toggle->cx(), toggle->cy());
+    ASSERT_TRUE(wait_until([&] { return log_text().find("Every colour traced: colours:3; ") != std::string::npos; }, 60s)) << log_text();
+
+    const auto press_until = [&](const std::string& keys, const std::function<bool()>& shown) {
+        for (int attempt = 0; attempt < 3; attempt++)
+        {
+            press(id, keys);
+            if (wait_until(shown, 10s)) { return true; }
+        }
+        return false;
+    };
+    const fs::path svg = tmp / "colours.svg";
+    set_file_dialog_answer(svg.string());
+    std::optional<Box> save_button;
+    ASSERT_TRUE(press_until("ctrl+s", [&] {
+        const auto shot = grab(display, window);
+        return shot && (save_button = dialog_primary_button(*shot));
+    })) << log_text();
+    click(id, save_button->cx(), save_button->cy());
+    ASSERT_TRUE(wait_until([&] { return log_text().find("Saved SVG file " + log_quoted(svg)) != std::string::npos; }, 10s)) << log_text();
+    ASSERT_TRUE(wait_until(
+        [&] {
+            const auto shot = grab(display, window);
+            return shot && !dialog_primary_button(*shot);
+        },
+        10s));
+
+    const fs::path png = tmp / "colours.png";
+    set_file_dialog_answer(png.string());
+    std::optional<Box> export_button;
+    ASSERT_TRUE(press_until("ctrl+e", [&] {
+        const auto shot = grab(display, window);
+        return shot && (export_button = dialog_primary_button(*shot));
+    })) << log_text();
+    click(id, export_button->cx(), export_button->cy());
+    ASSERT_TRUE(wait_until([&] { return log_text().find("Exported PNG file " + log_quoted(png)) != std::string::npos; }, 30s)) << log_text();
+    press(id, "ctrl+q");
+    EXPECT_EQ(wait_for_exit(), std::optional<int>(0));
+
+    // The SVG: a group per colour, each filled with it.
+    const std::string text = read_all(svg);
+    for (const char* colour : {"DC2828", "2850C8", "FFFFFF"})
+    {
+        EXPECT_NE(text.find(std::string("<g id=\"colour-") + colour + "\""), std::string::npos) << colour << "\n" << text;
+    }
+    std::size_t groups = 0;
+    for (std::size_t at = text.find("<g id=\"colour-"); at != std::string::npos; at = text.find("<g id=\"colour-", at + 1)) { ++groups; }
+    EXPECT_EQ(groups, 3u) << text;
+
+    // The PNG: each colour where it was drawn.
+    std::vector<unsigned char> rgba;
+    unsigned w = 0, h = 0;
+    ASSERT_EQ(lodepng::decode(rgba, w, h, png.string()), 0u);
+    ASSERT_EQ(w, 300u);
+    ASSERT_EQ(h, 200u);
+    const auto near = [&](unsigned x, unsigned y, unsigned long colour) {
+        const unsigned char* p = &rgba[4 * (static_cast<std::size_t>(y) * w + x)];
+        return std::abs(p[0] - int(colour >> 16 & 0xff)) <= 3 && std::abs(p[1] - int(colour >> 8 & 0xff)) <= 3
+               && std::abs(p[2] - int(colour & 0xff)) <= 3 && p[3] == 255;
+    };
+    for (const auto& [x, y, colour] : {std::tuple{75u, 100u, red}, std::tuple{40u, 50u, red}, std::tuple{215u, 100u, blue},
+                                       std::tuple{250u, 60u, blue}, std::tuple{10u, 10u, white}, std::tuple{290u, 190u, white},
+                                       std::tuple{140u, 100u, white}})
+    {
+        EXPECT_TRUE(near(x, y, colour)) << x << "," << y;
+    }
+    EXPECT_NE(read_all(ini()).find("\nall_colors=true\n"), std::string::npos) << read_all(ini());
 }
 
 // File > Settings... without a project: "Reset to defaults", then "OK". Closing the window

@@ -29,7 +29,7 @@ TEST(ToolbarEffects, EveryChangeBitHasOneRow)
         EXPECT_EQ(seen & row.bit, 0u) << row.what << ": a second row";
         seen |= row.bit;
     }
-    EXPECT_EQ(seen, 0xFFFFFu) << "the twenty bits of ui::toolbar::Changes";
+    EXPECT_EQ(seen, 0x1FFFFFFu) << "the twenty-five bits of ui::toolbar::Changes";
 }
 
 TEST(ToolbarEffects, EachEffectReachesThePipelineOrTheHub)
@@ -115,5 +115,112 @@ TEST(ToolbarEffects, EachEffectReachesThePipelineOrTheHub)
             run_to_done();
             EXPECT_NE(v.parameters_summary(c.params), before);
         }
+    }
+}
+
+// Every colour: switching the mode on traces every colour into the hub's layers; a new colour
+// count and a replaced palette colour run again from the palette, a new precision only fits the
+// arcs again, while the layering and a layer's visibility change the hub without any stage.
+TEST(ToolbarEffects, EveryColourReRunsOnlyTheStagesThatDependOnTheChange)
+{
+    using ColorState = vectorization::ColorTracing::State;
+    test::StandIns standins;
+    test::LogRecorder rec;
+    std::vector<unsigned char> rgba(64u * 48u * 4u, 255);
+    for (unsigned y = 0; y < 48; ++y)
+    {
+        for (unsigned x = 0; x < 64; ++x)
+        {
+            unsigned char* p = &rgba[(y * 64u + x) * 4u];
+            if (std::hypot(x - 44.5, y - 23.5) < 14.0) { p[0] = 30, p[1] = 60, p[2] = 200; }  // a blue disc
+            else if (x >= 6 && x < 26 && y >= 8 && y < 40) { p[0] = 210, p[1] = 40, p[2] = 30; }  // a red bar, on white
+        }
+    }
+    const fs::path image = standins.dir() / "three.png";
+    ASSERT_TRUE(test::write_png(image, rgba, 64, 48));
+
+    struct Case
+    {
+        std::uint32_t bit;
+        std::function<void(ui::toolbar::State&)> change;
+        ColorState rewound_to;  ///< Done: no stage runs
+    };
+    const Case cases[] = {
+        {Changes::ColorCount, [](auto& t) { t.preferences.color_count = 2; }, ColorState::SourceImage},
+        {Changes::PaletteColor, [](auto& t) { t.palette_edit = ui::toolbar::State::PaletteEdit{1, {0.f, 0.f, 0.f, 1.f}}; }, ColorState::SourceImage},
+        {Changes::Precision, [](auto& t) { t.curve_fitting_resolution_ratio = 8.f; }, ColorState::PlanarMap},
+        {Changes::Layering, [](auto& t) { t.preferences.cutout = true; }, ColorState::Done},
+        {Changes::LayerVisibility, [](auto& t) { t.hidden_colors.assign(3, 0), t.hidden_colors[0] = 1; }, ColorState::Done},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.bit);
+        Vectorization v(rec.fn);
+        renderer::GraphicsHub hub;
+        const unsigned asset = hub.add_geometric_asset();
+        app::ProjectSession session(v, hub, asset, rec.fn, 0s);
+        ui::toolbar::State t;
+        ASSERT_TRUE(session.open_image(image, t, PersistentSettings{}));
+        t.preferences.all_colors = true;
+        app::apply_toolbar_changes(Changes::AllColors, t, session);
+        ASSERT_TRUE(session.computing());
+        const auto run_to_done = [&] {
+            for (int guard = 0; guard < 200 && session.computing(); ++guard)
+            {
+                session.advance(t);
+                session.color_tracing().wait_for_worker();
+            }
+        };
+        run_to_done();
+        ASSERT_EQ(session.color_tracing().state(), ColorState::Done);
+        ASSERT_EQ(session.palette_colors().size(), 3u);
+        ASSERT_EQ(hub.nb_layers(asset), 3u);
+        EXPECT_EQ(v.state(), Vectorization::State::SourceImage) << "the one-colour stages wait";
+        EXPECT_TRUE(session.can_save(CurvesSelection::All));
+
+        const unsigned version = hub.version(asset);
+        c.change(t);
+        app::apply_toolbar_changes(c.bit, t, session);
+        const ColorState state = session.color_tracing().state();
+        EXPECT_EQ(state, c.rewound_to);
+        if (c.rewound_to == ColorState::Done)
+        {
+            EXPECT_FALSE(session.computing());
+            EXPECT_GT(hub.version(asset), version);
+        }
+        run_to_done();
+        EXPECT_EQ(session.color_tracing().state(), ColorState::Done);
+    }
+
+    // A hidden layer draws nothing and is left out of the save.
+    {
+        Vectorization v(rec.fn);
+        renderer::GraphicsHub hub;
+        const unsigned asset = hub.add_geometric_asset();
+        app::ProjectSession session(v, hub, asset, rec.fn, 0s);
+        ui::toolbar::State t;
+        t.preferences.all_colors = true;
+        ASSERT_TRUE(session.open_image(image, t, PersistentSettings{}));
+        for (int guard = 0; guard < 200 && session.computing(); ++guard)
+        {
+            session.advance(t);
+            session.color_tracing().wait_for_worker();
+        }
+        ASSERT_EQ(session.visible_layers(t).size(), 3u);
+        t.hidden_colors.assign(3, 1);
+        t.hidden_colors[2] = 0;
+        app::apply_toolbar_changes(Changes::LayerVisibility, t, session);
+        const auto layers = session.visible_layers(t);
+        ASSERT_EQ(layers.size(), 1u);
+        EXPECT_EQ(layers[0].palette_index, 2u);
+        std::size_t drawn = 0;
+        for (const auto& command : renderer::asset_draw_commands(hub, asset, renderer::standard_draw_command()))
+        {
+            drawn += command.draw_fill ? command.shapes.size() : 0;
+        }
+        EXPECT_EQ(drawn, layers[0].paths.size());
+        t.hidden_colors.assign(3, 1);
+        app::apply_toolbar_changes(Changes::LayerVisibility, t, session);
+        EXPECT_FALSE(session.can_save(CurvesSelection::All)) << "nothing shown, nothing to save";
     }
 }

@@ -406,17 +406,23 @@ TEST(WindowLayout, SizesFillTheRestOfTheWorkAreaLessTheMargin)
 // Icon images
 // ---------------------------------------------------------------------------------------------
 
-TEST(IconImages, FortyOneIconsAndTheSeparatorPackInto416By78)
+TEST(IconImages, FortyFiveIconsAndTheSeparatorPackInto416By78)
 {
     test::LogRecorder log;
     const auto images = gui::build_icon_images(log.fn);
     EXPECT_TRUE(log.snapshot().empty()) << "every embedded file decodes";
-    ASSERT_EQ(images.size(), 42u);
-    for (std::size_t i = 0; i + 1 < images.size(); ++i)
+    ASSERT_EQ(images.size(), 46u);
+    for (std::size_t i = 0; i < images.size(); ++i)
     {
+        if (i == 41) { continue; }  // the separator
         EXPECT_EQ(images[i].width(), 24u) << i;
         EXPECT_EQ(images[i].height(), 24u) << i;
     }
+    // The layering icons differ where the lower square runs on under the upper one.
+    const auto& stacked = images[static_cast<std::size_t>(gui::IconIndex::LayeringStacked)];
+    const auto& cutout = images[static_cast<std::size_t>(gui::IconIndex::LayeringCutout)];
+    EXPECT_EQ(stacked(8, 15).a, 255);
+    EXPECT_EQ(cutout(8, 15).a, 0);
     EXPECT_EQ(images[41].width(), 7u);
     EXPECT_EQ(images[41].height(), 24u);
     // The separator: its line in column 3, rows 3..20, in the separator colour.

@@ -1,7 +1,7 @@
 // Draw2D: even-odd fills through the mask, points with rims, backgrounds, sharing of resources.
-#include "gl_test_context.h"
 #include "render_test_utils.h"
 #include "renderer/draw_2d.h"
+#include "tests/support/gui/gl_environment.h"
 #include "tests/support/log_recorder.h"
 
 #include <gtest/gtest.h>
@@ -62,7 +62,7 @@ void add_fill_call(DrawList& list, float x0, float x1, float y0, float y1, std::
 struct Draw2DFixture : ::testing::TestWithParam<int>
 {
     static constexpr int W = 128, H = 128;
-    renderer_test::TestFramebuffer fb{W, H};
+    test::TestFramebuffer fb{W, H};
 };
 
 TEST_P(Draw2DFixture, EvenOddRingLeavesTheHoleEmptyAndCoversItsArea)
@@ -79,7 +79,7 @@ TEST_P(Draw2DFixture, EvenOddRingLeavesTheHoleEmptyAndCoversItsArea)
     fb.clear(0, 0, 0, 0);
     draw.render(pixel_canvas(W, H), renderer::CanvasHalf::Whole);
     const auto out = fb.read();
-    renderer_test::save_png(out, samples ? "evenodd_ring_msaa" : "evenodd_ring", true);
+    test::save_image_png(out, samples ? "evenodd_ring_msaa" : "evenodd_ring", true);
 
     EXPECT_EQ(top_down(out, 64, 64), transparent);  // the hole
     EXPECT_EQ(top_down(out, 64, 34).a, 255);        // inside the ring
@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(Msaa, Draw2DFixture, ::testing::Values(0, 4));
 TEST(Draw2D, SelfIntersectingStarFillsByEvenOddRule)
 {
     constexpr int W = 100, H = 100;
-    renderer_test::TestFramebuffer fb(W, H);
+    test::TestFramebuffer fb(W, H);
     Draw2D draw({0, fb.id(), 0}, nullptr);
     ASSERT_TRUE(draw.update_framebuffer_size(W, H));
     // Pentagram: vertices of a regular pentagon taken every second one.
@@ -122,7 +122,7 @@ TEST(Draw2D, SelfIntersectingStarFillsByEvenOddRule)
     fb.clear(0, 0, 0, 0);
     draw.render(pixel_canvas(W, H), renderer::CanvasHalf::Whole);
     const auto out = fb.read();
-    renderer_test::save_png(out, "evenodd_star", true);
+    test::save_image_png(out, "evenodd_star", true);
     EXPECT_EQ(top_down(out, 50, 52), transparent);                   // the central pentagon: covered twice
     EXPECT_EQ(top_down(out, 50, 10), (ColorPixel{255, 0, 0, 255}));  // the top tip
     // The mask holds the result too (bottom row first, like the framebuffer).
@@ -134,7 +134,7 @@ TEST(Draw2D, SelfIntersectingStarFillsByEvenOddRule)
 TEST(Draw2D, FillWhoseBoxLiesOutsideTheCanvasIsSkipped)
 {
     constexpr int W = 64, H = 64;
-    renderer_test::TestFramebuffer fb(W, H);
+    test::TestFramebuffer fb(W, H);
     Draw2D draw({0, fb.id(), 0}, nullptr);
     ASSERT_TRUE(draw.update_framebuffer_size(W, H));
     auto& list = draw.draw_list();
@@ -144,17 +144,17 @@ TEST(Draw2D, FillWhoseBoxLiesOutsideTheCanvasIsSkipped)
     add_fill_call(list, 10, 50, 10, 50, {1.f, 1.f, 1.f, 1.f}, {70, 90, 10, 50});
     fb.clear(0, 0, 0, 0);
     draw.render(pixel_canvas(W, H), renderer::CanvasHalf::Whole);
-    EXPECT_EQ(renderer_test::count_pixels(fb.read(), transparent), static_cast<std::size_t>(W * H));
+    EXPECT_EQ(test::count_pixels(fb.read(), transparent), static_cast<std::size_t>(W * H));
     // The same call with a box on screen draws the square.
     list.draw_calls.back().screen_box = {9, 51, 9, 51};
     draw.render(pixel_canvas(W, H), renderer::CanvasHalf::Whole);
-    EXPECT_EQ(renderer_test::count_pixels(fb.read(), ColorPixel{255, 255, 255, 255}), 40u * 40u);
+    EXPECT_EQ(test::count_pixels(fb.read(), ColorPixel{255, 255, 255, 255}), 40u * 40u);
 }
 
 TEST(Draw2D, PointOutlineShowsAsARim)
 {
     constexpr int W = 32, H = 32;
-    renderer_test::TestFramebuffer fb(W, H);
+    test::TestFramebuffer fb(W, H);
     Draw2D draw({0, fb.id(), 0}, nullptr);
     ASSERT_TRUE(draw.update_framebuffer_size(W, H));
     struct Case
@@ -180,8 +180,8 @@ TEST(Draw2D, PointOutlineShowsAsARim)
         fb.clear(0, 0, 0, 0);
         draw.render(pixel_canvas(W, H), renderer::CanvasHalf::Whole);
         const auto out = fb.read();
-        const auto inner = renderer_test::count_pixels(out, ColorPixel{255, 0, 0, 255});
-        const auto rim = renderer_test::count_pixels(out, ColorPixel{0, 0, 255, 255});
+        const auto inner = test::count_pixels(out, ColorPixel{255, 0, 0, 255});
+        const auto rim = test::count_pixels(out, ColorPixel{0, 0, 255, 255});
         EXPECT_GE(inner, c.inner_min) << to_string(c.cmd);
         EXPECT_LE(inner, c.inner_max) << to_string(c.cmd);
         EXPECT_GE(rim, c.rim_min) << to_string(c.cmd);
@@ -192,22 +192,22 @@ TEST(Draw2D, PointOutlineShowsAsARim)
 TEST(Draw2D, BackgroundsAndNothingBeforeTheFirstSize)
 {
     constexpr int W = 64, H = 48;
-    renderer_test::TestFramebuffer fb(W, H);
+    test::TestFramebuffer fb(W, H);
     Draw2D draw({0, fb.id(), 0}, nullptr);
     draw.set_viewport_background_color(0.f, 0.f, 1.f, 1.f);
     draw.set_viewport_background_alt_color({1.f, 1.f, 0.f, 1.f});
     fb.clear(0, 0, 0, 0);
     draw.render_viewport_background(pixel_canvas(W, H), renderer::BackgroundOptions::Uniform);
-    EXPECT_EQ(renderer_test::count_pixels(fb.read(), transparent), static_cast<std::size_t>(W * H));
+    EXPECT_EQ(test::count_pixels(fb.read(), transparent), static_cast<std::size_t>(W * H));
 
     ASSERT_TRUE(draw.update_framebuffer_size(W, H));
     draw.render_viewport_background(pixel_canvas(W, H), renderer::BackgroundOptions::Uniform);
-    EXPECT_EQ(renderer_test::count_pixels(fb.read(), ColorPixel{0, 0, 255, 255}), static_cast<std::size_t>(W * H));
+    EXPECT_EQ(test::count_pixels(fb.read(), ColorPixel{0, 0, 255, 255}), static_cast<std::size_t>(W * H));
 
     // Checkerboard of 16-pixel cells from the lower left corner.
     draw.render_viewport_background(pixel_canvas(W, H), renderer::BackgroundOptions::Checkerboard);
     const auto out = fb.read();  // bottom row first: out(x, y) is cell (x >> 4, y >> 4)
-    renderer_test::save_png(out, "checkerboard", true);
+    test::save_image_png(out, "checkerboard", true);
     for (std::uint32_t y = 0; y < H; y++)
     {
         for (std::uint32_t x = 0; x < W; x++)
@@ -232,7 +232,7 @@ TEST(Draw2D, MsaaRequestAboveTheMaximumIsClampedWithOneWarning)
 TEST(Draw2D, SharingObjectsUseTheOwnersResourcesAndLeaveThemAlive)
 {
     constexpr int W = 64, H = 64;
-    renderer_test::TestFramebuffer fb(W, H);
+    test::TestFramebuffer fb(W, H);
     Draw2D owner({0, fb.id(), 4}, nullptr);
     ASSERT_TRUE(owner.initialized());
     {
@@ -262,7 +262,7 @@ TEST(Draw2D, SharingObjectsUseTheOwnersResourcesAndLeaveThemAlive)
         add_fill_call(list, 8, 40, 8, 40, {0.f, 1.f, 0.f, 1.f}, {7, 41, 7, 41});
         fb.clear(0, 0, 0, 0);
         sharer.render(pixel_canvas(W, H), renderer::CanvasHalf::Whole);
-        EXPECT_EQ(renderer_test::count_pixels(fb.read(), ColorPixel{0, 255, 0, 255}), 32u * 32u);
+        EXPECT_EQ(test::count_pixels(fb.read(), ColorPixel{0, 255, 0, 255}), 32u * 32u);
     }
     // The sharers are gone; the owner's programs and masks still work.
     auto& list = owner.draw_list();
@@ -271,12 +271,12 @@ TEST(Draw2D, SharingObjectsUseTheOwnersResourcesAndLeaveThemAlive)
     add_fill_call(list, 0, 16, 0, 16, {1.f, 0.f, 0.f, 1.f}, {0, 17, 0, 17});
     fb.clear(0, 0, 0, 0);
     owner.render(pixel_canvas(W, H), renderer::CanvasHalf::Whole);
-    EXPECT_EQ(renderer_test::count_pixels(fb.read(), ColorPixel{255, 0, 0, 255}), 16u * 16u);
+    EXPECT_EQ(test::count_pixels(fb.read(), ColorPixel{255, 0, 0, 255}), 16u * 16u);
 }
 
 TEST(Draw2D, UnchangedListVersionUploadsNothing)
 {
-    renderer_test::TestFramebuffer fb(16, 16);
+    test::TestFramebuffer fb(16, 16);
     Draw2D draw({0, fb.id(), 0}, nullptr);
     ASSERT_TRUE(draw.update_framebuffer_size(16, 16));
     draw.draw_list().clear_all();

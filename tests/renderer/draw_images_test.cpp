@@ -1,7 +1,7 @@
 // DrawImages: the image table, quads, uploads and display filters.
-#include "gl_test_context.h"
 #include "render_test_utils.h"
 #include "renderer/draw_images.h"
+#include "tests/support/gui/gl_environment.h"
 
 #include <gtest/gtest.h>
 
@@ -91,7 +91,7 @@ TEST(DrawImages, QuadExtentsFollowOriginScaleAndStride)
 struct FilterFixture : ::testing::Test
 {
     static constexpr int W = 16, H = 8;
-    renderer_test::TestFramebuffer fb{W, H};
+    test::TestFramebuffer fb{W, H};
     DrawImages images{{0, fb.id()}, nullptr};
     unsigned id = 0;
     void SetUp() override
@@ -154,7 +154,7 @@ TEST_F(FilterFixture, StripesHaveBandsOfTheGapsAndMoveWithTime)
     p.ramp = 0.f;
     p.time_frac = 0.5f;
     const auto still = draw(Filter::ThresholdStripes, &p);
-    renderer_test::save_png(still, "filter_stripes", true);
+    test::save_image_png(still, "filter_stripes", true);
     // Left half: masked out (alpha 0). Right half: columns 8..15, fragment x = column + 0.5:
     // x mod 8 > 4 is color_1, so columns 8..11 are red and 12..15 green.
     EXPECT_EQ(top_down(still, 3, 2).a, 0);
@@ -172,12 +172,12 @@ TEST_F(FilterFixture, StripesHaveBandsOfTheGapsAndMoveWithTime)
     }
     // A filter beyond 5 draws nothing.
     const auto nothing = draw(static_cast<Filter>(6), &p);
-    EXPECT_EQ(renderer_test::count_pixels(nothing, ColorPixel{0, 0, 0, 0}), static_cast<std::size_t>(W * H));
+    EXPECT_EQ(test::count_pixels(nothing, ColorPixel{0, 0, 0, 0}), static_cast<std::size_t>(W * H));
 }
 
 TEST(DrawImages, ColourImageRowZeroAtSmallestWorldYAndNothingBeforeSize)
 {
-    renderer_test::TestFramebuffer fb(4, 2);
+    test::TestFramebuffer fb(4, 2);
     DrawImages images({0, fb.id()}, nullptr);
     bitmap::Image<ColorPixel> image(4, 2, ColorPixel{0, 0, 255, 255});
     image(1, 0) = ColorPixel{255, 0, 0, 255};
@@ -189,7 +189,7 @@ TEST(DrawImages, ColourImageRowZeroAtSmallestWorldYAndNothingBeforeSize)
     const auto canvas = renderer::Canvas<float>::reframe_in_screen_space(view, screen, true);
     fb.clear(0, 0, 0, 0);
     images.render(id, canvas, renderer::CanvasHalf::Whole, Filter::None, nullptr);  // no size yet: nothing drawn
-    EXPECT_EQ(renderer_test::count_pixels(fb.read(), ColorPixel{0, 0, 0, 0}), 8u);
+    EXPECT_EQ(test::count_pixels(fb.read(), ColorPixel{0, 0, 0, 0}), 8u);
     images.update_framebuffer_size(4, 2);
     images.render(id, canvas, renderer::CanvasHalf::Whole, Filter::None, nullptr);
     const auto out = fb.read();
@@ -200,7 +200,7 @@ TEST(DrawImages, ColourImageRowZeroAtSmallestWorldYAndNothingBeforeSize)
 
 TEST(DrawImages, ViewportBackgrounds)
 {
-    renderer_test::TestFramebuffer fb(32, 32);
+    test::TestFramebuffer fb(32, 32);
     DrawImages images({0, fb.id()}, nullptr);
     images.update_framebuffer_size(32, 32);
     images.set_viewport_background_color(0.f, 1.f, 0.f, 1.f);
@@ -208,10 +208,10 @@ TEST(DrawImages, ViewportBackgrounds)
     images.set_viewport_background_checker_side_log2(3);
     fb.clear(0, 0, 0, 0);
     images.render_viewport_background(pixel_canvas(32, 32), renderer::BackgroundOptions::Uniform);
-    EXPECT_EQ(renderer_test::count_pixels(fb.read(), ColorPixel{0, 255, 0, 255}), 32u * 32u);
+    EXPECT_EQ(test::count_pixels(fb.read(), ColorPixel{0, 255, 0, 255}), 32u * 32u);
     images.render_viewport_background(pixel_canvas(32, 32), renderer::BackgroundOptions::Checkerboard);
     const auto out = fb.read();  // 8-pixel cells: half of them green
-    EXPECT_EQ(renderer_test::count_pixels(out, ColorPixel{0, 255, 0, 255}), 32u * 32u / 2);
+    EXPECT_EQ(test::count_pixels(out, ColorPixel{0, 255, 0, 255}), 32u * 32u / 2);
     EXPECT_EQ(out(0, 0), (ColorPixel{0, 255, 0, 255}));
     EXPECT_EQ(out(8, 0), (ColorPixel{0, 0, 0, 255}));
 }

@@ -3,7 +3,6 @@
 // viewport, program, vertex array, buffer, texture unit and texture, blending, scissor,
 // multisampling, logic operation, clear colour, pack and unpack alignments). Neither the
 // application nor Dear ImGui's back end has to set anything again after a renderer.
-#include "gl_test_context.h"
 #include "render_test_utils.h"
 #include "renderer/draw_2d.h"
 #include "renderer/draw_images.h"
@@ -11,6 +10,7 @@
 #include "renderer/render_to_texture.h"
 #include "renderer/rgba_texture.h"
 #include "renderer/shape_renderer.h"
+#include "tests/support/gui/gl_environment.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
@@ -151,8 +151,8 @@ public:
     }
 
 private:
-    renderer_test::TestFramebuffer m_draw;
-    renderer_test::TestFramebuffer m_read;
+    test::TestFramebuffer m_draw;
+    test::TestFramebuffer m_read;
     unsigned m_program = 0;
     unsigned m_vao = 0;
     unsigned m_buffer = 0;
@@ -164,7 +164,7 @@ private:
 TEST(GlState, EveryEntryLeavesTheCallersStateAsItFoundIt)
 {
     constexpr int W = 64, H = 48;
-    renderer_test::TestFramebuffer target(W, H);
+    test::TestFramebuffer target(W, H);
     const auto canvas = renderer_test::pixel_canvas(W, H);
     shapes::BoundingBox2d<double> box;
     box.add(0.0, 0.0).add(static_cast<double>(W), static_cast<double>(H));

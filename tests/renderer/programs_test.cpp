@@ -1,10 +1,10 @@
 // Program compilation, variable lookups and the construction of the renderers that own the
 // programs.
-#include "gl_test_context.h"
 #include "render_test_utils.h"
 #include "renderer/draw_2d.h"
 #include "renderer/draw_images.h"
 #include "renderer/gl_programs.h"
+#include "tests/support/gui/gl_environment.h"
 #include "tests/support/log_recorder.h"
 
 #include <epoxy/gl.h>

@@ -1,8 +1,8 @@
 // RGBATexture: supersampling and multisampling, read-back orientation and premultiplied bytes.
-#include "gl_test_context.h"
 #include "render_test_utils.h"
 #include "renderer/draw_2d.h"
 #include "renderer/rgba_texture.h"
+#include "tests/support/gui/gl_environment.h"
 #include "tests/support/log_recorder.h"
 
 #include <gtest/gtest.h>
@@ -83,7 +83,7 @@ TEST_P(RGBATextureAA, EdgesOrientationAndPremultipliedBytes)
     const auto out = texture.dump();
     ASSERT_EQ(out.width(), static_cast<std::uint32_t>(W));
     ASSERT_EQ(out.height(), static_cast<std::uint32_t>(H));
-    renderer_test::save_png(out, "rgba_texture_msaa" + std::to_string(msaa) + "_ssaa" + std::to_string(ssaa), true);
+    test::save_image_png(out, "rgba_texture_msaa" + std::to_string(msaa) + "_ssaa" + std::to_string(ssaa), true);
 
     // Bottom row first: the bar (world y 0..4) is in the first rows of the image.
     EXPECT_EQ(out(20, 0), (ColorPixel{0, 0, 255, 255}));

@@ -1,12 +1,12 @@
 // Draw2DShapes, ShapeRenderer and RenderToTexture on OpenGL: rebuild rules shown by counters,
 // covered pixels of thick outlines, offscreen renders of the bird.
-#include "gl_test_context.h"
 #include "render_test_utils.h"
 #include "renderer/draw_2d_shapes.h"
 #include "renderer/embedded_assets.h"
 #include "renderer/graphics_hub.h"
 #include "renderer/render_to_texture.h"
 #include "renderer/shape_renderer.h"
+#include "tests/support/gui/gl_environment.h"
 #include "tests/support/log_recorder.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +41,7 @@ TEST(Draw2DShapes, NonPositiveResolutionIsForcedToOneWithOneError)
 TEST(Draw2DShapes, GeometryIsRebuiltOnlyWhenCommandsOrViewChange)
 {
     constexpr int W = 100, H = 100;
-    renderer_test::TestFramebuffer fb(W, H);
+    test::TestFramebuffer fb(W, H);
     Draw2DShapes<double> shapes({0, fb.id(), 0, 1.5}, nullptr);
     ASSERT_TRUE(shapes.update_framebuffer_size(W, H));
     const std::vector<Shape> geometry{shapes::CubicBezierPath<V>{true, {V(20, 50), V(20, 10), V(80, 10), V(80, 50), V(80, 90), V(20, 90)}},
@@ -76,7 +76,7 @@ TEST(Draw2DShapes, GeometryIsRebuiltOnlyWhenCommandsOrViewChange)
     commands[0].line_color = {1.f, 0.f, 0.f, 1.f};
     const auto red = render(false);
     EXPECT_EQ(counters(), (Counters{1, 1, 1, 1}));
-    EXPECT_GT(renderer_test::count_pixels(red, ColorPixel{255, 0, 0, 255}), 100u);
+    EXPECT_GT(test::count_pixels(red, ColorPixel{255, 0, 0, 255}), 100u);
 
     // A new canvas resamples the Bézier paths only.
     canvas = pixel_canvas_d(W, H, false);
@@ -90,7 +90,7 @@ TEST(Draw2DShapes, GeometryIsRebuiltOnlyWhenCommandsOrViewChange)
 TEST(Draw2DShapes, ThickOutlineCoversItsArea)
 {
     constexpr int W = 120, H = 120;
-    renderer_test::TestFramebuffer fb(W, H);
+    test::TestFramebuffer fb(W, H);
     Draw2DShapes<double> shapes({0, fb.id(), 0, 1.5}, nullptr);
     ASSERT_TRUE(shapes.update_framebuffer_size(W, H));
     const std::vector<Shape> geometry{Path{true, {V(20, 20), V(100, 20), V(100, 100), V(20, 100)}}};
@@ -113,8 +113,8 @@ TEST(Draw2DShapes, ThickOutlineCoversItsArea)
         fb.clear(0, 0, 0, 0);
         shapes.render(commands, true, pixel_canvas_d(W, H), options);
         const auto out = fb.read();
-        if (c.join == LineJoin::Bevel) { renderer_test::save_png(out, "thick_outline_bevel", true); }
-        const double covered = static_cast<double>(renderer_test::count_pixels(out, ColorPixel{0, 0, 0, 255}));
+        if (c.join == LineJoin::Bevel) { test::save_image_png(out, "thick_outline_bevel", true); }
+        const double covered = static_cast<double>(test::count_pixels(out, ColorPixel{0, 0, 0, 255}));
         EXPECT_NEAR(covered, c.expected, 0.01 * c.expected) << static_cast<int>(c.join);
         EXPECT_EQ(renderer_test::top_down(out, 60, 60).a, 0);    // the inside stays empty
         EXPECT_EQ(renderer_test::top_down(out, 60, 20).a, 255);  // on the contour
@@ -123,7 +123,7 @@ TEST(Draw2DShapes, ThickOutlineCoversItsArea)
 
 TEST(ShapeRenderer, CommandVersionsDecideTheRebuild)
 {
-    renderer_test::TestFramebuffer fb(64, 64);
+    test::TestFramebuffer fb(64, 64);
     ShapeRenderer background(0, fb.id(), {0, 1.5}, DrawOptions{}, nullptr, "background", nullptr);
     ASSERT_TRUE(background.initialized());
     EXPECT_EQ(background.name(), "background");
@@ -158,7 +158,7 @@ TEST(ShapeRenderer, CommandVersionsDecideTheRebuild)
     background.background_set_type(BackgroundType::Clear);
     background.background_uniform_color({0.f, 1.f, 0.f, 1.f});
     background.render(canvas, renderer::RenderLayers::Background);
-    EXPECT_EQ(renderer_test::count_pixels(fb.read(), ColorPixel{0, 255, 0, 255}), 64u * 64u);
+    EXPECT_EQ(test::count_pixels(fb.read(), ColorPixel{0, 255, 0, 255}), 64u * 64u);
 
     // A renderer sharing the resources of "background".
     ShapeRenderer viewport(0, fb.id(), {0, 1.5}, DrawOptions{}, nullptr, "viewport", &background);
@@ -216,8 +216,8 @@ TEST_P(BirdExport, ScalesAndAntialiasingKeepTheDrawing)
     {
         const auto image = render_bird(scale, msaa, ssaa);
         ASSERT_FALSE(image.empty());
-        renderer_test::save_png(image, "bird_" + std::to_string(scale) + "x_msaa" + std::to_string(msaa) + "_ssaa" + std::to_string(ssaa),
-                                false);
+        test::save_image_png(image, "bird_" + std::to_string(scale) + "x_msaa" + std::to_string(msaa) + "_ssaa" + std::to_string(ssaa),
+                             false);
         // Ink coverage (1 - red / 255) is a fraction of the image that barely depends on the scale
         // (the one-pixel outline weighs a little more at 1x).
         double ink = 0;
@@ -272,7 +272,7 @@ TEST(RenderToTexture, FirstRowShowsTheSmallestWorldYAndTheBoxIsCentred)
     });
     ASSERT_EQ(image.width(), 200u);
     ASSERT_EQ(image.height(), 100u);
-    renderer_test::save_png(image, "render_to_texture_band", false);
+    test::save_image_png(image, "render_to_texture_band", false);
     const ColorPixel red{255, 0, 0, 255}, white{255, 255, 255, 255};
     EXPECT_EQ(image(100, 0), red);  // first rows: world y 0..10
     EXPECT_EQ(image(100, 9), red);

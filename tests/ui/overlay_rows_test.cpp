@@ -10,7 +10,7 @@
 TEST(OverlayRows, LabelsAndValues)
 {
     ui::ExtraInfoArray rows = ui::build_extra_info_array(":");
-    const char* labels[] = {"Image size:", "Zoom:", "Resolution length:", "Contour groups:", "Contours:", "Nodes:"};
+    const char* labels[] = {"Image size:", "Zoom:", "Resolution length:", "Contour groups:", "Contours:", "Nodes:", "Colours:", "Arcs:"};
     for (std::size_t i = 0; i < rows.size(); ++i)
     {
         EXPECT_FALSE(rows[i].enabled);
@@ -49,11 +49,13 @@ TEST(OverlayRows, RowsOfAFrame)
                            .contour_groups = 2,
                            .contour_paths = 3,
                            .contour_nodes = 40,
+                           .colors = 5,
+                           .arcs = 9,
                            .show_view_info = true,
                            .show_vectorization_info = false};
     ui::update_extra_info(rows, facts);
-    const char* texts[] = {"96 x 64", "228%", "1.5 px", "2", "3", "40"};
-    const bool enabled[] = {true, true, false, false, false, false};
+    const char* texts[] = {"96 x 64", "228%", "1.5 px", "2", "3", "40", "5", "9"};
+    const bool enabled[] = {true, true, false, false, false, false, false, false};
     for (std::size_t i = 0; i < rows.size(); ++i)
     {
         EXPECT_EQ(to_string(rows[i]), texts[i]) << i;
@@ -65,4 +67,11 @@ TEST(OverlayRows, RowsOfAFrame)
     EXPECT_FALSE(rows[0].enabled);
     EXPECT_FALSE(rows[2].enabled) << "the resolution length never shows";
     EXPECT_TRUE(rows[5].enabled);
+    EXPECT_FALSE(rows[6].enabled);
+
+    // Every colour traced: colours, arcs and nodes instead of groups, contours and nodes.
+    facts.all_colors = true;
+    ui::update_extra_info(rows, facts);
+    const bool colour_rows[] = {false, false, false, false, false, true, true, true};
+    for (std::size_t i = 0; i < rows.size(); ++i) { EXPECT_EQ(rows[i].enabled, colour_rows[i]) << i; }
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 using namespace ui::toolbar;
 
@@ -289,6 +290,102 @@ TEST(ToolbarLogic, PreferencesComeFromAndGoBackToTheSettings)
     EXPECT_FALSE(written.show_view_info);
     EXPECT_TRUE(written.show_vectorization_info);
     EXPECT_TRUE(written.show_vectorization_nodes);
+
+    // Every colour: the mode, the count (clamped to 2..64) and the layering.
+    settings.all_colors = true;
+    settings.all_colors_count = 100;
+    settings.all_colors_layering = 1;
+    EXPECT_EQ(set_preferences(state, preferences_from(settings)) & (Changes::AllColors | Changes::ColorCount | Changes::Layering),
+              Changes::AllColors | Changes::ColorCount | Changes::Layering);
+    EXPECT_EQ(state.preferences.color_count, 64);
+    store_preferences(state.preferences, written);
+    EXPECT_TRUE(written.all_colors);
+    EXPECT_EQ(written.all_colors_count, 64);
+    EXPECT_EQ(written.all_colors_layering, 1);
+}
+
+// The palette strip: a swatch click hides or shows its colour; with the palette's pipette armed
+// it chooses the colour the pick replaces instead; the pick makes the palette edit once and
+// disarms. A palette of another size shows every colour again; a mode switch or a new colour
+// count disarms the pipettes.
+TEST(ToolbarLogic, PaletteStripSwatchesAndItsPipette)
+{
+    State state;
+    Pickers pickers;
+    state.preferences.all_colors = true;
+    const std::vector<Color> palette = {{1.f, 0.f, 0.f, 1.f}, {0.f, 1.f, 0.f, 1.f}, {0.f, 0.f, 1.f, 1.f}};
+    Input input;
+    input.palette = palette;
+    begin_frame(state, pickers, input);
+    ASSERT_EQ(state.hidden_colors, (std::vector<char>{0, 0, 0}));
+
+    struct Step
+    {
+        bool armed;                  // the palette's pipette before the click
+        std::size_t swatch;
+        std::uint32_t bits;          // raised by the click
+        std::vector<char> hidden;    // after it
+        int target;                  // the pipette's target after it
+    };
+    const Step steps[] = {
+        {false, 1, Changes::LayerVisibility, {0, 1, 0}, -1},
+        {false, 1, Changes::LayerVisibility, {0, 0, 0}, -1},
+        {false, 7, 0u, {0, 0, 0}, -1},  // no such swatch
+        {true, 2, 0u, {0, 0, 0}, 2},
+        {true, 0, 0u, {0, 0, 0}, 0},
+        {true, 0, 0u, {0, 0, 0}, -1},  // the same again: no target
+        {true, 2, 0u, {0, 0, 0}, 2},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.swatch);
+        pickers.palette.pipette_armed = step.armed;
+        state.changes = 0;
+        EXPECT_EQ(click_swatch(state, pickers, step.swatch), step.bits);
+        EXPECT_EQ(state.changes, step.bits);
+        EXPECT_EQ(state.hidden_colors, step.hidden);
+        EXPECT_EQ(state.palette_target, step.target);
+    }
+
+    // The pick: the edit of swatch 2, once; the pipette disarmed, the target forgotten.
+    end_frame(state, pickers, {}, 50, 50);
+    ASSERT_EQ(state.color_picker_destination, PickerDestination::Palette);
+    EXPECT_EQ(take_picked_color(state, pickers, Color{0.5f, 0.5f, 0.f, 1.f}, false), Changes::PaletteColor);
+    ASSERT_TRUE(state.palette_edit);
+    EXPECT_EQ(state.palette_edit->index, 2);
+    EXPECT_EQ(state.palette_edit->color, (Color{0.5f, 0.5f, 0.f, 1.f}));
+    EXPECT_FALSE(pickers.palette.pipette_armed);
+    EXPECT_EQ(state.palette_target, -1);
+    begin_frame(state, pickers, input);
+    EXPECT_FALSE(state.palette_edit) << "an edit lasts one frame";
+
+    // Hidden colours stay while the palette keeps its size, and all show again when it changes.
+    click_swatch(state, pickers, 0);
+    begin_frame(state, pickers, input);
+    EXPECT_EQ(state.hidden_colors, (std::vector<char>{1, 0, 0}));
+    const std::vector<Color> larger(5, Color{0.f, 0.f, 0.f, 1.f});
+    input.palette = larger;
+    begin_frame(state, pickers, input);
+    EXPECT_EQ(state.hidden_colors, (std::vector<char>(5, 0)));
+
+    // What disarms the pipettes: a mode switch, a new colour count; one colour has no palette
+    // pipette and every colour no segmentation pipette.
+    const std::pair<std::uint32_t, bool> cases[] = {{Changes::AllColors, true}, {Changes::ColorCount, true}, {Changes::PathStyle, false}};
+    for (const auto& [bit, disarms] : cases)
+    {
+        pickers.set_armed(PickerDestination::Palette, true);
+        state.changes = bit;
+        end_frame(state, pickers, {}, 50, 50);
+        EXPECT_EQ(pickers.palette.pipette_armed, !disarms) << bit;
+    }
+    pickers.set_armed(PickerDestination::Segmentation, true);
+    state.changes = 0;
+    end_frame(state, pickers, {}, 50, 50);
+    EXPECT_EQ(state.color_picker_destination, PickerDestination::None) << "no segmentation colour in every colour mode";
+    state.preferences.all_colors = false;
+    pickers.set_armed(PickerDestination::Palette, true);
+    end_frame(state, pickers, {}, 50, 50);
+    EXPECT_EQ(state.color_picker_destination, PickerDestination::None) << "no palette in one colour";
 }
 
 // A section gives way step by step as its width shrinks: the labels go first, then the slider

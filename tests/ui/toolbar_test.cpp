@@ -126,24 +126,37 @@ TEST_F(ToolbarWindow, ThreeSectionsAcrossTheTopAndTheBandHeight)
 TEST_F(ToolbarWindow, EveryControlInsideItsSectionAtEachWidthAndSize)
 {
     input.project_open = true;  // the pipettes are buttons
-    const std::vector<std::pair<const char*, int>> controls = {
+    const std::vector<std::pair<const char*, int>> common = {
         {"background_color_swatch", 0}, {"background_color_picker", 0}, {"checkerboard_background_button", 0},
         {"view_split_button", 0}, {"view_flip_button", 0}, {"zoom_to_actual_size", 0}, {"zoom_to_fit_button", 0},
-        {"zoom_in_button", 0}, {"zoom_out_button", 0}, {"show_view_info", 0},
-        {"image_view_multistate", 1}, {"segmentation_color_swatch", 1}, {"segmentation_color_picker", 1}, {"grayscale_image", 1},
-        {"upscale_image", 1}, {"segmentation_selection_inversion", 1}, {"##segmentation_color_tolerance", 1},
-        {"curve_fitting_view_multistate", 2}, {"curve_fitting_corners", 2}, {"curve_fitting_silhouette_only", 2},
-        {"vectorization_path_style", 2}, {"color_selection_button", 2}, {"show_vectorization_nodes", 2},
-        {"show_vectorization_info", 2}, {"##curve_fitting_resolution", 2}};
+        {"zoom_in_button", 0}, {"zoom_out_button", 0}, {"show_view_info", 0}, {"image_view_multistate", 1}, {"all_colors", 1},
+        {"upscale_image", 1}, {"curve_fitting_view_multistate", 2}, {"curve_fitting_corners", 2}, {"vectorization_path_style", 2},
+        {"color_selection_button", 2}, {"show_vectorization_nodes", 2}, {"show_vectorization_info", 2}, {"##curve_fitting_resolution", 2}};
+    const std::vector<std::pair<const char*, int>> one_color = {
+        {"segmentation_color_swatch", 1}, {"segmentation_color_picker", 1}, {"grayscale_image", 1},
+        {"segmentation_selection_inversion", 1}, {"##segmentation_color_tolerance", 1}, {"curve_fitting_silhouette_only", 2}};
+    // Every colour, with the largest palette.
+    const std::vector<std::pair<const char*, int>> all_colors = {
+        {"##color_count", 1}, {"palette_pipette", 1}, {"palette_swatch:0", 1}, {"palette_swatch:63", 1}, {"color_layering", 2}};
+    std::vector<ui::toolbar::Color> palette(64);
+    for (std::size_t i = 0; i < palette.size(); ++i) { palette[i] = {float(i % 4) / 3.f, float(i / 4 % 4) / 3.f, float(i / 16) / 3.f, 1.f}; }
     struct Case
     {
         float width, height, ui_size;
         bool all_labels;  // every section keeps its labels
+        bool every_color;
     };
-    const Case cases[] = {{1024.f, 600.f, 1.f, false}, {1280.f, 720.f, 1.f, false}, {1920.f, 1080.f, 1.f, true},
-                          {1024.f, 600.f, 1.44f, false}, {1280.f, 720.f, 1.44f, false}, {1920.f, 1080.f, 1.44f, false}};
+    const Case cases[] = {{1024.f, 600.f, 1.f, false, false},  {1280.f, 720.f, 1.f, false, false}, {1920.f, 1080.f, 1.f, true, false},
+                          {1024.f, 600.f, 1.44f, false, false}, {1280.f, 720.f, 1.44f, false, false}, {1920.f, 1080.f, 1.44f, false, false},
+                          {1024.f, 600.f, 1.f, false, true},   {1280.f, 720.f, 1.f, false, true},   {1280.f, 720.f, 1.44f, false, true}};
     for (const Case& c : cases)
     {
+        auto preferences = bar->state().preferences;
+        preferences.all_colors = c.every_color;
+        bar->set_preferences(preferences);
+        input.palette = c.every_color ? std::span<const ui::toolbar::Color>(palette) : std::span<const ui::toolbar::Color>();
+        std::vector<std::pair<const char*, int>> controls = common;
+        for (const auto& control : c.every_color ? all_colors : one_color) { controls.push_back(control); }
         imgui->set_ui_scaling(c.ui_size);
         FrameInput in;
         in.display_size = ImVec2(c.width, c.height);
@@ -191,9 +204,14 @@ TEST_F(ToolbarWindow, EveryControlInsideItsSectionAtEachWidthAndSize)
             }
         }
         std::cout << name << ": band height " << height << "; "
-                  << save_back_buffer("ui_toolbar_" + std::to_string(int(c.width)) + "_" + std::to_string(int(c.ui_size * 100)) + ".png")
+                  << save_back_buffer("ui_toolbar_" + std::string(c.every_color ? "colours_" : "") + std::to_string(int(c.width)) + "_"
+                                      + std::to_string(int(c.ui_size * 100)) + ".png")
                   << "\n";
     }
+    auto preferences = bar->state().preferences;
+    preferences.all_colors = false;
+    bar->set_preferences(preferences);
+    input.palette = {};
     imgui->set_ui_scaling(1.f);
     visit({});
 

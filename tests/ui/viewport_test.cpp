@@ -503,6 +503,45 @@ TEST_F(ViewportWindow, CachedCurvesAreDrawnAgainExactlyWhenTheyChange)
     }
 }
 
+// A supersampled layer is drawn without supersampling while the view moves, and once more,
+// supersampled, at the first frame at rest, which animating() asks for; then not again.
+TEST_F(ViewportWindow, MovingViewDrawsTheLayerWithoutSupersamplingThenOnceAtRest)
+{
+    ui::Viewport::Settings settings;
+    settings.back_framebuffer_id = back_framebuffer;
+    settings.cache_ssaa_factor = 2;
+    viewport = std::make_unique<ui::Viewport>(settings, background.get(), log->fn);
+    ASSERT_TRUE(viewport->initialized());
+    viewport->setup_geometry(box(-0.5, -0.5, 199.5, 99.5));
+    const ImVec2 over_canvas(900.f, 600.f);
+    visit(test::pointer(over_canvas));
+    visit(test::pointer(over_canvas));
+    ASSERT_TRUE(rendered);
+    ASSERT_FALSE(viewport->animating());
+
+    struct Step
+    {
+        const char* frame;
+        bool pan;
+        unsigned draws;  // of the layer in this frame
+        bool animating;  // after it
+    };
+    const Step steps[] = {
+        {"the wheel pans", true, 1, true},  {"it pans on", true, 1, true}, {"at rest", false, 1, false},
+        {"still at rest", false, 0, false}, {"one more pan", true, 1, true}, {"at rest again", false, 1, false},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.frame);
+        const auto before = viewport->curves_cache_draws();
+        if (step.pan) { viewport->signal_scroll_event({0.f, 10.f}); }
+        visit(test::pointer(over_canvas));
+        EXPECT_TRUE(rendered);
+        EXPECT_EQ(viewport->curves_cache_draws() - before, step.draws);
+        EXPECT_EQ(viewport->animating(), step.animating);
+    }
+}
+
 // A frame drawn through the cached layer shows the pixels a direct render shows: translucent
 // fills and nodes over the image included (the layer holds premultiplied colour).
 TEST_F(ViewportWindow, CachedCurvesLookLikeADirectRender)

@@ -216,6 +216,29 @@ INSTANTIATE_TEST_SUITE_P(Shapes, ShapeTracing,
                              return name + "_res" + std::to_string(int(std::get<1>(info.param))) + (std::get<2>(info.param) ? "_corners" : "");
                          });
 
+// The mesh's faces coloured from the mask of the segmented image (a bit per pixel, rows padded to
+// whole words: none of these widths is a multiple of 64) give the curves of the image itself.
+TEST(ShapeTracing, TheImagesMaskGivesTheCurvesOfTheImage)
+{
+    const auto algos = geom::get_geometry_algos_for_curve_fitting(nullptr);
+    geom::CurveFittingParameters<double> params;
+    params.resolution_length = 1.0;
+    for (const Shape& shape : shapes_to_trace()) {
+        const Bundle bundle = rasterise(shape.sdf, shape.width, shape.height);
+        const auto cloud = geom::point_cloud_from_image_boundary_sobel_variant<double>(bundle, geom::BoundaryPointCloudParams{});
+        geom::CurveFitting<double> from_image(cloud, algos, &bundle, geom::CurveFittingInitialParameters<double>{}, nullptr);
+        const auto expected = from_image.fit(params, nullptr, nullptr);
+        geom::CurveFitting<double> from_mask(cloud, algos, geom::level_mask(bundle, 0.5f), geom::CurveFittingInitialParameters<double>{}, nullptr);
+        const auto result = from_mask.fit(params, nullptr, nullptr);
+        ASSERT_FALSE(expected.elements.empty()) << shape.name;
+        ASSERT_EQ(result.size(), expected.size()) << shape.name;
+        EXPECT_EQ(result.ends, expected.ends) << shape.name;
+        for (std::size_t i = 0; i < result.size(); i++) {
+            EXPECT_EQ(result.elements[i].control_points, expected.elements[i].control_points) << shape.name << " path " << i;
+        }
+    }
+}
+
 TEST(ShapeTracing, CircleNeedsFewSegmentsAndRefitsFromTheSameMesh)
 {
     const Shape& shape = shapes_to_trace()[0];

@@ -83,6 +83,23 @@ TEST(SourcePreparation, DistanceFromTheColourImageEqualsThePlaneByPlaneOne)
     }
 }
 
+TEST(SourcePreparation, BrightnessFromTheColourImageEqualsThePlaneByPlaneOne)
+{
+    struct Case { std::uint32_t w, h; bool gray; };
+    for (const Case c : {Case{1, 1, false}, Case{2, 3, true}, Case{37, 23, false}, Case{700, 400, false}, Case{700, 400, true}}) {
+        SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << (c.gray ? " gray image" : " colour image"));
+        const auto image = colour_pattern(c.w, c.h, c.gray);
+        const auto expected = bitmap::extract_brightness_component(bitmap::bundle_to_rgb_components(image));
+        const auto b = bitmap::brightness_from_color_image(image);
+        EXPECT_TRUE(b.image == expected.image);
+        EXPECT_EQ(b.image.get_background_level(), expected.image.get_background_level());
+        EXPECT_EQ(b.coordinates.origin.x, expected.coordinates.origin.x);
+        EXPECT_EQ(b.coordinates.size.y, expected.coordinates.size.y);
+        EXPECT_TRUE(b.opaque);
+        EXPECT_EQ(b.source_info.filename, "pattern.png");
+    }
+}
+
 TEST(SobelPreprocessing, FromTheColourImageEqualsTheFieldOfTheDistancePlane)
 {
     struct Case { std::uint32_t w, h; bool gray; int mode; bool invert; };

@@ -6,6 +6,7 @@
 // success with one line of notice.
 
 #include "stdutils/log_fn.h"
+#include "stdutils/platform.h"
 #include "tools/trace/options.h"
 #include "tools/trace/trace.h"
 #include "vectorization/svg_writer.h"
@@ -131,6 +132,7 @@ struct StderrLog
 
 int main(int argc, char** argv)
 {
+    stdutils::keep_large_blocks_mapped();
     try {
         const trace::ParseOutcome outcome = trace::parse_command_line(argc, argv);
         if (!outcome.options) {

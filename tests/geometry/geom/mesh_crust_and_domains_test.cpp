@@ -93,6 +93,13 @@ TEST(PopulateFaceColor, PixelUnderTheCircumcentre)
         for (const auto& fd : mesh.face_data) { colors.push_back(fd.color); }
         // (3.6, 1) lies outside the image (past 3.5): background; so do (10, 10) and the degenerate face.
         EXPECT_EQ(colors, (std::vector<int>{0, 1, 0, 1, 1, 1})) << c.name;
+
+        // The same colours from the image's mask at the level.
+        for (auto& fd : mesh.face_data) { fd.color = 7; }
+        EXPECT_EQ(geom::populate_face_color(mesh, geom::level_mask(bundle, 0.5f)), 1) << c.name;
+        colors.clear();
+        for (const auto& fd : mesh.face_data) { colors.push_back(fd.color); }
+        EXPECT_EQ(colors, (std::vector<int>{0, 1, 0, 1, 1, 1})) << c.name;
     }
 }
 

@@ -1,6 +1,5 @@
 #include "tests/support/gui/ui_window.h"
 
-#include "gui/fonts.h"
 #include "gui/style.h"
 #include "tests/support/png_file.h"
 
@@ -31,26 +30,21 @@ std::string save_png(const std::vector<unsigned char>& pixels, int width, int he
 void UiWindow::open_window(const Spec& spec)
 {
     log = std::make_unique<test::LogRecorder>();
-    gui::GLFWOptions options;
-    options.identifier = "quillery";
-    options.title = spec.title;
-    options.vsync = false;
-    options.msaa_samples = spec.msaa_samples;
-    window = std::make_unique<gui::GLFWWindowContext>(
-        gui::create_glfw_window_load_opengl(spec.width, spec.height, options, window_failed, back_framebuffer, &log->fn));
-    if (window_failed) { return; }
-    imgui = std::make_unique<gui::DearImGuiContext>(window->window(), imgui_failed,
-                                                    gui::DearImGuiContext::no_ini_file | gui::DearImGuiContext::custom_cursors);
-    if (imgui_failed || spec.fonts_folder.empty()) { return; }
-    gui::imgui_set_style(false);
-    imgui->register_main_font(spec.fonts_folder, "Lato-Semibold.ttf", 16.f, true, log->fn);
-    imgui->set_ui_scaling(1.f);
+    GlWindow::Spec gl_spec = spec;
+    gl_spec.imgui = true;
+    gl = std::make_unique<GlWindow>(gl_spec, &log->fn);
+    window = gl->window.get();
+    imgui = gl->imgui.get();
+    window_failed = gl->window_failed;
+    imgui_failed = gl->window_failed || !gl->imgui || gl->imgui_failed;
+    back_framebuffer = gl->back_framebuffer;
 }
 
 void UiWindow::close_window()
 {
-    imgui.reset();
-    window.reset();
+    window = nullptr;
+    imgui = nullptr;
+    gl.reset();
     log.reset();
 }
 

@@ -1,12 +1,14 @@
 #pragma once
-// A real window with its OpenGL and Dear ImGui contexts for the tests of the user interface,
-// shared by the tests of one process (a second window context of a process stays empty). Its
+// A real window with its OpenGL and Dear ImGui contexts for the tests of the user interface (the
+// process's GlWindow), shared by the tests of one process (a second window context of a process
+// stays empty). Its
 // frames run the application's own frame start (gui::DearImGuiContext::new_frame) with the
 // pointer and keys the test writes between the back ends' frame and the library's, so no event
 // goes through the X server that other window tests share.
 
 #include "gui/glfw_window_context.h"
 #include "gui/ui_context.h"
+#include "tests/support/gui/gl_window.h"
 #include "tests/support/log_recorder.h"
 
 #include <gtest/gtest.h>
@@ -45,14 +47,18 @@ std::string save_png(const std::vector<unsigned char>& pixels, int width, int he
 class UiWindow : public ::testing::Test
 {
 protected:
-    struct Spec
+    /// The window of the user-interface tests: 1920 x 1080, 4 samples asked for, with the Dear
+    /// ImGui context.
+    struct Spec : GlWindow::Spec
     {
-        int width = 1920;
-        int height = 1080;
-        int msaa_samples = 4;
-        const char* title = "Pelmora UI test";
-        /// The folder of the main font; empty: the library's built-in font, and its own style.
-        std::filesystem::path fonts_folder;
+        Spec()
+        {
+            width = 1920;
+            height = 1080;
+            msaa_samples = 4;
+            title = "Pelmora UI test";
+            imgui = true;
+        }
     };
 
     /// Opens the window for the test suite (call it from the fixture's SetUpTestSuite).
@@ -83,8 +89,10 @@ protected:
     static std::string save_back_buffer(const std::string& name);
 
     static inline std::unique_ptr<test::LogRecorder> log;
-    static inline std::unique_ptr<gui::GLFWWindowContext> window;
-    static inline std::unique_ptr<gui::DearImGuiContext> imgui;
+    static inline std::unique_ptr<GlWindow> gl;
+    /// The window and the Dear ImGui context of `gl` (null while none is open).
+    static inline gui::GLFWWindowContext* window = nullptr;
+    static inline gui::DearImGuiContext* imgui = nullptr;
     static inline bool window_failed = true;
     static inline bool imgui_failed = true;
     /// The window's default framebuffer, as its creation reports it (a sentinel before).

@@ -1,57 +1,60 @@
-#include "gl_test_context.h"
+#include "tests/support/gui/gl_window.h"
 
+#include "gui/style.h"
 #include "tests/support/png_file.h"
 
 #include <epoxy/gl.h>
-#define GLFW_INCLUDE_NONE
-#include <GLFW/glfw3.h>
-#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
-namespace renderer_test {
+namespace test {
+
+GlWindow::GlWindow(const Spec& spec, const stdutils::io::LogFn* log)
+{
+    gui::GLFWOptions options;
+    options.identifier = "quillery";
+    options.title = spec.title;
+    options.vsync = false;
+    options.msaa_samples = spec.msaa_samples;
+    options.visible = spec.visible;
+    window = std::make_unique<gui::GLFWWindowContext>(
+        gui::create_glfw_window_load_opengl(spec.width, spec.height, options, window_failed, back_framebuffer, log));
+    if (window_failed || !spec.imgui) { return; }
+    imgui_failed = true;
+    imgui = std::make_unique<gui::DearImGuiContext>(window->window(), imgui_failed,
+                                                    gui::DearImGuiContext::no_ini_file | gui::DearImGuiContext::custom_cursors);
+    if (imgui_failed || spec.fonts_folder.empty()) { return; }
+    static const stdutils::io::LogFn no_log = [](int, std::string_view) {};
+    gui::imgui_set_style(false);
+    imgui->register_main_font(spec.fonts_folder, "Lato-Semibold.ttf", 16.f, true, log ? *log : no_log);
+    imgui->set_ui_scaling(1.f);
+}
+
+GlWindow::~GlWindow()
+{
+    imgui.reset();
+    window.reset();
+}
 
 namespace {
 
-GLFWwindow* g_window = nullptr;
-
-class GlEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        if (!ensure_gl_context()) { GTEST_SKIP() << "no OpenGL 3.3 core context (run under xvfb-run)"; }
-    }
-    void TearDown() override
-    {
-        if (g_window)
-        {
-            glfwDestroyWindow(g_window);
-            g_window = nullptr;
-        }
-        glfwTerminate();
-    }
-};
-
-[[maybe_unused]] const auto* const g_env = ::testing::AddGlobalTestEnvironment(new GlEnvironment);
+std::unique_ptr<GlWindow> g_context;
 
 }  // namespace
 
 bool ensure_gl_context()
 {
-    if (g_window) { return true; }
-    if (!glfwInit()) { return false; }
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
-    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
-    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
-    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_TRUE);
-    g_window = glfwCreateWindow(64, 64, "renderer tests", nullptr, nullptr);
-    if (!g_window) { return false; }
-    glfwMakeContextCurrent(g_window);
-    return true;
+    if (g_context) { return g_context->ok(); }
+    GlWindow::Spec spec;
+    spec.title = "Pelmora offscreen GL";
+    spec.visible = false;
+    g_context = std::make_unique<GlWindow>(spec, nullptr);
+    return g_context->ok();
 }
+
+void gl_finish() { glFinish(); }
 
 TestFramebuffer::TestFramebuffer(int width, int height) : m_width(width), m_height(height)
 {
@@ -90,7 +93,7 @@ bitmap::Image<bitmap::ColorPixel> TestFramebuffer::read() const
     return image;
 }
 
-std::filesystem::path save_png(const bitmap::Image<bitmap::ColorPixel>& image, const std::string& name, bool bottom_row_first)
+std::filesystem::path save_image_png(const bitmap::Image<bitmap::ColorPixel>& image, const std::string& name, bool bottom_row_first)
 {
     const auto w = image.width();
     const auto h = image.height();
@@ -101,7 +104,7 @@ std::filesystem::path save_png(const bitmap::Image<bitmap::ColorPixel>& image, c
         std::memcpy(bytes.data() + static_cast<std::size_t>(y) * w * 4, image.row(src), static_cast<std::size_t>(w) * 4);
     }
     const auto path = std::filesystem::current_path() / (name + ".png");
-    test::write_png(path, bytes, w, h);
+    write_png(path, bytes, w, h);
     return path;
 }
 
@@ -115,4 +118,4 @@ std::size_t count_pixels(const bitmap::Image<bitmap::ColorPixel>& image, bitmap:
     return n;
 }
 
-}  // namespace renderer_test
+}  // namespace test
