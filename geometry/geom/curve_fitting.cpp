@@ -661,14 +661,15 @@ void straighten_runs(const std::vector<shapes::Vect2d<F>>& vertices, const graph
     std::rotate(segments.begin(), segments.end() - kept_before_start, segments.end());
 }
 
-/// The largest distance of the interior samples to the convex hull of the four points a,
-/// a + h0 t0, b - h1 t1 and b: the hull of every cubic from a to b whose handles point along t0
-/// and t1 with lengths up to h0 and h1, so a lower bound of the largest error of any such fit.
+/// Whether an interior sample lies further than `limit` from the convex hull of the four
+/// points a, a + h0 t0, b - h1 t1 and b (a and b: the first and last samples). That hull holds
+/// every cubic from a to b whose handles point along t0 and t1 with lengths up to h0 and h1,
+/// so such a sample is further than `limit` from any such fit.
 template <typename F>
-F distance_to_handle_hull(const std::vector<shapes::Vect2d<F>>& samples, const shapes::Vect2d<F>& t0, F h0, const shapes::Vect2d<F>& t1, F h1)
+bool beyond_handle_hull(const std::vector<shapes::Vect2d<F>>& samples, const shapes::Vect2d<F>& t0, F h0, const shapes::Vect2d<F>& t1, F h1, F limit)
 {
     using Vect = shapes::Vect2d<F>;
-    if (samples.size() < 3) { return F(0); }
+    if (samples.size() < 3) { return false; }
     const Vect a = samples.front(), b = samples.back();
     std::array<Vect, 4> p{a, a + t0 * h0, b - t1 * h1, b};
     std::sort(p.begin(), p.end(), [](const Vect& u, const Vect& v) { return u.x < v.x || (u.x == v.x && u.y < v.y); });
@@ -684,23 +685,23 @@ F distance_to_handle_hull(const std::vector<shapes::Vect2d<F>>& samples, const s
         }
         h--;  // the last point starts the other chain
     }
-    F worst = F(0);
+    h = std::max<std::size_t>(h, 1);
+    const F limit2 = limit * limit;
     for (std::size_t i = 1; i + 1 < samples.size(); i++) {
         const Vect& q = samples[i];
         bool inside = h >= 3;
-        F nearest = std::numeric_limits<F>::infinity();
-        for (std::size_t e = 0; e < std::max<std::size_t>(h, 1); e++) {
+        F nearest2 = std::numeric_limits<F>::infinity();
+        for (std::size_t e = 0; e < h; e++) {
             const Vect& u = hull[e];
-            const Vect& v = hull[(e + 1) % std::max<std::size_t>(h, 1)];
-            const Vect d = v - u;
+            const Vect d = hull[(e + 1) % h] - u;
             if (shapes::cross(d, q - u) < F(0)) { inside = false; }
             const F dd = d.sq_norm();
             const F t = dd > F(0) ? std::clamp(shapes::dot(q - u, d) / dd, F(0), F(1)) : F(0);
-            nearest = std::min(nearest, (q - (u + d * t)).norm());
+            nearest2 = std::min(nearest2, (q - (u + d * t)).sq_norm());
         }
-        if (!inside) { worst = std::max(worst, nearest); }
+        if (!inside && nearest2 > limit2) { return true; }
     }
-    return worst;
+    return false;
 }
 
 /// The merge pass over a fitted closed curve. Two neighbouring segments that meet at a smooth
@@ -790,7 +791,7 @@ std::size_t merge_sections(const FitContext<F>& ctx, const graphs::EdgePath<I>& 
             const F d0 = std::abs(shapes::dot(a.tangent_out, chord)), d1 = std::abs(shapes::dot(c.tangent_in, chord));
             if (c2 > F(0) && d0 > F(0) && d1 > F(0)) {
                 const F h0 = params.fitting.max_alpha_factor * c2 / d0, h1 = params.fitting.max_alpha_factor * c2 / d1;
-                if (distance_to_handle_hull(samples.vertices, unit(a.tangent_out), h0, unit(c.tangent_in), h1) > max_limit * params.resolution_length) { return; }
+                if (beyond_handle_hull(samples.vertices, unit(a.tangent_out), h0, unit(c.tangent_in), h1, max_limit * params.resolution_length)) { return; }
             }
         }
         // A quick fit first: most pairs miss by far, and the full fit is not needed to see it.
