@@ -242,6 +242,7 @@ struct ColorTracing::Impl
     double min_width = 2.0;
     double resolution_ratio = 1.0;
     bool enable_corners = false;
+    bool simplify = false;
     std::uint64_t max_image_pixels = 0;
 
     StageTimes times;
@@ -411,10 +412,12 @@ bool ColorTracing::do_next_stage()
         case State::PlanarMap: {
             const double length = std::clamp(0.004 * ctx->image_diagonal * impl.resolution_ratio, 1.0, 100.0);
             const bool corners = impl.enable_corners;
+            const bool simplify = impl.simplify;
             start(State::ArcFittingPending, &StageTimes::fitting_ms, [=](Impl::Context& c) {
                 geom::CurveFittingParameters<double> params;
                 params.resolution_length = length;
                 params.enable_corners = corners;
+                geom::set_loose_merges(params, simplify);
                 geom::CurveSetFitOptions options;
                 options.fit_open_curves = true;
                 options.keep_positions = true;
@@ -518,6 +521,12 @@ void ColorTracing::set_enable_corners(bool enable)
 {
     if (enable != p_impl->enable_corners) { p_impl->rewind_to(State::PlanarMap); }
     p_impl->enable_corners = enable;
+}
+
+void ColorTracing::set_simplify(bool simplify)
+{
+    if (simplify != p_impl->simplify) { p_impl->rewind_to(State::PlanarMap); }
+    p_impl->simplify = simplify;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -139,6 +139,8 @@ public:
     /// As Vectorization: the resolution length is clamp(0.004 x diagonal x ratio, 1, 100).
     void set_resolution_ratio(double ratio);
     void set_enable_corners(bool enable);
+    /// As Vectorization: loose merges of neighbouring segments (of closed curves).
+    void set_simplify(bool simplify);
 
     // Readers, each only once its stage has completed (null before).
     const ColorImageBundle* source() const;

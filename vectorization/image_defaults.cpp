@@ -37,6 +37,7 @@ void configure_new_image(Vectorization& v, const Vectorization::ColorImageBundle
     v.set_segmentation_selection_inversion(p.inversion);
     v.set_curve_fitting_resolution_ratio(p.resolution_ratio);
     v.set_curve_fitting_enable_corners(p.enable_corners);
+    v.set_curve_fitting_simplify(p.simplify);
 }
 
 }  // namespace vectorization

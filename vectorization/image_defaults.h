@@ -42,6 +42,7 @@ struct NewImageParameters
     bool inversion = false;
     double resolution_ratio = 1.0;                         ///< see resolution_ratio_for_precision()
     bool enable_corners = false;
+    bool simplify = false;                                 ///< loose merges of neighbouring segments
 };
 
 /// Loads a file as a new image: transparent pixels are blended over `background` made opaque

@@ -179,6 +179,7 @@ struct Vectorization::Impl
         bool inversion = false;
         double resolution_ratio = 1.0;
         bool enable_corners = false;
+        bool simplify = false;
         bool keep_view_images = true;  ///< of the Vectorization when the image was loaded
 
         geom::SobelPreprocessingParams sobel_params;
@@ -256,6 +257,7 @@ struct Vectorization::Impl
     bool inversion = false;
     double resolution_ratio = 0.0;
     bool enable_corners = false;
+    bool simplify = false;
 
     std::uint64_t max_image_pixels = 0;  ///< 0: no limit
     bool keep_view_images = true;
@@ -623,7 +625,9 @@ bool Vectorization::do_next_stage()
             const double length = Impl::curve_fitting_resolution_length(ctx->image_diagonal, ctx->resolution_ratio);
             ctx->curve_fitting_params.resolution_length = length;
             ctx->curve_fitting_params.enable_corners = ctx->enable_corners;
-            impl.main_params = {length, ctx->image_diagonal, ctx->resolution_ratio, length / ctx->image_diagonal, ctx->enable_corners};
+            ctx->simplify = impl.simplify;
+            geom::set_loose_merges(ctx->curve_fitting_params, ctx->simplify);
+            impl.main_params = {length, ctx->image_diagonal, ctx->resolution_ratio, length / ctx->image_diagonal, ctx->enable_corners, ctx->simplify};
             impl.run(&StageTimes::fitting_ms, Impl::compute_curve_fitting);
             impl.state = State::CurveFittingPending;
             return false;
@@ -705,7 +709,7 @@ void Vectorization::set_curve_fitting_resolution_ratio(double ratio)
         const double length = Impl::curve_fitting_resolution_length(ctx.image_diagonal, ratio);
         if (length != ctx.curve_fitting_params.resolution_length) {
             impl.rewind_to(State::MeshCrustAndSkeleton);
-            impl.main_params = {length, ctx.image_diagonal, ratio, length / ctx.image_diagonal, ctx.enable_corners};
+            impl.main_params = {length, ctx.image_diagonal, ratio, length / ctx.image_diagonal, ctx.enable_corners, ctx.simplify};
         }
     }
     impl.resolution_ratio = ratio;
@@ -715,6 +719,12 @@ void Vectorization::set_curve_fitting_enable_corners(bool enable)
 {
     if (enable != p_impl->enable_corners) { p_impl->rewind_to(State::MeshCrustAndSkeleton); }
     p_impl->enable_corners = enable;
+}
+
+void Vectorization::set_curve_fitting_simplify(bool simplify)
+{
+    if (simplify != p_impl->simplify) { p_impl->rewind_to(State::MeshCrustAndSkeleton); }
+    p_impl->simplify = simplify;
 }
 
 // ---------------------------------------------------------------------------------------------

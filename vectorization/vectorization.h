@@ -128,6 +128,7 @@ public:
         double resolution_ratio = 0.0;
         double length_over_diagonal = 0.0;
         bool enable_corners = false;
+        bool simplify = false;
     };
     /// Wall time of the last run of each stage, milliseconds, measured on the worker around
     /// the stage body (0 for a stage that did not run since the load).
@@ -200,6 +201,8 @@ public:
     /// Rewinds only when the resolution length clamp(0.004 x diagonal x ratio, 1, 100) changes.
     void set_curve_fitting_resolution_ratio(double ratio);
     void set_curve_fitting_enable_corners(bool enable);
+    /// Loose merges of neighbouring segments: fewer segments, a looser fit.
+    void set_curve_fitting_simplify(bool simplify);
 
     // Readers: null without per-image data or for a selection above Upscaled2x.
     const ColorImageBundle* get_color_image(SourceSelection selection) const;

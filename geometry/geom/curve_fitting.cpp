@@ -13,10 +13,12 @@
 #include "geometry/shapes/delaunay_dual_mesh.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <climits>
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <list>
 #include <memory>
 #include <mutex>
@@ -125,6 +127,7 @@ void CurveFittingQuality<F>::accumulate(const CurveFittingQuality& other)
     nb_unresolved_sections += other.nb_unresolved_sections;
     nb_splits += other.nb_splits;
     nb_forced_straight += other.nb_forced_straight;
+    nb_merges += other.nb_merges;
     samples_distance.merge(other.samples_distance);
     rmse.merge(other.rmse);
     rmse_histogram.merge(other.rmse_histogram);
@@ -333,6 +336,15 @@ struct CurveOutcome
     std::optional<typename CurveFittingIntermediateSteps<F, I>::Curve> step;  ///< with intermediate steps
     std::exception_ptr error;                         ///< what the curve threw; the rest is partial then
 };
+
+/// The parameters of the merge pass's quick fits: three passes of the segment fitter at most.
+template <typename F>
+CurveFittingParameters<F> probe_parameters(const CurveFittingParameters<F>& params)
+{
+    CurveFittingParameters<F> probe = params;
+    probe.fitting.max_iterations = std::min(probe.fitting.max_iterations, 2);
+    return probe;
+}
 
 /// What every curve of one fit reads; nothing here changes while the curves are fitted.
 template <typename F>
@@ -649,11 +661,214 @@ void straighten_runs(const std::vector<shapes::Vect2d<F>>& vertices, const graph
     std::rotate(segments.begin(), segments.end() - kept_before_start, segments.end());
 }
 
+/// Whether an interior sample lies further than `limit` from the convex hull of the four
+/// points a, a + h0 t0, b - h1 t1 and b (a and b: the first and last samples). That hull holds
+/// every cubic from a to b whose handles point along t0 and t1 with lengths up to h0 and h1,
+/// so such a sample is further than `limit` from any such fit.
+template <typename F>
+bool beyond_handle_hull(const std::vector<shapes::Vect2d<F>>& samples, const shapes::Vect2d<F>& t0, F h0, const shapes::Vect2d<F>& t1, F h1, F limit)
+{
+    using Vect = shapes::Vect2d<F>;
+    if (samples.size() < 3) { return false; }
+    const Vect a = samples.front(), b = samples.back();
+    std::array<Vect, 4> p{a, a + t0 * h0, b - t1 * h1, b};
+    std::sort(p.begin(), p.end(), [](const Vect& u, const Vect& v) { return u.x < v.x || (u.x == v.x && u.y < v.y); });
+    // Andrew's monotone chain: the hull counter-clockwise, without collinear points.
+    std::array<Vect, 8> hull;
+    std::size_t h = 0;
+    for (int pass = 0; pass < 2; pass++) {
+        const std::size_t start = h;
+        for (int k = 0; k < 4; k++) {
+            const Vect& q = p[pass == 0 ? k : 3 - k];
+            while (h >= start + 2 && shapes::cross(hull[h - 1] - hull[h - 2], q - hull[h - 2]) <= F(0)) { h--; }
+            hull[h++] = q;
+        }
+        h--;  // the last point starts the other chain
+    }
+    h = std::max<std::size_t>(h, 1);
+    const F limit2 = limit * limit;
+    for (std::size_t i = 1; i + 1 < samples.size(); i++) {
+        const Vect& q = samples[i];
+        bool inside = h >= 3;
+        F nearest2 = std::numeric_limits<F>::infinity();
+        for (std::size_t e = 0; e < h; e++) {
+            const Vect& u = hull[e];
+            const Vect d = hull[(e + 1) % h] - u;
+            if (shapes::cross(d, q - u) < F(0)) { inside = false; }
+            const F dd = d.sq_norm();
+            const F t = dd > F(0) ? std::clamp(shapes::dot(q - u, d) / dd, F(0), F(1)) : F(0);
+            nearest2 = std::min(nearest2, (q - (u + d * t)).sq_norm());
+        }
+        if (!inside && nearest2 > limit2) { return true; }
+    }
+    return false;
+}
+
+/// The merge pass over a fitted closed curve. Two neighbouring segments that meet at a smooth
+/// control point (not a corner) become one cubic when a single segment, fitted to the samples
+/// of both with the outer end tangents, is regular (both handles forward, no turn back along
+/// its chord), passes the section thresholds scaled by `params.merge_tolerance`, and its RMS
+/// and largest errors are at most (1 + `params.merge_growth`) times those of the two segments
+/// it replaces (the RMS over their samples, the larger of their largest errors). The merge
+/// with the smallest largest error goes first, then the pairs of the merged segment with its
+/// neighbours are fitted again, until no pair merges or two segments are left. The walk's
+/// first control point is not special: the pair that closes the curve merges like any other,
+/// so that a round curve keeps no break where the walk started. The control points between
+/// merged segments leave `cps`. Returns the number of merges.
+/// A pair whose quick fit by `probe` (three passes of the segment fitter) has a largest error
+/// above three times the limit is turned down without the full fit.
+/// `segments[k]` joins control points k and k + 1 (cyclically); `qualities[k]` are its errors
+/// in resolution lengths as the walk measured them (evaluated here when the sizes differ).
+template <typename F>
+std::size_t merge_sections(const FitContext<F>& ctx, const graphs::EdgePath<I>& curve, CurveFittingAlgorithm<F>& algo, CurveFittingAlgorithm<F>& probe,
+                           shapes::PointPath<shapes::Vect2d<F>>& samples, std::list<ControlPoint<F, I>>& cps,
+                           std::vector<shapes::CubicBezierPath<shapes::Vect2d<F>>>& segments,
+                           std::vector<shapes::CubicBezierFittingQuality<F>>& qualities)
+{
+    using CP = ControlPoint<F, I>;
+    using Segment = shapes::CubicBezierPath<shapes::Vect2d<F>>;
+    using Quality = shapes::CubicBezierFittingQuality<F>;
+    using Vect = shapes::Vect2d<F>;
+    const auto& params = ctx.params;
+    const auto& vertices = ctx.mcd.mesh.vertices;
+    const std::size_t k = segments.size();
+    const F tolerance = params.merge_tolerance;
+    if (k < 3 || cps.size() != k || !(tolerance > F(0))) { return 0; }
+    if (std::all_of(cps.begin(), cps.end(), [](const CP& c) { return c.is_corner; })) { return 0; }
+    std::vector<CP*> cp;
+    for (auto& c : cps) { cp.push_back(&c); }
+    std::vector<std::size_t> next(k), prev(k);
+    for (std::size_t i = 0; i < k; i++) {
+        next[i] = (i + 1) % k;
+        prev[i] = (i + k - 1) % k;
+    }
+
+    // The samples of `span` positions from control point i on, both ends included.
+    const auto gather = [&](std::size_t i, int span) {
+        samples.closed = false;
+        samples.vertices.clear();
+        graphs::PathIndex<I, int> pos = cp[i]->index;
+        for (int s = 0; s <= span; s++, ++pos) { samples.vertices.push_back(vertices[path_vertex(curve, pos.get())]); }
+    };
+    // Each segment's span and errors as it stands.
+    std::vector<int> spans(k);
+    for (std::size_t i = 0; i < k; i++) { spans[i] = signed_distance(*cp[i], *cp[next[i]]); }
+    std::vector<Quality>& own = qualities;
+    if (own.size() != k) {
+        own.resize(k);
+        for (std::size_t i = 0; i < k; i++) {
+            gather(i, spans[i]);
+            own[i] = shapes::evaluate_fitting_quality(samples, segments[i]).normalize_to(params.resolution_length);
+        }
+    }
+
+    // The merge of segments i and next[i]: its largest error (infinite when it may not merge),
+    // the segment and its errors.
+    constexpr F none = std::numeric_limits<F>::infinity();
+    std::vector<F> cost(k, none);
+    std::vector<Segment> merged(k);
+    std::vector<Quality> merged_quality(k);
+    const auto try_merge = [&](std::size_t i) {
+        cost[i] = none;
+        const std::size_t j = next[i];
+        if (cp[j]->is_corner) { return; }
+        CP a = *cp[i];
+        CP c = *cp[next[j]];
+        gather(i, spans[i] + spans[j]);
+        const F ni = F(std::max(spans[i] - 1, 0)), nj = F(std::max(spans[j] - 1, 0));
+        const F parts_rmse = std::sqrt((ni * own[i].rmse * own[i].rmse + nj * own[j].rmse * own[j].rmse) / std::max(ni + nj, F(1)));
+        const F parts_max = std::max(own[i].max_error, own[j].max_error);
+        const F growth = F(1) + params.merge_growth;
+        Quality q;
+        bool accepted = false;
+        typename CurveFittingAlgorithm<F>::StepCounters counters;
+        // No fit can come closer to the samples than the hull of the possible control points,
+        // with handles within the fitter's bounds (end curvature bounds stay within them too).
+        const F max_limit = std::min(params.max_error_threshold * tolerance, parts_max * growth);
+        {
+            const Vect chord = c.position - a.position;
+            const F c2 = chord.sq_norm();
+            const F d0 = std::abs(shapes::dot(a.tangent_out, chord)), d1 = std::abs(shapes::dot(c.tangent_in, chord));
+            if (c2 > F(0) && d0 > F(0) && d1 > F(0)) {
+                const F h0 = params.fitting.max_alpha_factor * c2 / d0, h1 = params.fitting.max_alpha_factor * c2 / d1;
+                if (beyond_handle_hull(samples.vertices, unit(a.tangent_out), h0, unit(c.tangent_in), h1, max_limit * params.resolution_length)) { return; }
+            }
+        }
+        // A quick fit first: most pairs miss by far, and the full fit is not needed to see it.
+        {
+            CP qa = a, qc = c;
+            probe.process(samples, qa, qc, q, accepted, counters, nullptr);
+            if (q.max_error > F(3) * max_limit ||
+                q.rmse > F(3) * std::min(params.rmse_threshold * tolerance, parts_rmse * growth)) {
+                return;
+            }
+            accepted = false;
+            counters = {};
+        }
+        Segment seg = algo.process(samples, a, c, q, accepted, counters, nullptr);
+        if (accepted || counters.corners != 0 || counters.straight != 0) { return; }  // it would change the corners
+        const F range_ratio = q.range.along.length() / samples_extent(samples).length();
+        if (!(q.rmse < params.rmse_threshold * tolerance && q.max_error < params.max_error_threshold * tolerance &&
+              range_ratio < params.range_ratio_threshold)) {
+            return;
+        }
+        if (q.type != static_cast<int>(shapes::BezierType::Regular) || q.start_tangent != 0 || q.end_tangent != 0) { return; }
+        if (q.rmse > parts_rmse * growth || q.max_error > parts_max * growth) { return; }
+        cost[i] = q.max_error;
+        merged[i] = std::move(seg);
+        merged_quality[i] = q;
+    };
+    for (std::size_t i = 0; i < k; i++) { try_merge(i); }
+
+    std::vector<bool> alive(k, true);
+    std::size_t count = k, merges = 0;
+    std::size_t first = 0;  // an alive segment
+    while (count > 2) {
+        std::size_t best = k;
+        std::size_t i = first;
+        do {
+            if (cost[i] < none && (best == k || cost[i] < cost[best])) { best = i; }
+            i = next[i];
+        } while (i != first);
+        if (best == k) { break; }
+        const std::size_t j = next[best];
+        segments[best] = std::move(merged[best]);
+        own[best] = merged_quality[best];
+        spans[best] += spans[j];
+        alive[j] = false;
+        next[best] = next[j];
+        prev[next[j]] = best;
+        if (first == j) { first = best; }
+        count--;
+        merges++;
+        if (count > 2) {
+            try_merge(prev[best]);
+            try_merge(best);
+        }
+    }
+    if (merges == 0) { return 0; }
+
+    // Back in the order of the list: each kept control point starts one segment.
+    std::vector<Segment> out;
+    out.reserve(count);
+    std::size_t index = 0;
+    for (auto it = cps.begin(); it != cps.end(); index++) {
+        if (alive[index]) {
+            out.push_back(std::move(segments[index]));
+            ++it;
+        } else {
+            it = cps.erase(it);
+        }
+    }
+    segments = std::move(out);
+    return merges;
+}
+
 /// Fits curve k: eligibility, control points, the section walk with its splits, assembly.
 /// `algo` and `samples` are working objects of the calling thread.
 template <typename F>
-void fit_curve(const FitContext<F>& ctx, std::size_t k, CurveFittingAlgorithm<F>& algo, shapes::PointPath<shapes::Vect2d<F>>& samples,
-               CurveOutcome<F>& out)
+void fit_curve(const FitContext<F>& ctx, std::size_t k, CurveFittingAlgorithm<F>& algo, CurveFittingAlgorithm<F>& probe,
+               shapes::PointPath<shapes::Vect2d<F>>& samples, CurveOutcome<F>& out)
 {
     using CP = ControlPoint<F, I>;
     using Vect = shapes::Vect2d<F>;
@@ -696,6 +911,7 @@ void fit_curve(const FitContext<F>& ctx, std::size_t k, CurveFittingAlgorithm<F>
     // point at its middle and the walk goes on with the first half. The walk ends after the
     // pair (last, first), or after (n + 2)^2 steps.
     std::vector<shapes::CubicBezierPath<Vect>> segments;
+    std::vector<shapes::CubicBezierFittingQuality<F>> qualities;  // of each segment, in resolution lengths
     const std::size_t max_steps = (n + 2) * (n + 2);
     std::size_t nb_steps = 0;
     auto it_a = cps.begin();
@@ -747,6 +963,7 @@ void fit_curve(const FitContext<F>& ctx, std::size_t k, CurveFittingAlgorithm<F>
 
         // 8. Accept.
         segments.push_back(std::move(segment));
+        qualities.push_back(q);
         count_accepted_section(record, q, counters);
         *it_a = a;
         *it_b = b;
@@ -755,6 +972,7 @@ void fit_curve(const FitContext<F>& ctx, std::size_t k, CurveFittingAlgorithm<F>
     }
 
     if (params.enable_corners) { straighten_runs(vertices, curve, cps, segments, params.straightness.factor * params.resolution_length, F(2) * params.resolution_length); }
+    record.nb_merges = merge_sections(ctx, curve, algo, probe, samples, cps, segments, qualities);
 
     // Assembly.
     out.path = shapes::merge_cbps(segments.begin(), segments.end());
@@ -847,6 +1065,7 @@ stdutils::NestedSet<shapes::CubicBezierPath<shapes::Vect2d<F>>> fit_curve_set(Me
         try {
             std::unique_ptr<Trace> trace = steps ? std::make_unique<Trace>() : nullptr;
             CurveFittingAlgorithm<F> algo(params, mesh, trace.get());
+            CurveFittingAlgorithm<F> probe(probe_parameters(params), mesh, nullptr);
             shapes::PointPath<Vect> samples;
             for (std::size_t next = next_curve++; next < nb_curves; next = next_curve++) {
                 const std::size_t k = schedule[next];
@@ -856,7 +1075,7 @@ stdutils::NestedSet<shapes::CubicBezierPath<shapes::Vect2d<F>>> fit_curve_set(Me
                     options.progress->set_fraction(static_cast<float>(next) / static_cast<float>(nb_curves));
                 }
                 try {
-                    fit_curve(ctx, k, algo, samples, outcomes[k]);
+                    fit_curve(ctx, k, algo, probe, samples, outcomes[k]);
                 } catch (...) {
                     outcomes[k].error = std::current_exception();
                     std::size_t failed = first_failed.load();

@@ -7,7 +7,8 @@
 // curve it places control points at the tips of the adjacent skeletons, fits one cubic segment
 // between consecutive control points (Schneider's fitter), splits the sections whose fit is
 // poor at their middle, optionally turns short handles into corners and almost straight runs
-// into straight segments, and joins the segments into one closed path per curve. The result
+// into straight segments, merges neighbouring segments that one cubic fits as well, and joins
+// the segments into one closed path per curve. The result
 // is nested like the curves (a curve's descendants lie inside it).
 //
 // All lengths of the fit parameters are in units of `resolution_length`, a world length.
@@ -22,6 +23,7 @@
 #include "stdutils/stage_progress.h"
 
 #include <cstddef>
+#include <limits>
 #include <ostream>
 #include <type_traits>
 #include <vector>
@@ -48,12 +50,29 @@ struct CurveFittingParameters
     shapes::ErrorThreshold<F> straightness{1, F(0.25)};  ///< straight-run test (with corners)
     bool enable_corners = false;      ///< allow sharp corners and straight segments
     bool keep_circle_tangents = false;///< keep the circle tangents of core control points
+    /// Two neighbouring segments of a closed curve merge into one when its fit passes the
+    /// section thresholds (RMS and largest error) times merge_tolerance, and its errors are at
+    /// most (1 + merge_growth) times those of the two it replaces (infinity: no such limit).
+    /// A merge_tolerance of 0 turns the merge pass off.
+    F merge_tolerance = F(1);
+    F merge_growth = F(0.1);
     bool adaptive_spacing = true;     ///< control point spacing from spacing_factor
     float spacing_factor = 2.0f;      ///< min spacing = ceil(factor x resolution / mean spacing)
     float tangent_window_factor = 1.5f;  ///< tangent half window = factor / 2 x resolution / mean spacing
     /// The segment fitter; its unit is not read (the fitter gets resolution_length).
     shapes::CubicBezierFittingSchneiderSettings<F> fitting{F(0), 100, F(0.9), 0, 1, F(0.1), F(0.005)};
 };
+
+/// The merges of the simplify mode (loose) or the default ones: loose merges are held by the
+/// section thresholds times 0.75 alone, whatever the errors of the segments they replace, for
+/// fewer segments and a looser fit.
+template <typename F>
+void set_loose_merges(CurveFittingParameters<F>& params, bool loose)
+{
+    const CurveFittingParameters<F> defaults;
+    params.merge_tolerance = loose ? F(0.75) : defaults.merge_tolerance;
+    params.merge_growth = loose ? std::numeric_limits<F>::infinity() : defaults.merge_growth;
+}
 
 /// Why a curve has no fitted path.
 enum class SkippedCurve
@@ -83,6 +102,7 @@ struct CurveFittingQuality
     std::size_t nb_unresolved_sections = 0;  ///< accepted although they failed a threshold
     std::size_t nb_splits = 0;               ///< control points inserted by splitting a section
     std::size_t nb_forced_straight = 0;      ///< made straight because of the range ratio
+    std::size_t nb_merges = 0;               ///< pairs of neighbouring segments merged into one
     int min_cp_spacing = 0;                  ///< derived for this fit, path vertices
     unsigned tangent_half_window = 0;        ///< derived for this fit, path vertices
     std::size_t nb_closed_paths = 0;
@@ -94,7 +114,7 @@ struct CurveFittingQuality
     stdutils::stats::Histogram<shapes::BezierType> bezier_types;
     stdutils::stats::Histogram<SkippedCurve> skipped_curves;
 
-    /// Adds the counters (nb_vertices .. nb_forced_straight), merges both statistics and the
+    /// Adds the counters (nb_vertices .. nb_merges), merges both statistics and the
     /// three histograms. The derived values and the copied counts are left alone.
     void accumulate(const CurveFittingQuality& other);
 };

@@ -162,6 +162,7 @@ cxxopts::Options make_parser()
         ("upscale", "Trace the 2x upscaled image: auto (larger side below 1024), on, off", text()->default_value("auto"), "MODE")
         ("precision", "Curve precision, 1..100", text()->default_value("50"), "P")
         ("corners", "Allow sharp corners and straight segments")
+        ("simplify", "Merge neighbouring curve segments more loosely: fewer segments, a looser fit")
         ("silhouette", "Keep only the outermost curves")
         ("background", "Colour under transparent pixels", text()->default_value("FFFFFF"), "RRGGBB");
     parser.add_options("Colours")
@@ -211,6 +212,7 @@ Options options_from(const cxxopts::ParseResult& r)
     else { throw UsageError{"--upscale: expected auto, on or off, got \"" + upscale + "\""}; }
     o.precision = parse_number<int>("precision", str("precision"), 1, 100);
     o.corners = r.count("corners") > 0;
+    o.simplify = r.count("simplify") > 0;
     o.silhouette = r.count("silhouette") > 0;
     o.background = parse_color("background", str("background"));
 

@@ -32,6 +32,7 @@ struct Options
     Upscale upscale = Upscale::Auto;
     int precision = 50;                           ///< 1..100, the precision slider
     bool corners = false;
+    bool simplify = false;                        ///< loose merges of neighbouring segments
     bool silhouette = false;
     stdutils::RGBAColor background{255, 255, 255};  ///< under transparent pixels
 

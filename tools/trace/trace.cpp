@@ -44,6 +44,7 @@ void configure(Vectorization& v, const Vectorization::ColorImageBundle& source, 
     p.inversion = o.invert;
     p.resolution_ratio = vectorization::resolution_ratio_for_precision(o.precision);
     p.enable_corners = o.corners;
+    p.simplify = o.simplify;
     vectorization::configure_new_image(v, source, p);
 }
 
@@ -214,6 +215,7 @@ TraceResult trace_color_file(vectorization::ColorTracing& tracing, const std::st
             tracing.set_min_width(o.min_width);
             tracing.set_resolution_ratio(vectorization::resolution_ratio_for_precision(o.precision));
             tracing.set_enable_corners(o.corners);
+            tracing.set_simplify(o.simplify);
             while (!tracing.do_next_stage()) { tracing.wait_for_worker(); }
             if (tracing.state() != ColorTracing::State::Done) {
                 result.error = tracing.last_severe_error().empty() ? "the colour tracing did not complete" : tracing.last_severe_error();

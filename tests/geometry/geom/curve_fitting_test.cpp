@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -356,6 +358,74 @@ TEST(CurveFitting, CornersAndStraightRuns)
     }
     EXPECT_EQ(steps.curves[0].control_points[1].tangent_in, V(1, 0));
     EXPECT_EQ(steps.curves[0].control_points[1].tangent_out, V(0, 1));
+}
+
+TEST(CurveFitting, NeighbouringSegmentsMerge)
+{
+    // A 96-gon of radius 20 with two bumps, at 42 and 54, and optionally a zigzag of +-0.1 on
+    // its radius. The walk splits both halves around the bumps: control points 0 24 36 48 60 72.
+    // The merge pass joins 60-72-0 and 0-24-36 (around the walk's first control point, whose
+    // quarters are smooth) where one cubic fits as well as the two; on the exact polygon the
+    // two fit it better than one by more than 10 %, which only the loose merges accept. The
+    // merged path stays within the largest error threshold of every vertex.
+    struct Case
+    {
+        double zigzag;
+        int mode;  // 0: no merge pass, 1: default merges, 2: loose merges
+        std::size_t segments, merges;
+        std::vector<unsigned> control_points;
+    };
+    const std::vector<unsigned> walk{0, 24, 36, 48, 60, 72}, merged{0, 36, 48, 60};
+    for (const Case& c : {Case{0.1, 0, 6, 0, walk}, Case{0.1, 1, 4, 2, merged}, Case{0.0, 1, 6, 0, walk}, Case{0.0, 2, 4, 2, merged}}) {
+        SCOPED_TRACE(::testing::Message() << "zigzag " << c.zigzag << ", mode " << c.mode);
+        std::vector<V> polygon = regular_polygon(96, 20.0);
+        for (int i = 0; i < 96; i++) { polygon[i] = polygon[i] * (1 + c.zigzag / 20 * (i % 2 ? 1 : -1)); }
+        for (int b : {42, 54}) {
+            for (int i = b - 2; i <= b + 2; i++) { polygon[i] = polygon[i] * (i == b ? 1.1 : 1.05); }
+        }
+        std::vector<V> vertices;
+        stdutils::NestedSet<crust::Output<double, I>::Curve> curves;
+        curves.push_back(polygon_curve(vertices, polygon, true));
+        geom::CurveFitting<double> cf(some_cloud, prepared(vertices, curves), nullptr, without_image(), nullptr);
+        Params p;
+        p.resolution_length = 1.0;
+        p.adaptive_spacing = false;
+        if (c.mode == 0) { p.merge_tolerance = 0.0; }
+        if (c.mode == 2) { geom::set_loose_merges(p, true); }
+        Quality q;
+        geom::CurveFittingIntermediateSteps<double, I> steps;
+        const auto result = cf.fit(p, &q, &steps);
+        ASSERT_EQ(result.size(), 1u);
+        const Cbp& path = result.elements[0];
+        EXPECT_TRUE(path.closed);
+        EXPECT_EQ(q.nb_segments, c.segments);
+        EXPECT_EQ(q.nb_merges, c.merges);
+        EXPECT_EQ(q.nb_splits, 4u);
+        ASSERT_EQ(steps.curves.size(), 1u);
+        std::vector<unsigned> indices;
+        for (const auto& cp : steps.curves[0].control_points) { indices.push_back(cp.index.index); }
+        EXPECT_EQ(indices, c.control_points);
+        ASSERT_EQ(path.control_points.size(), 3 * c.segments);
+        for (std::size_t k = 0; k < c.segments; k++) {
+            // Each segment starts at its control point's vertex.
+            EXPECT_EQ(path.control_points[3 * k], polygon[c.control_points[k]]);
+        }
+        double worst = 0.0;
+        for (const V& v : polygon) {
+            double nearest = std::numeric_limits<double>::infinity();
+            for (std::size_t k = 0; k < c.segments; k++) {
+                const std::array<V, 4> cp{path.control_points[3 * k], path.control_points[3 * k + 1], path.control_points[3 * k + 2],
+                                          path.control_points[(3 * k + 3) % path.control_points.size()]};
+                for (int s = 0; s <= 400; s++) {
+                    const double t = s / 400.0, u = 1 - t;
+                    const V point = cp[0] * (u * u * u) + cp[1] * (3 * u * u * t) + cp[2] * (3 * u * t * t) + cp[3] * (t * t * t);
+                    nearest = std::min(nearest, (point - v).norm());
+                }
+            }
+            worst = std::max(worst, nearest);
+        }
+        EXPECT_LT(worst, p.max_error_threshold * p.resolution_length);
+    }
 }
 
 TEST(CurveFitting, ResolutionLengthMustBeSet)

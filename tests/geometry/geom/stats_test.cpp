@@ -72,6 +72,7 @@ TEST(CurveFittingQuality, AccumulateAddsCountersAndMergesStatistics)
     curve.nb_segments = 5;
     curve.nb_splits = 2;
     curve.nb_forced_straight = 1;
+    curve.nb_merges = 3;
     curve.min_cp_spacing = 4;
     curve.nb_domains = 9;
     curve.rmse.add_sample(0.2);
@@ -84,6 +85,7 @@ TEST(CurveFittingQuality, AccumulateAddsCountersAndMergesStatistics)
     EXPECT_EQ(total.nb_segments, 10u);
     EXPECT_EQ(total.nb_splits, 4u);
     EXPECT_EQ(total.nb_forced_straight, 2u);
+    EXPECT_EQ(total.nb_merges, 6u);
     EXPECT_EQ(total.min_cp_spacing, 7);  // derived values stay
     EXPECT_EQ(total.nb_domains, 3u);     // copied counts stay
     EXPECT_EQ(total.rmse.count(), 2u);

@@ -29,16 +29,18 @@ TEST(TraceOptions, DefaultsAndValues)
     EXPECT_EQ(o.fp_precision, 1);
     EXPECT_EQ(o.jobs, 1u);
     EXPECT_EQ(o.verbosity, 0);
+    EXPECT_FALSE(o.simplify);
     EXPECT_EQ(trace::output_path_for("dir/in.png", o), "dir/in.svg");
 
     const auto v = parse({"--color", "#1f3A93", "--fill", "none", "--stroke", "ff0000", "-vv", "--upscale", "off",
-                          "--out-dir", "out", "a/x.tar.png", "b/y.png"});
+                          "--out-dir", "out", "--simplify", "a/x.tar.png", "b/y.png"});
     ASSERT_TRUE(v.options) << v.err_text;
     EXPECT_EQ(v.options->color, stdutils::RGBAColor(0x1f, 0x3a, 0x93));
     EXPECT_FALSE(v.options->fill);
     EXPECT_EQ(v.options->stroke, std::optional(stdutils::RGBAColor(255, 0, 0)));
     EXPECT_EQ(v.options->verbosity, 2);
     EXPECT_EQ(v.options->upscale, trace::Upscale::Off);
+    EXPECT_TRUE(v.options->simplify);
     EXPECT_EQ(trace::output_path_for("a/x.tar.png", *v.options), "out/x.tar.svg");
 
     const auto bad = parse({"--tolerance", "nan", "in.png"});

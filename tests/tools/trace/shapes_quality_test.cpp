@@ -101,22 +101,30 @@ struct ShapeCase
 {
     const char* name;
     std::vector<Ellipse> ellipses;  // empty: the square
-    bool corners;
-    std::size_t max_segments;  // ours today: disc 32, ring 28, ring_island 23, two_discs 40, square 4
-    double max_mismatch;       // ours today: 0.092, 0.233, 0.244, 0.108, 0.000
-    // potrace -s on the same images: 12 / 0.203, 27 / 0.203, 33 / 0.213, 30 / 0.204, 8 / 0.0
+    const char* options;            // beyond --upscale off
+    std::size_t max_segments;
+    double max_mismatch;
 };
+// potrace -s on the same images: disc 12 / 0.203, ring 27 / 0.203, ring_island 33 / 0.213,
+// two_discs 30 / 0.204, ellipse 10 / 0.220, square 8 / 0.0.
 
 TEST(TraceShapes, SegmentsAndMismatchWithinCaps)
 {
     if (!test::have_rsvg_convert()) { GTEST_SKIP() << "rsvg-convert not installed"; }
     const Ellipse disc{50, 50, 350, 350, true}, hole{120, 120, 280, 280, false}, island{170, 170, 230, 230, true};
+    const Ellipse oval{50, 120, 349, 279, true};
+    const std::vector<Ellipse> two{{20, 100, 180, 260, true}, {220, 100, 380, 260, true}};
+    // The caps: ours today with a little room (segments / mismatch in the comment).
     const std::vector<ShapeCase> cases = {
-        {"disc", {disc}, false, 32, 0.10},
-        {"ring", {disc, hole}, false, 28, 0.25},
-        {"ring_island", {disc, hole, island}, false, 24, 0.28},
-        {"two_discs", {{20, 100, 180, 260, true}, {220, 100, 380, 260, true}}, false, 40, 0.12},
-        {"square", {}, true, 4, 0.01},
+        {"disc", {disc}, "", 16, 0.10},                           // 16 / 0.083
+        {"ring", {disc, hole}, "", 24, 0.25},                     // 24 / 0.241
+        {"ring_island", {disc, hole, island}, "", 16, 0.25},      // 15 / 0.234
+        {"two_discs", two, "", 32, 0.14},                         // 32 / 0.131
+        {"ellipse", {oval}, "", 4, 0.10},                         // 4 / 0.092
+        {"square", {}, "--corners", 4, 0.01},                     // 4 / 0
+        {"disc_simplified", {disc}, "--simplify", 4, 0.09},       // 4 / 0.080
+        {"two_discs_simplified", two, "--simplify", 24, 0.18},    // 24 / 0.168
+        {"ellipse_simplified", {oval}, "--simplify", 4, 0.10},    // 4 / 0.092
     };
     test::ScratchDir dir("trace_shapes");
     const unsigned w = 400, h = 400;
@@ -132,7 +140,7 @@ TEST(TraceShapes, SegmentsAndMismatchWithinCaps)
         const fs::path png = dir.path / (std::string(c.name) + ".png"), svg = dir.path / (std::string(c.name) + ".svg");
         ASSERT_EQ(lodepng::encode(png.string(), rgb, w, h, LCT_RGB, 8), 0u);
         std::string cmd = std::string("'") + PELMORA_TRACE_EXE + "' '" + png.string() + "' --upscale off -o '" + svg.string() + "'";
-        if (c.corners) { cmd += " --corners"; }
+        if (*c.options) { cmd += std::string(" ") + c.options; }
         ASSERT_EQ(std::system((cmd + " 2>/dev/null").c_str()), 0);
 
         std::ostringstream text;
