@@ -784,6 +784,40 @@ void press(const std::string& window_id, const std::string& keys)
               0);
 }
 
+/// Presses `keys` until `shown` holds, three times at most, 10 s each: on a loaded machine a
+/// chord can go unseen, and pressing again what opened a window changes nothing.
+bool press_until(const std::string& window_id, const std::string& keys, const std::function<bool()>& shown)
+{
+    for (int attempt = 0; attempt < 3; attempt++)
+    {
+        press(window_id, keys);
+        if (wait_until(shown, 10s)) { return true; }
+    }
+    return false;
+}
+
+/// Opens the save or export window with its shortcut; its first button, once it shows.
+std::optional<Box> open_output_window(Display* display, Window window, const std::string& window_id, const std::string& keys)
+{
+    std::optional<Box> button;
+    press_until(window_id, keys, [&] {
+        const auto shot = grab(display, window);
+        return shot && (button = dialog_primary_button(*shot));
+    });
+    return button;
+}
+
+/// Waits for the save or export window to close.
+bool output_window_closed(Display* display, Window window)
+{
+    return wait_until(
+        [&] {
+            const auto shot = grab(display, window);
+            return shot && !dialog_primary_button(*shot);
+        },
+        10s);
+}
+
 }  // namespace
 
 // The whole path of a user: open an image, wait for its curves, save them as SVG, export a 2x
@@ -832,22 +866,9 @@ TEST_F(PelmoraGui, OpenSaveSvgExportPngAndQuit)
 
     // Ctrl+S opens the save window; its "Save SVG" button asks for the path (typed without
     // extension: ".svg" is added).
-    // On a loaded machine a chord can go unseen: press again until the window shows (opening a
-    // window that is open already changes nothing).
-    const auto press_until = [&](const std::string& keys, const std::function<bool()>& shown) {
-        for (int attempt = 0; attempt < 3; attempt++)
-        {
-            press(id, keys);
-            if (wait_until(shown, 10s)) { return true; }
-        }
-        return false;
-    };
     set_file_dialog_answer((tmp / "drawing").string());
     std::optional<Box> save_button;
-    ASSERT_TRUE(press_until("ctrl+s", [&] {
-        const auto shot = grab(display, window);
-        return shot && (save_button = dialog_primary_button(*shot));
-    })) << log_text();
+    ASSERT_TRUE(save_button = open_output_window(display, window, id, "ctrl+s")) << log_text();
     click(id, save_button->cx(), save_button->cy());
     const fs::path svg = tmp / "drawing.svg";
     ASSERT_TRUE(wait_until(
@@ -859,18 +880,13 @@ TEST_F(PelmoraGui, OpenSaveSvgExportPngAndQuit)
               std::string::npos)
         << zenity_calls();
     // The window closed after saving.
-    ASSERT_TRUE(wait_until(
-        [&] {
-            const auto shot = grab(display, window);
-            return shot && !dialog_primary_button(*shot);
-        },
-        10s));
+    ASSERT_TRUE(output_window_closed(display, window));
 
     // Ctrl+E opens the export window; "2x", then "Save PNG".
     const fs::path png = tmp / "drawing.png";
     set_file_dialog_answer(png.string());
     std::optional<Box> export_button, scale_2x;
-    ASSERT_TRUE(press_until("ctrl+e", [&] {
+    ASSERT_TRUE(press_until(id, "ctrl+e", [&] {
         const auto shot = grab(display, window);
         return shot && (export_button = dialog_primary_button(*shot)) && (scale_2x = export_scale_2x(*shot, *export_button));
     })) << log_text();
@@ -996,37 +1012,18 @@ TEST_F(PelmoraGui, AllColoursTracedSavedAndExported)
     click(id, toggle->cx(), toggle->cy());
     ASSERT_TRUE(wait_until([&] { return log_text().find("Every colour traced: colours:3; ") != std::string::npos; }, 60s)) << log_text();
 
-    const auto press_until = [&](const std::string& keys, const std::function<bool()>& shown) {
-        for (int attempt = 0; attempt < 3; attempt++)
-        {
-            press(id, keys);
-            if (wait_until(shown, 10s)) { return true; }
-        }
-        return false;
-    };
     const fs::path svg = tmp / "colours.svg";
     set_file_dialog_answer(svg.string());
-    std::optional<Box> save_button;
-    ASSERT_TRUE(press_until("ctrl+s", [&] {
-        const auto shot = grab(display, window);
-        return shot && (save_button = dialog_primary_button(*shot));
-    })) << log_text();
+    const std::optional<Box> save_button = open_output_window(display, window, id, "ctrl+s");
+    ASSERT_TRUE(save_button) << log_text();
     click(id, save_button->cx(), save_button->cy());
     ASSERT_TRUE(wait_until([&] { return log_text().find("Saved SVG file " + log_quoted(svg)) != std::string::npos; }, 10s)) << log_text();
-    ASSERT_TRUE(wait_until(
-        [&] {
-            const auto shot = grab(display, window);
-            return shot && !dialog_primary_button(*shot);
-        },
-        10s));
+    ASSERT_TRUE(output_window_closed(display, window));
 
     const fs::path png = tmp / "colours.png";
     set_file_dialog_answer(png.string());
-    std::optional<Box> export_button;
-    ASSERT_TRUE(press_until("ctrl+e", [&] {
-        const auto shot = grab(display, window);
-        return shot && (export_button = dialog_primary_button(*shot));
-    })) << log_text();
+    const std::optional<Box> export_button = open_output_window(display, window, id, "ctrl+e");
+    ASSERT_TRUE(export_button) << log_text();
     click(id, export_button->cx(), export_button->cy());
     ASSERT_TRUE(wait_until([&] { return log_text().find("Exported PNG file " + log_quoted(png)) != std::string::npos; }, 30s)) << log_text();
     press(id, "ctrl+q");

@@ -20,6 +20,33 @@ using namespace std::chrono_literals;
 namespace Changes = ui::toolbar::Changes;
 using Params = Vectorization::Params;
 
+namespace {
+
+/// A project as the application holds it: the pipeline, the hub with the project's asset, the
+/// session over both.
+struct Project
+{
+    explicit Project(const stdutils::io::LogFn& log) : v(log), asset(hub.add_geometric_asset()), session(v, hub, asset, log, 0s) {}
+    /// Advances the session a stage at a time, waiting for the workers, until `done` holds (at
+    /// most 200 steps).
+    void advance_until(const ui::toolbar::State& t, const std::function<bool()>& done)
+    {
+        for (int guard = 0; guard < 200 && !done(); ++guard)
+        {
+            session.advance(t);
+            v.wait_for_worker();
+            session.color_tracing().wait_for_worker();
+        }
+    }
+
+    Vectorization v;
+    renderer::GraphicsHub hub;
+    unsigned asset;
+    app::ProjectSession session;
+};
+
+}  // namespace
+
 TEST(ToolbarEffects, EveryChangeBitHasOneRow)
 {
     std::uint32_t seen = 0;
@@ -75,21 +102,13 @@ TEST(ToolbarEffects, EachEffectReachesThePipelineOrTheHub)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.bit);
-        Vectorization v(rec.fn);
-        renderer::GraphicsHub hub;
-        const unsigned asset = hub.add_geometric_asset();
-        app::ProjectSession session(v, hub, asset, rec.fn, 0s);
+        Project p(rec.fn);
+        auto& [v, hub, asset, session] = p;
         ui::toolbar::State t;
         const auto opened = session.open_image(image, t, PersistentSettings{});
         ASSERT_TRUE(opened);
         t.upscale = opened->upscale;
-        const auto run_to_done = [&] {
-            for (int guard = 0; guard < 200 && v.state() != Vectorization::State::VectorizationIsDone; ++guard)
-            {
-                session.advance(t);
-                v.wait_for_worker();
-            }
-        };
+        const auto run_to_done = [&] { p.advance_until(t, [&] { return v.state() == Vectorization::State::VectorizationIsDone; }); };
         run_to_done();
         ASSERT_EQ(v.state(), Vectorization::State::VectorizationIsDone);
         ASSERT_GT(hub.nb_shapes(asset), 0u);
@@ -155,23 +174,15 @@ TEST(ToolbarEffects, EveryColourReRunsOnlyTheStagesThatDependOnTheChange)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.bit);
-        Vectorization v(rec.fn);
-        renderer::GraphicsHub hub;
-        const unsigned asset = hub.add_geometric_asset();
-        app::ProjectSession session(v, hub, asset, rec.fn, 0s);
+        Project p(rec.fn);
+        auto& [v, hub, asset, session] = p;
         ui::toolbar::State t;
         ASSERT_TRUE(session.open_image(image, t, PersistentSettings{}));
         t.preferences.all_colors = true;
         app::apply_toolbar_changes(Changes::AllColors, t, session);
         ASSERT_TRUE(session.computing());
         EXPECT_LT(session.progress(), 0.2f);
-        const auto run_to_done = [&] {
-            for (int guard = 0; guard < 200 && session.computing(); ++guard)
-            {
-                session.advance(t);
-                session.color_tracing().wait_for_worker();
-            }
-        };
+        const auto run_to_done = [&] { p.advance_until(t, [&] { return !session.computing(); }); };
         run_to_done();
         ASSERT_EQ(session.color_tracing().state(), ColorState::Done);
         EXPECT_FLOAT_EQ(session.progress(), 1.f);
@@ -196,18 +207,12 @@ TEST(ToolbarEffects, EveryColourReRunsOnlyTheStagesThatDependOnTheChange)
 
     // A hidden layer draws nothing and is left out of the save.
     {
-        Vectorization v(rec.fn);
-        renderer::GraphicsHub hub;
-        const unsigned asset = hub.add_geometric_asset();
-        app::ProjectSession session(v, hub, asset, rec.fn, 0s);
+        Project p(rec.fn);
+        auto& [v, hub, asset, session] = p;
         ui::toolbar::State t;
         t.preferences.all_colors = true;
         ASSERT_TRUE(session.open_image(image, t, PersistentSettings{}));
-        for (int guard = 0; guard < 200 && session.computing(); ++guard)
-        {
-            session.advance(t);
-            session.color_tracing().wait_for_worker();
-        }
+        p.advance_until(t, [&] { return !session.computing(); });
         ASSERT_EQ(session.visible_layers(t).size(), 3u);
         t.hidden_colors.assign(3, 1);
         t.hidden_colors[2] = 0;
