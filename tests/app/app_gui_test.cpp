@@ -240,6 +240,9 @@ protected:
         return std::nullopt;
     }
 
+    /// Starts the program, opens `image` with Ctrl+O through the stand-in dialog and waits for
+    /// its curves: the window, or 0 (the log says why).
+    Window start_and_open(const fs::path& image);
     /// Starts, lets it run `frames_time`, closes it; returns the exit code.
     std::optional<int> run_and_close(Window& window, std::chrono::milliseconds frames_time = 500ms)
     {
@@ -796,6 +799,16 @@ bool press_until(const std::string& window_id, const std::string& keys, const st
     return false;
 }
 
+Window PelmoraGui::start_and_open(const fs::path& image)
+{
+    set_file_dialog_answer(image.string());
+    start();
+    const Window window = wait_for_first_frame();
+    if (!window) { return 0; }
+    press(std::to_string(window), "ctrl+o");
+    return wait_until([&] { return log_text().find("Vectorization completed: SEG{ ") != std::string::npos; }, 60s) ? window : 0;
+}
+
 /// Opens the save or export window with its shortcut; its first button, once it shows.
 std::optional<Box> open_output_window(Display* display, Window window, const std::string& window_id, const std::string& keys)
 {
@@ -852,15 +865,9 @@ TEST_F(PelmoraGui, OpenSaveSvgExportPngAndQuit)
     std::ofstream(ini()) << "[settings]\ncheck_for_updates_at_startup=false\nenable_trace_log=true\n";
     const fs::path image = tmp / "shapes.bmp";
     write_bmp(image, 300, 200, three_shapes);
-    set_file_dialog_answer(image.string());
-
-    start();
-    const Window window = wait_for_first_frame();
-    ASSERT_NE(window, 0ul) << log_text();
+    const Window window = start_and_open(image);
+    ASSERT_NE(window, 0ul) << log_text() << "\nzenity: " << zenity_calls();
     const std::string id = std::to_string(window);
-    press(id, "ctrl+o");
-    ASSERT_TRUE(wait_until([&] { return log_text().find("Vectorization completed: SEG{ ") != std::string::npos; }, 60s))
-        << log_text() << "\nzenity: " << zenity_calls();
     EXPECT_TRUE(std::regex_search(log_text(), std::regex("Vectorization completed: [^\n]+ INFO\\{ curves:All; groups:3; paths:4; ")))
         << log_text();
 
@@ -984,13 +991,9 @@ TEST_F(PelmoraGui, AllColoursTracedSavedAndExported)
     write_color_bmp(image, 300, 200, [](int x, int y) {
         return in_disc(x, y, 215, 100, 55) ? blue : (x >= 30 && x <= 120 && y >= 40 && y <= 160) ? red : white;
     });
-    set_file_dialog_answer(image.string());
-    start();
-    const Window window = wait_for_first_frame();
+    const Window window = start_and_open(image);
     ASSERT_NE(window, 0ul) << log_text();
     const std::string id = std::to_string(window);
-    press(id, "ctrl+o");
-    ASSERT_TRUE(wait_until([&] { return log_text().find("Vectorization completed: SEG{ ") != std::string::npos; }, 60s)) << log_text();
 
     // The toggle's colour wheel: its red sector, in the toolbar's band.
     const auto wheel = [&]() -> std::optional<Box> {
