@@ -127,6 +127,8 @@ struct Viewport::Impl
     std::optional<renderer::Canvas<double>> previous_fb_canvas;
     /// The layer shown this frame is the last one drawn, moved to the view: drawn again at rest.
     bool layer_moved = false;
+    std::int64_t last_move_ns = 0;  ///< the frame time of the last view change
+    static constexpr std::int64_t settle_time_ns = 150'000'000;
     unsigned long long cache_draws = 0;
     renderer::FilterParams filter_params;
     std::array<unsigned, 5> slots{};
@@ -779,12 +781,16 @@ bool Viewport::Impl::draw_curves(const renderer::Canvas<double>& fb_canvas, cons
     };
     const bool moving = previous_fb_canvas && !(*previous_fb_canvas == fb_canvas);
     previous_fb_canvas = fb_canvas;
+    if (moving) { last_move_ns = in.frame_time_ns; }
+    // The view rests once it has not moved for a moment: the wheel's steps and a drag's pauses
+    // come a few frames apart.
+    const bool settling = layer_moved && in.frame_time_ns - last_move_ns < settle_time_ns;
     const std::array<int, 4> region = curves_region(fb_canvas.part(in.curves_half), in.framebuffer_height);
     // While the view moves (pan, zoom) and nothing else changed, the layer drawn for an earlier
     // view is moved and scaled into place instead of drawn: a frame costs one textured quad,
-    // however many curves there are. The first frame at rest draws the layer again, sharp
-    // (animating() asks for that frame).
-    if (moving && cache_key && !(fb_canvas.flip_y != cache_key->canvas.flip_y)
+    // however many curves there are. Once the view rests the layer is drawn again, sharp
+    // (animating() asks for the frames until then).
+    if ((moving || settling) && cache_key && !(fb_canvas.flip_y != cache_key->canvas.flip_y)
         && key_of(cache_key->canvas, cache_key->ssaa) == *cache_key)
     {
         if (const auto placement = moved_placement(cache_key->canvas, fb_canvas, in.framebuffer_height))

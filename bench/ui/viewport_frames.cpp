@@ -39,6 +39,7 @@
 #include <filesystem>
 #include <functional>
 #include <iostream>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -302,6 +303,7 @@ int main(int argc, char** argv)
     }
     zoom.print("Trackpad zoom frames");
     pan.print("Wheel pan frames");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the view rests
     std::cout << "First frame at rest after them (the curves drawn again for the new view): " << one_frame(over_canvas, {}) << " ms\n";
     std::cout << "Bezier geometry builds during those 60 frames: "
               << viewport.renderer().render_stats().cbps_geometry_builds - builds_before << "\n";

@@ -499,17 +499,19 @@ TEST_F(ViewportWindow, CachedCurvesAreDrawnAgainExactlyWhenTheyChange)
         EXPECT_TRUE(rendered);
         EXPECT_EQ(viewport->curves_cache_draws() - before, c.redraw && !c.view ? 1u : 0u);
         EXPECT_EQ(viewport->animating(), c.view);
-        // The same frame again (a zoom command lasts one frame) draws nothing new, or the moved
-        // layer at rest.
+        // The same frame again, once the view rests (a zoom command lasts one frame), draws
+        // nothing new, or the moved layer.
         input.zoom_command = ZoomCommand::None;
+        input.frame_time_ns += 200'000'000;
         visit(test::pointer(mouse));
         EXPECT_EQ(viewport->curves_cache_draws() - before, c.redraw ? 1u : 0u);
     }
 }
 
-// While the view moves the last layer drawn is moved into place (not drawn); the first frame at
-// rest, which animating() asks for, draws it again, supersampled; then nothing. A pan by whole
-// pixels shows the very pixels the layer drawn at rest shows.
+// While the view moves the last layer drawn is moved into place (not drawn), also between the
+// steps of the wheel; the first frame after the view rested a moment, which animating() asks
+// for, draws it again, supersampled; then nothing. A pan by whole pixels shows the very pixels
+// the layer drawn at rest shows.
 TEST_F(ViewportWindow, MovingViewShowsTheLastLayerMovedThenDrawsItAtRest)
 {
     ui::Viewport::Settings settings;
@@ -528,12 +530,14 @@ TEST_F(ViewportWindow, MovingViewShowsTheLastLayerMovedThenDrawsItAtRest)
     {
         const char* frame;
         bool pan;
+        int ms;          // since the frame before
         unsigned draws;  // of the layer in this frame
         bool animating;  // after it
     };
     const Step steps[] = {
-        {"the wheel pans", true, 0, true},  {"it pans on", true, 0, true}, {"at rest", false, 1, false},
-        {"still at rest", false, 0, false}, {"one more pan", true, 0, true}, {"at rest again", false, 1, false},
+        {"the wheel pans", true, 16, 0, true},     {"it pans on", true, 16, 0, true},      {"between two steps", false, 50, 0, true},
+        {"a step more", true, 16, 0, true},        {"at rest", false, 200, 1, false},      {"still at rest", false, 16, 0, false},
+        {"one more pan", true, 16, 0, true},       {"at rest again", false, 200, 1, false},
     };
     int w = 0, h = 0;
     std::vector<unsigned char> moved;
@@ -542,6 +546,7 @@ TEST_F(ViewportWindow, MovingViewShowsTheLastLayerMovedThenDrawsItAtRest)
         SCOPED_TRACE(step.frame);
         const auto before = viewport->curves_cache_draws();
         if (step.pan) { viewport->signal_scroll_event({0.f, 10.f}); }
+        input.frame_time_ns += std::int64_t(step.ms) * 1'000'000;
         visit(test::pointer(over_canvas));
         EXPECT_TRUE(rendered);
         EXPECT_EQ(viewport->curves_cache_draws() - before, step.draws);
