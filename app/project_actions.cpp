@@ -393,7 +393,7 @@ bool ProjectActions::save_window(float toolbar_height, std::uint32_t& changes)
         const auto* info = v.get_source_image_info();
         const bool all_colors = o.session.all_colors();
         const std::vector<SaveSVG::ColorLayer> layers = all_colors ? o.session.visible_layers(toolbar_state()) : std::vector<SaveSVG::ColorLayer>();
-        const SaveSVG::Metadata metadata = all_colors ? color_metadata(o.session, toolbar_state(), SaveSVG::generator_line(""))
+        const SaveSVG::Metadata metadata = all_colors ? vectorization::color_metadata(o.session.color_tracing(), layering(toolbar_state()), SaveSVG::generator_line(""))
                                                       : SaveSVG::make_metadata(v, curves, SaveSVG::generator_line(""));
         const SaveSVGFileInput file{
             info ? std::string_view(info->filename) : std::string_view(),

@@ -41,6 +41,11 @@ SourceSelection source_selection(const ui::toolbar::State& toolbar) noexcept
     return toolbar.upscale ? SourceSelection::Upscaled2x : SourceSelection::Original;
 }
 
+vectorization::Layering layering(const ui::toolbar::State& toolbar) noexcept
+{
+    return toolbar.preferences.cutout ? vectorization::Layering::Cutout : vectorization::Layering::Stacked;
+}
+
 CurvesSelection curves_selection(const ui::toolbar::State& toolbar) noexcept
 {
     return toolbar.silhouette_only ? CurvesSelection::Silhouette : CurvesSelection::All;
@@ -232,25 +237,6 @@ int ProjectSession::pipeline_state() const noexcept
     return m_all_colors ? 100 + static_cast<int>(m_colors->state()) : static_cast<int>(m_vectorization.state());
 }
 
-SaveSVG::Metadata color_metadata(const ProjectSession& session, const ui::toolbar::State& toolbar, std::string generator)
-{
-    const vectorization::ColorTracing& c = session.color_tracing();
-    const vectorization::ColorTracing::Counts counts = c.counts();
-    SaveSVG::Metadata metadata;
-    std::ostringstream image, colours, fitting, curves;
-    if (const auto* source = c.source())
-    {
-        image << "name: " << source->source_info.filename << "; format:" << bitmap::io::format_to_str(source->source_info.format)
-              << "; size:" << source->image.width() << "x" << source->image.height();
-    }
-    colours << "colours:" << counts.colors << "; layering:" << (toolbar.preferences.cutout ? "cutout" : "stacked")
-            << "; src: " << (toolbar.upscale ? "Upscaled2x" : "Original");
-    fitting << "length:" << c.resolution_length() << "; corners:" << toolbar.enable_corners;
-    curves << "regions:" << counts.regions << "; arcs:" << counts.arcs << "; junctions:" << counts.junctions << "; segments:" << counts.segments;
-    metadata.lines = {std::move(generator), image.str(), colours.str(), fitting.str(), curves.str()};
-    return metadata;
-}
-
 void ProjectSession::set_all_colors(const ui::toolbar::State& toolbar)
 {
     const bool on = toolbar.preferences.all_colors;
@@ -305,8 +291,7 @@ void ProjectSession::replace_palette_color(const ui::toolbar::State::PaletteEdit
 void ProjectSession::update_color_layers(const ui::toolbar::State& toolbar)
 {
     if (!m_all_colors || m_colors->state() != ColorState::Done) { return; }
-    const auto layering = toolbar.preferences.cutout ? vectorization::Layering::Cutout : vectorization::Layering::Stacked;
-    const std::vector<SaveSVG::ColorLayer> layers = m_colors->layers(layering);
+    const std::vector<SaveSVG::ColorLayer> layers = m_colors->layers(layering(toolbar));
     std::vector<renderer::GraphicsHub::LayerInput> inputs;
     inputs.reserve(layers.size());
     for (const SaveSVG::ColorLayer& layer : layers) { inputs.push_back({to_color(layer.color), &layer.paths}); }
@@ -343,8 +328,7 @@ void ProjectSession::apply_layer_visibility(const ui::toolbar::State& toolbar)
 std::vector<SaveSVG::ColorLayer> ProjectSession::visible_layers(const ui::toolbar::State& toolbar) const
 {
     if (m_colors->state() != ColorState::Done) { return {}; }
-    std::vector<SaveSVG::ColorLayer> layers =
-        m_colors->layers(toolbar.preferences.cutout ? vectorization::Layering::Cutout : vectorization::Layering::Stacked);
+    std::vector<SaveSVG::ColorLayer> layers = m_colors->layers(layering(toolbar));
     std::erase_if(layers, [&toolbar](const SaveSVG::ColorLayer& layer) {
         return layer.palette_index < toolbar.hidden_colors.size() && toolbar.hidden_colors[layer.palette_index];
     });
@@ -370,16 +354,13 @@ void ProjectSession::advance_colors(const ui::toolbar::State& toolbar)
             for (const auto& c : *palette) { m_palette_colors.push_back(to_color(c)); }
         }
     }
-    if (after < ColorState::ArcFitting) { return; }
-    if (after == ColorState::Done)
-    {
-        update_color_layers(toolbar);
-        const auto t = m_colors->stage_times();
-        std::ostringstream line;
-        line << "Every colour traced: colours:" << m_color_counts.colors << "; arcs:" << m_color_counts.arcs << "; nodes:" << m_color_counts.nodes
-             << "; ms: palette " << t.palette_ms << ", labels " << t.labels_ms << ", map " << t.planar_map_ms << ", fitting " << t.fitting_ms;
-        stdutils::io::log_if(m_log, Severity::INFO, line.str());
-    }
+    if (after != ColorState::Done) { return; }
+    update_color_layers(toolbar);
+    const auto t = m_colors->stage_times();
+    std::ostringstream line;
+    line << "Every colour traced: colours:" << m_color_counts.colors << "; arcs:" << m_color_counts.arcs << "; nodes:" << m_color_counts.nodes
+         << "; ms: palette " << t.palette_ms << ", labels " << t.labels_ms << ", map " << t.planar_map_ms << ", fitting " << t.fitting_ms;
+    stdutils::io::log_if(m_log, Severity::INFO, line.str());
 }
 
 /// The hub holds the curves of the mode: the finished colour layers, the finished single-colour

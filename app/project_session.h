@@ -188,10 +188,8 @@ private:
     ColorCounts m_color_counts;
 };
 
-/// The metadata lines of an every-colour SVG: `generator`, the image, the colours and layering,
-/// the fitting, and the counts.
-SaveSVG::Metadata color_metadata(const ProjectSession& session, const ui::toolbar::State& toolbar, std::string generator);
-
+/// The colours' layering the toolbar shows: cutout or stacked.
+vectorization::Layering layering(const ui::toolbar::State& toolbar) noexcept;
 /// The curves the toolbar shows: the silhouette only, or all.
 CurvesSelection curves_selection(const ui::toolbar::State& toolbar) noexcept;
 /// The image the toolbar traces: the upscaled one while its upscale toggle is on, else the original.

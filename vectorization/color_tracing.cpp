@@ -1,5 +1,6 @@
 #include "vectorization/color_tracing.h"
 
+#include "bitmap/io/file_format.h"
 #include "bitmap/io/image_loader.h"
 #include "geometry/geom/curve_fitting.h"
 #include "stdutils/worker.h"
@@ -11,6 +12,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <numeric>
+#include <sstream>
 #include <thread>
 
 namespace vectorization {
@@ -605,6 +607,30 @@ ColorTracing::StageTimes ColorTracing::stage_times() const
 {
     std::lock_guard lock(p_impl->job_mutex);
     return p_impl->times;
+}
+
+bool ColorTracing::upscale() const noexcept { return p_impl->upscale; }
+std::size_t ColorTracing::speckle() const noexcept { return p_impl->speckle; }
+double ColorTracing::min_width() const noexcept { return p_impl->min_width; }
+bool ColorTracing::enable_corners() const noexcept { return p_impl->enable_corners; }
+
+SaveSVG::Metadata color_metadata(const ColorTracing& tracing, Layering layering, std::string generator)
+{
+    const ColorTracing::Counts counts = tracing.counts();
+    std::ostringstream image, colours, fitting, curves;
+    if (const auto* source = tracing.source()) {
+        image << "name: " << source->source_info.filename << "; format:" << bitmap::io::format_to_str(source->source_info.format)
+              << "; size:" << source->image.width() << "x" << source->image.height();
+    }
+    colours << "colours:" << counts.colors << "; layering:" << (layering == Layering::Cutout ? "cutout" : "stacked")
+            << "; speckle:" << tracing.speckle() << "; min-width:" << tracing.min_width()
+            << "; src: " << (tracing.upscale() ? "Upscaled2x" : "Original");
+    fitting << "length:" << tracing.resolution_length() << "; corners:" << tracing.enable_corners();
+    curves << "regions:" << counts.regions << "; arcs:" << counts.arcs << "; junctions:" << counts.junctions
+           << "; segments:" << counts.segments;
+    SaveSVG::Metadata metadata;
+    metadata.lines = {std::move(generator), image.str(), colours.str(), fitting.str(), curves.str()};
+    return metadata;
 }
 
 double ColorTracing::resolution_length() const noexcept

@@ -139,6 +139,11 @@ public:
     /// As Vectorization: the resolution length is clamp(0.004 x diagonal x ratio, 1, 100).
     void set_resolution_ratio(double ratio);
     void set_enable_corners(bool enable);
+    // The values set (those of the last run once it is done).
+    bool upscale() const noexcept;
+    std::size_t speckle() const noexcept;
+    double min_width() const noexcept;
+    bool enable_corners() const noexcept;
     /// As Vectorization: loose merges of neighbouring segments (of closed curves).
     void set_simplify(bool simplify);
 
@@ -164,6 +169,12 @@ public:
 private:
     std::unique_ptr<Impl> p_impl;
 };
+
+/// The metadata lines of a colour tracing's document: `generator`, then the image (name, format,
+/// size), the colours (count, layering, speckle, min-width, source), the fitting (length,
+/// corners) and the counts (regions, arcs, junctions, segments). Shared by the application and
+/// the command-line tracer.
+SaveSVG::Metadata color_metadata(const ColorTracing& tracing, Layering layering, std::string generator);
 
 /// The closed path of a loop of arcs: each arc's fitted curve, reversed where the loop walks it
 /// backwards, end to end. Empty when an arc of the loop has no curve.

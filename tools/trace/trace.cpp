@@ -232,17 +232,7 @@ TraceResult trace_color_file(vectorization::ColorTracing& tracing, const std::st
                 settings.enable_extra_svg_metadata = o.metadata;
                 const ColorTracing::Counts counts = tracing.counts();
                 SaveSVG::Metadata metadata;
-                if (o.metadata) {
-                    std::ostringstream image, colours, fitting, curves;
-                    image << "name: " << std::filesystem::path(input).filename().string() << "; format:"
-                          << bitmap::io::format_to_str(source->source_info.format) << "; size:" << w << "x" << h;
-                    colours << "colours:" << counts.colors << "; layering:" << (o.cutout ? "cutout" : "stacked") << "; speckle:" << o.speckle << "; min-width:" << o.min_width
-                            << "; src: " << (upscale ? "Upscaled2x" : "Original");
-                    fitting << "length:" << tracing.resolution_length() << "; corners:" << o.corners;
-                    curves << "regions:" << counts.regions << "; arcs:" << counts.arcs << "; junctions:" << counts.junctions
-                           << "; segments:" << counts.segments;
-                    metadata.lines = {SaveSVG::generator_line("pelmora-trace"), image.str(), colours.str(), fitting.str(), curves.str()};
-                }
+                if (o.metadata) { metadata = vectorization::color_metadata(tracing, layering, SaveSVG::generator_line("pelmora-trace")); }
                 result.svg = SaveSVG::to_color_svg_string(SaveSVG::make_request(source->coordinates, svg_style(o)), settings, layers, &metadata);
                 result.ok = true;
                 if (layers.empty()) { result.notice = "no pixel is opaque (alpha of one half or more); the SVG is empty"; }

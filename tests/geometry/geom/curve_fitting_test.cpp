@@ -85,6 +85,15 @@ geom::Algos<double, I> prepared(std::vector<V> vertices, stdutils::NestedSet<cru
     return algos;
 }
 
+/// The prepared contour of one closed polygon.
+geom::Algos<double, I> one_closed_polygon(const std::vector<V>& polygon)
+{
+    std::vector<V> vertices;
+    stdutils::NestedSet<crust::Output<double, I>::Curve> curves;
+    curves.push_back(polygon_curve(vertices, polygon, true));
+    return prepared(std::move(vertices), std::move(curves));
+}
+
 geom::CurveFittingInitialParameters<double> without_image()
 {
     geom::CurveFittingInitialParameters<double> init;
@@ -291,10 +300,7 @@ TEST(CurveFitting, FailedSectionsAreSplitAtTheirMiddle)
     // A 24-gon with control points at 0 and 12. A tiny resolution length fails every section:
     // both halves (12 positions apart) are split at 6 and 18, whose sections (6 apart) are
     // accepted as unresolved. A large one accepts both halves at once.
-    std::vector<V> vertices;
-    stdutils::NestedSet<crust::Output<double, I>::Curve> curves;
-    curves.push_back(polygon_curve(vertices, regular_polygon(24, 10.0), true));
-    geom::CurveFitting<double> cf(some_cloud, prepared(vertices, curves), nullptr, without_image(), nullptr);
+    geom::CurveFitting<double> cf(some_cloud, one_closed_polygon(regular_polygon(24, 10.0)), nullptr, without_image(), nullptr);
     struct Case
     {
         double resolution_length;
@@ -324,10 +330,7 @@ TEST(CurveFitting, CornersAndStraightRuns)
     for (int k = 0; k < 10; k++) { square.emplace_back(10, k); }
     for (int k = 0; k < 10; k++) { square.emplace_back(10 - k, 10); }
     for (int k = 0; k < 10; k++) { square.emplace_back(0, 10 - k); }
-    std::vector<V> vertices;
-    stdutils::NestedSet<crust::Output<double, I>::Curve> curves;
-    curves.push_back(polygon_curve(vertices, square, true));
-    geom::CurveFitting<double> cf(some_cloud, prepared(vertices, curves), nullptr, without_image(), nullptr);
+    geom::CurveFitting<double> cf(some_cloud, one_closed_polygon(square), nullptr, without_image(), nullptr);
 
     Params p;
     p.resolution_length = 1.0;
@@ -383,10 +386,7 @@ TEST(CurveFitting, NeighbouringSegmentsMerge)
         for (int b : {42, 54}) {
             for (int i = b - 2; i <= b + 2; i++) { polygon[i] = polygon[i] * (i == b ? 1.1 : 1.05); }
         }
-        std::vector<V> vertices;
-        stdutils::NestedSet<crust::Output<double, I>::Curve> curves;
-        curves.push_back(polygon_curve(vertices, polygon, true));
-        geom::CurveFitting<double> cf(some_cloud, prepared(vertices, curves), nullptr, without_image(), nullptr);
+        geom::CurveFitting<double> cf(some_cloud, one_closed_polygon(polygon), nullptr, without_image(), nullptr);
         Params p;
         p.resolution_length = 1.0;
         p.adaptive_spacing = false;
@@ -430,10 +430,7 @@ TEST(CurveFitting, NeighbouringSegmentsMerge)
 
 TEST(CurveFitting, ResolutionLengthMustBeSet)
 {
-    std::vector<V> vertices;
-    stdutils::NestedSet<crust::Output<double, I>::Curve> curves;
-    curves.push_back(polygon_curve(vertices, regular_polygon(24, 10.0), true));
-    geom::CurveFitting<double> cf(some_cloud, prepared(vertices, curves), nullptr, without_image(), nullptr);
+    geom::CurveFitting<double> cf(some_cloud, one_closed_polygon(regular_polygon(24, 10.0)), nullptr, without_image(), nullptr);
     Params p;  // resolution_length 0
     EXPECT_THROW(cf.fit(p, nullptr, nullptr), std::invalid_argument);
 }
