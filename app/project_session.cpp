@@ -6,6 +6,7 @@
 #include "identity/identity.h"
 #include "settings/persistent_settings.h"
 #include "stdutils/io.h"
+#include "ui/view_geometry.h"
 #include "vectorization/image_defaults.h"
 #include "vectorization/palette.h"
 
@@ -222,7 +223,7 @@ float ProjectSession::progress() const noexcept
 {
     if (!m_all_colors)
     {
-        return static_cast<float>(m_vectorization.state()) / static_cast<float>(Vectorization::State::VectorizationIsDone);
+        return ui::view::progress_ratio(static_cast<int>(m_vectorization.state()), static_cast<int>(Vectorization::State::VectorizationIsDone));
     }
     // A running stage (an even, pending state s) fills the span from s - 1 to s + 1 as it goes.
     const auto p = m_colors->progress();

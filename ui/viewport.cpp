@@ -760,6 +760,7 @@ bool Viewport::Impl::draw_curves(const renderer::Canvas<double>& fb_canvas, cons
     const renderer::DrawCommand<double>* c = curves ? curves->draw_commands_get(0).first : nullptr;
     if (!curves || !c || !cache_texture->initialized()) { return false; }
     curves->draw_options().canvas_half = in.curves_half;
+    // The key of the layer drawn for `canvas` at `ssaa`; sets the renderer's node size for it.
     const auto key_of = [&](const renderer::Canvas<double>& canvas, unsigned ssaa) {
         curves->draw_options().point_size = node_size_px * static_cast<float>(ssaa);
         CacheKey k;
@@ -790,7 +791,7 @@ bool Viewport::Impl::draw_curves(const renderer::Canvas<double>& fb_canvas, cons
     // view is moved and scaled into place instead of drawn: a frame costs one textured quad,
     // however many curves there are. Once the view rests the layer is drawn again, sharp
     // (animating() asks for the frames until then).
-    if ((moving || settling) && cache_key && !(fb_canvas.flip_y != cache_key->canvas.flip_y)
+    if ((moving || settling) && cache_key && fb_canvas.flip_y == cache_key->canvas.flip_y
         && key_of(cache_key->canvas, cache_key->ssaa) == *cache_key)
     {
         if (const auto placement = moved_placement(cache_key->canvas, fb_canvas, in.framebuffer_height))
