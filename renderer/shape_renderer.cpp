@@ -103,19 +103,18 @@ void ShapeRenderer::set_draw_commands(std::span<const DrawCommand<double>> comma
         d.versions.resize(used, 0u);
         d.previous_versions.resize(used, 0u);
     }
-    for (std::size_t k = 0; k < d.commands.size(); ++k)
+    // A used command takes the asset's version: a change from the last one rebuilds.
+    for (std::size_t k = 0; k < used; ++k)
     {
-        if (k < used) { d.commands[k] = commands[k]; }
-        else if (d.commands[k].shapes.size() != 0)
-        {
-            // A command no longer used: its shapes are gone from the tessellation.
-            d.commands[k].shapes = {};
-            d.versions[k]++;
-            continue;
-        }
-        else { continue; }
-        // The version of a used command is the asset's; a change from the last one rebuilds.
+        d.commands[k] = commands[k];
         d.versions[k] = version;
+    }
+    // A command no longer used loses its shapes, and they leave the tessellation.
+    for (std::size_t k = used; k < d.commands.size(); ++k)
+    {
+        if (d.commands[k].shapes.size() == 0) { continue; }
+        d.commands[k].shapes = {};
+        d.versions[k]++;
     }
 }
 
