@@ -33,6 +33,27 @@ find_package(cxxopts 3 REQUIRED)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(IMAGEQUANT REQUIRED IMPORTED_TARGET imagequant)  # PkgConfig::IMAGEQUANT
 
+# The TIFF codec and the colour quantiser serve only some inputs: the programs open them at run
+# time (stdutils::SharedLibrary) by the sonames found here, so that a start maps and relocates
+# neither them nor the libraries they bring (libtiff alone brings seven). Their headers are used
+# as usual.
+function(pelmora_soname library out)
+  file(REAL_PATH "${library}" real)
+  execute_process(COMMAND "${CMAKE_OBJDUMP}" -p "${real}" OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+  if(NOT status EQUAL 0 OR NOT dump MATCHES "\n +SONAME +([^\n ]+)")
+    message(FATAL_ERROR "No soname found in ${real}")
+  endif()
+  set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
+endfunction()
+if(TIFF_LIBRARY_RELEASE)
+  set(PELMORA_TIFF_LIBRARY "${TIFF_LIBRARY_RELEASE}")
+else()
+  set(PELMORA_TIFF_LIBRARY "${TIFF_LIBRARY}")
+endif()
+pelmora_soname("${PELMORA_TIFF_LIBRARY}" PELMORA_TIFF_SONAME)
+find_library(IMAGEQUANT_LIBRARY imagequant HINTS ${IMAGEQUANT_LIBRARY_DIRS} REQUIRED)
+pelmora_soname("${IMAGEQUANT_LIBRARY}" PELMORA_IMAGEQUANT_SONAME)
+
 # Update check (HTTP GET)
 find_package(CURL REQUIRED)                     # CURL::libcurl
 

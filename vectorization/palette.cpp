@@ -4,6 +4,8 @@
 #include "bitmap/row_bands.h"
 #include "vectorization/source_preparation.h"
 
+#include "stdutils/shared_library.h"
+
 #include <libimagequant.h>
 
 #include <algorithm>
@@ -95,12 +97,49 @@ namespace {
 bool opaque(const bitmap::ColorPixel& p) { return p.a >= 128; }
 std::uint32_t rgb_key(std::uint8_t r, std::uint8_t g, std::uint8_t b) { return (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | b; }
 
+/// The libimagequant functions the quantiser calls. The library is opened the first time a
+/// palette is made (see stdutils::SharedLibrary); `usable` is false when it or one of these
+/// functions is missing.
+struct Libimagequant
+{
+    decltype(liq_attr_create)* attr_create = nullptr;
+    decltype(liq_attr_destroy)* attr_destroy = nullptr;
+    decltype(liq_set_max_colors)* set_max_colors = nullptr;
+    decltype(liq_image_create_rgba)* image_create_rgba = nullptr;
+    decltype(liq_image_destroy)* image_destroy = nullptr;
+    decltype(liq_image_quantize)* image_quantize = nullptr;
+    decltype(liq_set_dithering_level)* set_dithering_level = nullptr;
+    decltype(liq_get_palette)* get_palette = nullptr;
+    decltype(liq_result_destroy)* result_destroy = nullptr;
+    bool usable = false;
+};
+
+const Libimagequant& libimagequant()
+{
+    static const Libimagequant table = [] {
+        static stdutils::SharedLibrary library(PELMORA_IMAGEQUANT_SONAME);
+        Libimagequant t;
+        t.attr_create = library.function<decltype(liq_attr_create)>("liq_attr_create");
+        t.attr_destroy = library.function<decltype(liq_attr_destroy)>("liq_attr_destroy");
+        t.set_max_colors = library.function<decltype(liq_set_max_colors)>("liq_set_max_colors");
+        t.image_create_rgba = library.function<decltype(liq_image_create_rgba)>("liq_image_create_rgba");
+        t.image_destroy = library.function<decltype(liq_image_destroy)>("liq_image_destroy");
+        t.image_quantize = library.function<decltype(liq_image_quantize)>("liq_image_quantize");
+        t.set_dithering_level = library.function<decltype(liq_set_dithering_level)>("liq_set_dithering_level");
+        t.get_palette = library.function<decltype(liq_get_palette)>("liq_get_palette");
+        t.result_destroy = library.function<decltype(liq_result_destroy)>("liq_result_destroy");
+        t.usable = library.loaded() && library.error().empty();
+        return t;
+    }();
+    return table;
+}
+
 /// Owners of libimagequant's objects.
 struct LiqDelete
 {
-    void operator()(liq_attr* p) const noexcept { liq_attr_destroy(p); }
-    void operator()(liq_image* p) const noexcept { liq_image_destroy(p); }
-    void operator()(liq_result* p) const noexcept { liq_result_destroy(p); }
+    void operator()(liq_attr* p) const noexcept { libimagequant().attr_destroy(p); }
+    void operator()(liq_image* p) const noexcept { libimagequant().image_destroy(p); }
+    void operator()(liq_result* p) const noexcept { libimagequant().result_destroy(p); }
 };
 
 /// libimagequant's palette of the opaque pixels (the others are given as fully transparent,
@@ -120,19 +159,21 @@ Palette quantize_libimagequant(const bitmap::Image<bitmap::ColorPixel>& image, i
             rgba[static_cast<std::size_t>(y) * w + x] = opaque(p) ? bitmap::ColorPixel{p.r, p.g, p.b, 255} : bitmap::ColorPixel{0, 0, 0, 0};
         }
     }
-    const std::unique_ptr<liq_attr, LiqDelete> attr(liq_attr_create());
+    const Libimagequant& liq = libimagequant();
+    if (!liq.usable) { return {}; }
+    const std::unique_ptr<liq_attr, LiqDelete> attr(liq.attr_create());
     if (!attr) { return {}; }
     // One more entry than asked for: the transparent one, when there are transparent pixels.
     const bool any_transparent = std::any_of(rgba.begin(), rgba.end(), [](const bitmap::ColorPixel& p) { return p.a == 0; });
-    liq_set_max_colors(attr.get(), std::min(256, max_colors + (any_transparent ? 1 : 0)));
+    liq.set_max_colors(attr.get(), std::min(256, max_colors + (any_transparent ? 1 : 0)));
     const std::unique_ptr<liq_image, LiqDelete> img(
-        liq_image_create_rgba(attr.get(), rgba.data(), static_cast<int>(w), static_cast<int>(h), 0));
+        liq.image_create_rgba(attr.get(), rgba.data(), static_cast<int>(w), static_cast<int>(h), 0));
     if (!img) { return {}; }
     liq_result* raw = nullptr;
-    if (liq_image_quantize(img.get(), attr.get(), &raw) != LIQ_OK || !raw) { return {}; }
+    if (liq.image_quantize(img.get(), attr.get(), &raw) != LIQ_OK || !raw) { return {}; }
     const std::unique_ptr<liq_result, LiqDelete> result(raw);
-    liq_set_dithering_level(result.get(), 0.f);
-    const liq_palette* pal = liq_get_palette(result.get());
+    liq.set_dithering_level(result.get(), 0.f);
+    const liq_palette* pal = liq.get_palette(result.get());
     Palette palette;
     for (unsigned i = 0; pal && i < pal->count; i++) {
         if (pal->entries[i].a >= 128 && static_cast<int>(palette.size()) < max_colors) {

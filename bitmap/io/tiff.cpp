@@ -9,12 +9,16 @@
 // (libtiff premultiplies unassociated alpha itself) and for gray images with associated alpha;
 // gray images with unassociated alpha come out unchanged. The premultiplied cases are turned
 // back into straight alpha, which the rest of the system expects.
+//
+// libtiff is opened the first time a TIFF file is read (see stdutils::SharedLibrary): its
+// functions are called through the table below.
 
 #include "bitmap/filters.h"
 #include "bitmap/io/format_table.h"
 #include "bitmap/io/image_io.h"
 
 #include "stdutils/io.h"
+#include "stdutils/shared_library.h"
 
 #include <tiffio.h>
 
@@ -32,6 +36,42 @@ namespace Severity = stdutils::io::Severity;
 
 namespace {
 
+/// The libtiff functions this reader calls.
+struct Libtiff
+{
+    decltype(TIFFSetErrorHandler)* set_error_handler = nullptr;
+    decltype(TIFFSetWarningHandler)* set_warning_handler = nullptr;
+    decltype(TIFFSetErrorHandlerExt)* set_error_handler_ext = nullptr;
+    decltype(TIFFSetWarningHandlerExt)* set_warning_handler_ext = nullptr;
+    decltype(TIFFOpen)* open = nullptr;
+    decltype(TIFFClose)* close = nullptr;
+    decltype(TIFFGetField)* get_field = nullptr;
+    decltype(TIFFGetFieldDefaulted)* get_field_defaulted = nullptr;
+    decltype(TIFFReadRGBAImageOriented)* read_rgba_image_oriented = nullptr;
+    std::string error;  ///< why the library or one of its functions is missing; empty when usable
+};
+
+/// The table, loaded once; every entry is set unless `error` says why not.
+const Libtiff& libtiff()
+{
+    static const Libtiff table = [] {
+        static stdutils::SharedLibrary library(PELMORA_TIFF_SONAME);
+        Libtiff t;
+        t.set_error_handler = library.function<decltype(TIFFSetErrorHandler)>("TIFFSetErrorHandler");
+        t.set_warning_handler = library.function<decltype(TIFFSetWarningHandler)>("TIFFSetWarningHandler");
+        t.set_error_handler_ext = library.function<decltype(TIFFSetErrorHandlerExt)>("TIFFSetErrorHandlerExt");
+        t.set_warning_handler_ext = library.function<decltype(TIFFSetWarningHandlerExt)>("TIFFSetWarningHandlerExt");
+        t.open = library.function<decltype(TIFFOpen)>("TIFFOpen");
+        t.close = library.function<decltype(TIFFClose)>("TIFFClose");
+        t.get_field = library.function<decltype(TIFFGetField)>("TIFFGetField");
+        t.get_field_defaulted = library.function<decltype(TIFFGetFieldDefaulted)>("TIFFGetFieldDefaulted");
+        t.read_rgba_image_oriented = library.function<decltype(TIFFReadRGBAImageOriented)>("TIFFReadRGBAImageOriented");
+        t.error = library.error();
+        return t;
+    }();
+    return table;
+}
+
 std::mutex tiff_mutex;
 const LogFn* tiff_log = nullptr;  // the callback of the read in progress, guarded by tiff_mutex
 char tiff_message[512];
@@ -48,10 +88,11 @@ class TiffHandlerScope
 public:
     explicit TiffHandlerScope(const LogFn& log) : m_lock(tiff_mutex)
     {
-        TIFFSetErrorHandler(tiff_error_handler);
-        TIFFSetWarningHandler(nullptr);
-        TIFFSetErrorHandlerExt(nullptr);
-        TIFFSetWarningHandlerExt(nullptr);
+        const Libtiff& lib = libtiff();
+        lib.set_error_handler(tiff_error_handler);
+        lib.set_warning_handler(nullptr);
+        lib.set_error_handler_ext(nullptr);
+        lib.set_warning_handler_ext(nullptr);
         tiff_log = &log;
     }
     ~TiffHandlerScope() { tiff_log = nullptr; }
@@ -67,7 +108,7 @@ struct TiffFile
     TIFF* tif = nullptr;
     ~TiffFile()
     {
-        if (tif) { TIFFClose(tif); }
+        if (tif) { libtiff().close(tif); }
     }
 };
 
@@ -76,9 +117,10 @@ bool raster_is_premultiplied(TIFF* tif)
 {
     std::uint16_t nb_extra = 0;
     std::uint16_t* extra_types = nullptr;
-    if (!TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &nb_extra, &extra_types) || nb_extra == 0 || !extra_types) { return false; }
+    const Libtiff& lib = libtiff();
+    if (!lib.get_field(tif, TIFFTAG_EXTRASAMPLES, &nb_extra, &extra_types) || nb_extra == 0 || !extra_types) { return false; }
     std::uint16_t photometric = PHOTOMETRIC_RGB;
-    TIFFGetFieldDefaulted(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+    lib.get_field_defaulted(tif, TIFFTAG_PHOTOMETRIC, &photometric);
     const bool gray = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
     return gray ? extra_types[0] == EXTRASAMPLE_ASSOCALPHA : true;
 }
@@ -89,6 +131,11 @@ Image<ColorPixel> read_tiff(const std::filesystem::path& path, const LogFn& log,
 {
     try
     {
+        const Libtiff& lib = libtiff();
+        if (!lib.error.empty()) {
+            log_if(log, Severity::ERR, "Error opening TIFF file " + stdutils::io::details::quoted(path.filename()) + ": " + lib.error);
+            return {};
+        }
         const TiffHandlerScope handlers(log);
         std::uint32_t width = 0;
         std::uint32_t height = 0;
@@ -105,12 +152,12 @@ Image<ColorPixel> read_tiff(const std::filesystem::path& path, const LogFn& log,
         };
 
         TiffFile file;
-        file.tif = TIFFOpen(path.c_str(), "r");
+        file.tif = lib.open(path.c_str(), "r");
         if (!file.tif) { return fail(); }
-        TIFFGetField(file.tif, TIFFTAG_IMAGEWIDTH, &width);
-        TIFFGetField(file.tif, TIFFTAG_IMAGELENGTH, &height);
-        TIFFGetFieldDefaulted(file.tif, TIFFTAG_BITSPERSAMPLE, &bits_per_sample);
-        TIFFGetFieldDefaulted(file.tif, TIFFTAG_COMPRESSION, &compression);
+        lib.get_field(file.tif, TIFFTAG_IMAGEWIDTH, &width);
+        lib.get_field(file.tif, TIFFTAG_IMAGELENGTH, &height);
+        lib.get_field_defaulted(file.tif, TIFFTAG_BITSPERSAMPLE, &bits_per_sample);
+        lib.get_field_defaulted(file.tif, TIFFTAG_COMPRESSION, &compression);
         if (width == 0 || height == 0) { return fail(); }
         if (!check_image_size(width, height, log)) { return fail(); }
 
@@ -121,7 +168,7 @@ Image<ColorPixel> read_tiff(const std::filesystem::path& path, const LogFn& log,
         static_assert(sizeof(ColorPixel) == sizeof(std::uint32_t) && alignof(ColorPixel) <= alignof(std::uint32_t));
         auto* raster = reinterpret_cast<std::uint32_t*>(image.data());
         // stop_on_error = 0: strips that fail to decode are skipped, the others are kept.
-        if (!TIFFReadRGBAImageOriented(file.tif, width, height, raster, ORIENTATION_TOPLEFT, 0)) { return fail(); }
+        if (!lib.read_rgba_image_oriented(file.tif, width, height, raster, ORIENTATION_TOPLEFT, 0)) { return fail(); }
         if (info && info->verbose) { log_if(log, Severity::TRACE, description()); }
         if constexpr (std::endian::native == std::endian::big)
         {

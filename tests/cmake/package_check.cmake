@@ -60,7 +60,7 @@ if(NOT Package STREQUAL "pelmora" OR NOT Version STREQUAL VERSION OR NOT Archite
    OR NOT Section STREQUAL "graphics")
   message(FATAL_ERROR "Control fields: ${Package} ${Version} ${Architecture} ${Section}")
 endif()
-foreach(dependency "libc6 \\(>= " "libcurl4 \\(>= " "libglfw3 \\(>= " "fonts-lato")
+foreach(dependency "libc6 \\(>= " "libcurl4 \\(>= " "libglfw3 \\(>= " "libtiff6 \\(>= " "libimagequant0 \\(>= " "fonts-lato")
   if(NOT Depends MATCHES "(^|, )${dependency}")
     message(FATAL_ERROR "Depends lacks ${dependency}: ${Depends}")
   endif()
