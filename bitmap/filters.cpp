@@ -489,42 +489,45 @@ Component linear_blur_5x5(std::uint32_t w, std::uint32_t h, const RowSource& sou
     return linear_blur_5x5_streamed(w, h, [&source] { return source; });
 }
 
-Component linear_blur_5x5_streamed(std::uint32_t w, std::uint32_t h, const std::function<RowSource()>& band_source)
+namespace {
+
+/// The blur of rows [lo, hi) of one band, from the band's own source: each row is computed into
+/// target(y) (stride floats), then done(y, row) is called.
+template <typename Target, typename Done>
+void blur_band_rows(std::uint32_t w, std::uint32_t h, std::uint32_t n, const RowSource& source, std::uint32_t lo, std::uint32_t hi,
+                    const Target& target, const Done& done)
 {
-    Component out(w, h);
-    const std::uint32_t n = out.stride();
-    for_row_bands(h, w, [&](std::uint32_t first, std::uint32_t end) {
-        const RowSource source = band_source();
-        std::vector<float> ring(5ull * n);
-        std::vector<float> scratch(w);
-        const auto ring_row = [&](std::uint32_t y) { return ring.data() + static_cast<std::size_t>(y % 5) * n; };
-        const auto horizontal = [&](std::uint32_t y) {
-            const float* s = source(y, scratch.data());
-            float* d = ring_row(y);
-            if (w < 5)
-            {
-                std::copy(s, s + w, d);
-                return;
-            }
-            for (std::uint32_t x = 2; x + 2 < w; x++)
-            {
-                d[x] = k5_0 * s[x - 2] + k5_1 * s[x - 1] + k5_2 * s[x] + k5_1 * s[x + 1] + k5_0 * s[x + 2];
-            }
-            d[0] = s[0];
-            d[1] = s[1];
-            d[w - 2] = s[w - 2];
-            d[w - 1] = s[w - 1];
-        };
-        std::uint32_t next = first < 2 ? 0 : first - 2;  // the next row to pass horizontally
-        for (std::uint32_t y = first; y < end; y++)
+    std::vector<float> ring(5ull * n);
+    std::vector<float> scratch(w);
+    const auto ring_row = [&](std::uint32_t y) { return ring.data() + static_cast<std::size_t>(y % 5) * n; };
+    const auto horizontal = [&](std::uint32_t y) {
+        const float* s = source(y, scratch.data());
+        float* d = ring_row(y);
+        if (w < 5)
         {
-            for (const std::uint32_t last = std::min(y + 2, h - 1); next <= last; next++) { horizontal(next); }
-            float* d = out.row_unchecked(y);
-            if (h < 5 || y < 2 || y + 2 >= h)
-            {
-                std::memcpy(d, ring_row(y), n * sizeof(float));
-                continue;
-            }
+            std::copy(s, s + w, d);
+            return;
+        }
+        for (std::uint32_t x = 2; x + 2 < w; x++)
+        {
+            d[x] = k5_0 * s[x - 2] + k5_1 * s[x - 1] + k5_2 * s[x] + k5_1 * s[x + 1] + k5_0 * s[x + 2];
+        }
+        d[0] = s[0];
+        d[1] = s[1];
+        d[w - 2] = s[w - 2];
+        d[w - 1] = s[w - 1];
+    };
+    std::uint32_t next = lo < 2 ? 0 : lo - 2;  // the next row to pass horizontally
+    for (std::uint32_t y = lo; y < hi; y++)
+    {
+        for (const std::uint32_t last = std::min(y + 2, h - 1); next <= last; next++) { horizontal(next); }
+        float* d = target(y);
+        if (h < 5 || y < 2 || y + 2 >= h)
+        {
+            std::memcpy(d, ring_row(y), n * sizeof(float));
+        }
+        else
+        {
             const float* r0 = ring_row(y - 2);
             const float* r1 = ring_row(y - 1);
             const float* r2 = ring_row(y);
@@ -532,8 +535,35 @@ Component linear_blur_5x5_streamed(std::uint32_t w, std::uint32_t h, const std::
             const float* r4 = ring_row(y + 2);
             for (std::uint32_t x = 0; x < n; x++) { d[x] = k5_0 * r0[x] + k5_1 * r1[x] + k5_2 * r2[x] + k5_1 * r3[x] + k5_0 * r4[x]; }
         }
+        done(y, d);
+    }
+}
+
+}  // namespace
+
+Component linear_blur_5x5_streamed(std::uint32_t w, std::uint32_t h, const std::function<RowSource()>& band_source)
+{
+    Component out(w, h);
+    const std::uint32_t n = out.stride();
+    for_row_bands(h, w, [&](std::uint32_t first, std::uint32_t end) {
+        blur_band_rows(w, h, n, band_source(), first, end, [&out](std::uint32_t y) { return out.row_unchecked(y); },
+                       [](std::uint32_t, const float*) {});
     });
     return out;
+}
+
+void linear_blur_5x5_rows(std::uint32_t w, std::uint32_t h, std::uint32_t halo, const std::function<RowSource()>& band_source,
+                          const std::function<RowSink(std::size_t band, std::uint32_t first, std::uint32_t end)>& band_sink)
+{
+    if (w == 0 || h == 0) { return; }
+    stdutils::for_index_ranges(h, row_band_count(h, w), [&](std::size_t band, std::size_t first, std::size_t end) {
+        const auto f = static_cast<std::uint32_t>(first);
+        const auto e = static_cast<std::uint32_t>(end);
+        const RowSink sink = band_sink(band, f, e);
+        std::vector<float> row(w);
+        blur_band_rows(w, h, w, band_source(), f < halo ? 0 : f - halo, static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t(e) + halo, h)),
+                       [&row](std::uint32_t) { return row.data(); }, sink);
+    });
 }
 
 // 2x interpolation, with E the plane c with a two-pixel frame of replicated edge pixels and

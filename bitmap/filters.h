@@ -169,6 +169,15 @@ Component linear_blur_5x5(std::uint32_t width, std::uint32_t height, const RowSo
 /// first row on (bands run on separate threads).
 Component linear_blur_5x5_streamed(std::uint32_t width, std::uint32_t height, const std::function<RowSource()>& band_source);
 
+/// Receives rows of a plane in increasing order: sink(y, row), `row` valid during the call only.
+using RowSink = std::function<void(std::uint32_t y, const float* row)>;
+/// The rows of linear_blur_5x5_streamed given away as they are made instead of stored. The rows
+/// are split into the bands of row_band_count(height, width) (bands run on separate threads);
+/// band b of rows [first, end) makes band_sink(b, first, end) and hands it its rows and `halo`
+/// rows more on each side (within the plane), each row with the values of the stored plane.
+void linear_blur_5x5_rows(std::uint32_t width, std::uint32_t height, std::uint32_t halo, const std::function<RowSource()>& band_source,
+                          const std::function<RowSink(std::size_t band, std::uint32_t first, std::uint32_t end)>& band_sink);
+
 /// The rows of filter().upscale_2x(c), streamed two at a time from a first source row on,
 /// with a working set of four rows: the upscaled plane never needs to exist as a whole. The
 /// source is a plane, or a width x height plane given row by row.

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <stdexcept>
 #include <vector>
 
 namespace geom {
@@ -20,70 +22,151 @@ struct SamplingFrame
     float max_distance = 0.8f;
 };
 
-/// Step 1 for the interior rows [y_begin, y_end): the gradient (gx, gy) of each interior pixel
-/// and its Newton step onto the level.
+/// Step 1 for the interior row y, from the rows r0, r1, r2 at y - 1, y, y + 1 of a field W
+/// pixels wide: the gradient (gx, gy) of each interior pixel and its Newton step onto the level.
 ///
 /// The gradient is the one of the separable normalised Sobel filter: gx is the vertical
 /// smoothing (0.25, 0.5, 0.25) of the horizontal difference (0.5, 0, -0.5), gy the vertical
 /// difference of the horizontal smoothing. The difference kernel gives in[x - 1] - in[x + 1],
 /// the negated derivative. It is computed here over a three-row window, with the filter's own
 /// products and order of additions, so that the points are exactly those of the full-plane
-/// filter without its four temporary planes.
+/// filter without its four temporary planes. `gxs` and `gys` are scratch rows of W floats.
 template <typename F>
-void compute_candidates(const bitmap::Component& v, std::uint32_t y_begin, std::uint32_t y_end, const SamplingFrame& frame,
-                        const shapes::ImageCoordinates<F, unsigned int>& coordinates, CandidateRows<F>& out)
+void compute_candidates(const float* r0, const float* r1, const float* r2, std::uint32_t y, std::uint32_t W, const SamplingFrame& frame,
+                        const shapes::ImageCoordinates<F, unsigned int>& coordinates, float* gxs, float* gys, CandidateRows<F>& out)
 {
-    const std::uint32_t W = v.width();
     const F ox = coordinates.origin.x;
     const F oy = coordinates.origin.y;
     const F s = coordinates.scale;
     const auto diff = [](const float* r, std::uint32_t x) { return 0.5f * r[x - 1] + 0.f * r[x] + -0.5f * r[x + 1]; };
     const auto smooth = [](const float* r, std::uint32_t x) { return 0.25f * r[x - 1] + 0.5f * r[x] + 0.25f * r[x + 1]; };
-    // Per row, two passes: the gradients of the whole row in a loop without branches (which the
-    // compiler turns into vector code), then the few pixels with a gradient, most of a plane
-    // being flat.
-    std::vector<float> gxs(W), gys(W);
-    for (std::uint32_t y = y_begin; y < y_end; y++) {
-        const float* r0 = v.row_unchecked(y - 1);
-        const float* r1 = v.row_unchecked(y);
-        const float* r2 = v.row_unchecked(y + 1);
-        for (std::uint32_t x = 1; x + 1 < W; x++) {
-            gxs[x] = 0.25f * diff(r0, x) + 0.5f * diff(r1, x) + 0.25f * diff(r2, x);
-            gys[x] = 0.5f * smooth(r0, x) + 0.f * smooth(r1, x) + -0.5f * smooth(r2, x);
-        }
-        for (std::uint32_t x = 1; x + 1 < W; x++) {
-            const float gx = gxs[x];
-            const float gy = gys[x];
-            const float m = gx * gx + gy * gy;
-            if (m == 0.f) { continue; }
-            const float d = r1[x] - frame.level;
-            const float norm = std::sqrt(m);
-            const float u = std::abs(d) / norm;
-            if (!(u <= frame.max_distance)) { continue; }
-            // A pixel above the level moves along +g (the negated gradient), one below along -g.
-            const float sign_d = d > 0.f ? 1.f : (d < 0.f ? -1.f : 0.f);
-            const float off_x = u * sign_d * gx / norm;
-            const float off_y = u * sign_d * gy / norm;
-            Candidate<F>& c = out.list.emplace_back();
-            c.x = x;
-            c.weight = 1.f - std::abs(d);
-            c.point = {(static_cast<F>(x) - ox + static_cast<F>(off_x)) * s, (static_cast<F>(y) - oy + static_cast<F>(off_y)) * s};
-        }
-        out.row_end.push_back(out.list.size());
+    // Two passes: the gradients of the whole row in a loop without branches (which the compiler
+    // turns into vector code), then the few pixels with a gradient, most of a plane being flat.
+    for (std::uint32_t x = 1; x + 1 < W; x++) {
+        gxs[x] = 0.25f * diff(r0, x) + 0.5f * diff(r1, x) + 0.25f * diff(r2, x);
+        gys[x] = 0.5f * smooth(r0, x) + 0.f * smooth(r1, x) + -0.5f * smooth(r2, x);
     }
+    for (std::uint32_t x = 1; x + 1 < W; x++) {
+        const float gx = gxs[x];
+        const float gy = gys[x];
+        const float m = gx * gx + gy * gy;
+        if (m == 0.f) { continue; }
+        const float d = r1[x] - frame.level;
+        const float norm = std::sqrt(m);
+        const float u = std::abs(d) / norm;
+        if (!(u <= frame.max_distance)) { continue; }
+        // A pixel above the level moves along +g (the negated gradient), one below along -g.
+        const float sign_d = d > 0.f ? 1.f : (d < 0.f ? -1.f : 0.f);
+        const float off_x = u * sign_d * gx / norm;
+        const float off_y = u * sign_d * gy / norm;
+        Candidate<F>& c = out.list.emplace_back();
+        c.x = x;
+        c.weight = 1.f - std::abs(d);
+        c.point = {(static_cast<F>(x) - ox + static_cast<F>(off_x)) * s, (static_cast<F>(y) - oy + static_cast<F>(off_y)) * s};
+    }
+    out.row_end.push_back(out.list.size());
 }
 
-/// The candidates of every interior row, in bands computed on separate threads for large planes.
+/// The candidates and the mask words of the rows [first, end) of a W x H field, from the field's
+/// rows as they come, in increasing order, with the row above and the row below the band: a
+/// row's candidates are made once the row below it has come. The last three rows are kept.
 template <typename F>
-std::vector<CandidateRows<F>> candidates_by_band(const bitmap::Component& v, const SamplingFrame& frame,
-                                                 const shapes::ImageCoordinates<F, unsigned int>& coordinates)
+class BandBoundary
 {
-    const std::uint32_t interior_rows = v.height() - 2;
-    std::vector<CandidateRows<F>> bands(std::min<std::size_t>(bitmap::row_band_count(v.height(), v.width()), interior_rows));
-    stdutils::for_index_ranges(interior_rows, bands.size(), [&](std::size_t b, std::size_t first, std::size_t end) {
-        compute_candidates(v, 1 + static_cast<std::uint32_t>(first), 1 + static_cast<std::uint32_t>(end), frame, coordinates, bands[b]);
+public:
+    BandBoundary(std::uint32_t W, std::uint32_t H, std::uint32_t first, std::uint32_t end, const SamplingFrame& frame,
+                 const shapes::ImageCoordinates<F, unsigned int>& coordinates, LevelMask<F>* mask)
+        : m_width(W), m_height(H), m_first(first), m_end(end), m_frame(frame), m_coordinates(coordinates), m_mask(mask)
+        , m_ring(3 * static_cast<std::size_t>(W)), m_gxs(W), m_gys(W)
+    {}
+
+    void add_row(std::uint32_t y, const float* row)
+    {
+        const bool own = y >= m_first && y < m_end;
+        if (m_mask && own) { write_mask_row(y, row); }
+        if (m_width < 3 || m_height < 3) { return; }  // no interior pixel
+        std::copy(row, row + m_width, ring_row(y));
+        // Row y - 1 now has both neighbours.
+        if (y >= 2 && y - 1 >= m_first && y - 1 < m_end) {
+            compute_candidates(ring_row(y - 2), ring_row(y - 1), ring_row(y), y - 1, m_width, m_frame, m_coordinates, m_gxs.data(), m_gys.data(),
+                               m_candidates);
+        }
+    }
+
+    CandidateRows<F>& candidates() noexcept { return m_candidates; }
+
+private:
+    float* ring_row(std::uint32_t y) { return m_ring.data() + static_cast<std::size_t>(y % 3) * m_width; }
+
+    /// The bits of row y at or above 0.5, each word gathered in a register (eight pixels to a
+    /// byte) rather than stored pixel by pixel.
+    void write_mask_row(std::uint32_t y, const float* row) const
+    {
+        const auto bits_of = [](const float* p, std::uint32_t n) {
+            std::uint64_t word = 0;
+            for (std::uint32_t k = 0; k < n; k++) { word |= std::uint64_t{p[k] >= 0.5f} << k; }
+            return word;
+        };
+        std::uint64_t* out = m_mask->bits.data() + y * m_mask->words_per_row();
+        std::uint32_t x = 0;
+        for (; x + 64 <= m_width; x += 64) {
+            std::uint64_t word = 0;
+            for (std::uint32_t byte = 0; byte < 8; byte++) { word |= bits_of(row + x + 8 * byte, 8) << (8 * byte); }
+            out[x / 64] = word;
+        }
+        if (x < m_width) { out[x / 64] = bits_of(row + x, m_width - x); }
+    }
+
+    std::uint32_t m_width;
+    std::uint32_t m_height;
+    std::uint32_t m_first;
+    std::uint32_t m_end;
+    SamplingFrame m_frame;
+    shapes::ImageCoordinates<F, unsigned int> m_coordinates;
+    LevelMask<F>* m_mask;
+    std::vector<float> m_ring;
+    std::vector<float> m_gxs, m_gys;
+    CandidateRows<F> m_candidates;
+};
+
+/// The cloud, and the mask when `mask` is set, of the field that `produce` makes.
+template <typename F>
+FieldBoundary<F> field_boundary(std::uint32_t W, std::uint32_t H, const shapes::ImageCoordinates<F, unsigned int>& coordinates, float background_level,
+                                const BoundaryPointCloudParams& params, const FieldRowsProducer& produce, bool mask,
+                                BoundaryPointCloudAlgoDetails<F>* details)
+{
+    FieldBoundary<F> out;
+    if (mask) {
+        out.mask.coordinates = coordinates;
+        out.mask.width = W;
+        out.mask.height = H;
+        out.mask.background = background_level >= 0.5f;
+        out.mask.bits.assign(out.mask.words_per_row() * H, 0);
+    }
+    if (details) { details->removed_count = 0; }
+    if (W == 0 || H == 0) { return out; }
+
+    // Step 1: candidates (and the mask), band by band.
+    const SamplingFrame frame{std::clamp(params.level, 0.f, 1.f), params.max_distance};
+    std::vector<std::unique_ptr<BandBoundary<F>>> bands(bitmap::row_band_count(H, W));
+    produce([&](std::size_t b, std::uint32_t first, std::uint32_t end) -> bitmap::RowSink {
+        if (b >= bands.size()) { throw std::logic_error("boundary_from_field_rows: more bands than bitmap::row_band_count"); }
+        bands[b] = std::make_unique<BandBoundary<F>>(W, H, first, end, frame, coordinates, mask ? &out.mask : nullptr);
+        BandBoundary<F>* band = bands[b].get();
+        return [band](std::uint32_t y, const float* row) { band->add_row(y, row); };
     });
-    return bands;
+    std::vector<CandidateRows<F>> candidates;
+    candidates.reserve(bands.size());
+    for (auto& band : bands) {
+        if (band) { candidates.push_back(std::move(band->candidates())); }
+    }
+    bands.clear();
+
+    // Step 2: thinning in scan order.
+    std::size_t removed = 0;
+    out.cloud = details::thin_candidates(candidates, W, static_cast<F>(params.merge_distance) * coordinates.scale, &removed);
+    if (details) { details->removed_count = removed; }
+    return out;
 }
 
 template <typename F>
@@ -165,27 +248,35 @@ shapes::PointCloud<shapes::Vect2d<F>> point_cloud_from_image_boundary_sobel_vari
     const bitmap::ImageBundle<F, bitmap::Component>& bundle, const BoundaryPointCloudParams& params,
     BoundaryPointCloudAlgoDetails<F>* details)
 {
-    shapes::PointCloud<shapes::Vect2d<F>> cloud;
-    if (details) { details->removed_count = 0; }
     const bitmap::Component& v = bundle.image;
     const std::uint32_t W = v.width();
     const std::uint32_t H = v.height();
-    if (W < 3 || H < 3) { return cloud; }
+    if (details) { details->removed_count = 0; }
+    if (W < 3 || H < 3) { return {}; }
+    const FieldRowsProducer plane_rows = [&v, W, H](const auto& band_sink) {
+        stdutils::for_index_ranges(H, bitmap::row_band_count(H, W), [&](std::size_t b, std::size_t first, std::size_t end) {
+            const bitmap::RowSink sink = band_sink(b, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(end));
+            for (std::size_t y = first == 0 ? 0 : first - 1; y < std::min<std::size_t>(end + 1, H); y++) {
+                sink(static_cast<std::uint32_t>(y), v.row_unchecked(static_cast<std::uint32_t>(y)));
+            }
+        });
+    };
+    return field_boundary(W, H, bundle.coordinates, v.get_background_level(), params, plane_rows, false, details).cloud;
+}
 
-    // Step 1: candidates.
-    const SamplingFrame frame{std::clamp(params.level, 0.f, 1.f), params.max_distance};
-    const std::vector<CandidateRows<F>> bands = candidates_by_band(v, frame, bundle.coordinates);
-
-    // Step 2: thinning in scan order.
-    std::size_t removed = 0;
-    cloud = geom::details::thin_candidates(bands, W, static_cast<F>(params.merge_distance) * bundle.coordinates.scale, &removed);
-    if (details) { details->removed_count = removed; }
-    return cloud;
+template <typename F>
+FieldBoundary<F> boundary_from_field_rows(std::uint32_t width, std::uint32_t height, const shapes::ImageCoordinates<F, unsigned int>& coordinates,
+                                          float background_level, const BoundaryPointCloudParams& params, const FieldRowsProducer& produce,
+                                          BoundaryPointCloudAlgoDetails<F>* details)
+{
+    return field_boundary(width, height, coordinates, background_level, params, produce, true, details);
 }
 
 template shapes::PointCloud<shapes::Vect2d<double>> details::thin_candidates(const std::vector<CandidateRows<double>>&, std::uint32_t, double,
                                                                     std::size_t*);
 template shapes::PointCloud<shapes::Vect2d<double>> point_cloud_from_image_boundary_sobel_variant(
     const bitmap::ImageBundle<double, bitmap::Component>&, const BoundaryPointCloudParams&, BoundaryPointCloudAlgoDetails<double>*);
+template FieldBoundary<double> boundary_from_field_rows(std::uint32_t, std::uint32_t, const shapes::ImageCoordinates<double, unsigned int>&, float,
+                                                        const BoundaryPointCloudParams&, const FieldRowsProducer&, BoundaryPointCloudAlgoDetails<double>*);
 
 }  // namespace geom

@@ -5,11 +5,14 @@
 // near-duplicate points are thinned with a fixed neighbour rule that keeps the point closest to
 // the level; the survivors come out in scan order (top row first, left to right).
 
+#include "bitmap/filters.h"
 #include "bitmap/image_bundle.h"
+#include "geometry/geom/mesh_crust_and_domains.h"
 #include "geometry/shapes/primitives.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace geom {
@@ -79,7 +82,34 @@ shapes::PointCloud<shapes::Vect2d<F>> point_cloud_from_image_boundary_sobel_vari
     const bitmap::ImageBundle<F, bitmap::Component>& bundle, const BoundaryPointCloudParams& params,
     BoundaryPointCloudAlgoDetails<F>* details = nullptr);
 
+/// The boundary point cloud of a field and the field's mask at level 0.5 (see level_mask).
+template <typename F>
+struct FieldBoundary
+{
+    shapes::PointCloud<shapes::Vect2d<F>> cloud;
+    LevelMask<F> mask;
+};
+
+/// Makes a field's rows and hands them out band by band: produce(band_sink) splits the rows of
+/// the field into the bands of bitmap::row_band_count(height, width) and gives band b of rows
+/// [first, end) to band_sink(b, first, end), with one row more on each side (within the field),
+/// in increasing order. Bands may run on separate threads.
+using FieldRowsProducer =
+    std::function<void(const std::function<bitmap::RowSink(std::size_t band, std::uint32_t first, std::uint32_t end)>& band_sink)>;
+
+/// point_cloud_from_image_boundary_sobel_variant and level_mask(.., 0.5) of the width x height
+/// field that `produce` makes, with these coordinates and this background level, from its rows
+/// as they come: the field itself is never held. The same points and mask as from the stored
+/// field.
+template <typename F>
+FieldBoundary<F> boundary_from_field_rows(std::uint32_t width, std::uint32_t height, const shapes::ImageCoordinates<F, unsigned int>& coordinates,
+                                          float background_level, const BoundaryPointCloudParams& params, const FieldRowsProducer& produce,
+                                          BoundaryPointCloudAlgoDetails<F>* details = nullptr);
+
 extern template shapes::PointCloud<shapes::Vect2d<double>> point_cloud_from_image_boundary_sobel_variant(
     const bitmap::ImageBundle<double, bitmap::Component>&, const BoundaryPointCloudParams&, BoundaryPointCloudAlgoDetails<double>*);
+extern template FieldBoundary<double> boundary_from_field_rows(std::uint32_t, std::uint32_t, const shapes::ImageCoordinates<double, unsigned int>&,
+                                                               float, const BoundaryPointCloudParams&, const FieldRowsProducer&,
+                                                               BoundaryPointCloudAlgoDetails<double>*);
 
 }  // namespace geom

@@ -295,11 +295,13 @@ shapes::ImageCoordinates<F, unsigned int> segmentation_coordinates(const shapes:
     return out;
 }
 
-/// The segmented field of a dw x dh distance plane given row by row: make_rows(first_row) gives
-/// each band of the blur its own stream of rows, called as rows(y, out) with y increasing from
-/// first_row. The rows are framed, thresholded and blurred as they come.
-template <typename MakeRows>
-bitmap::Component segment_rows(std::uint32_t dw, std::uint32_t dh, const SobelPreprocessingParams& params, const MakeRows& make_rows)
+/// The rows of the segmented field of a dw x dh distance plane given row by row, before the
+/// blur: make_rows(first_row) gives each band of the blur its own stream of rows, called as
+/// rows(y, out) with y increasing from first_row. The rows are framed and thresholded as they
+/// come. Calls blur(w, h, band_source) with the framed size and the blur's band sources; the
+/// sources live until it returns.
+template <typename MakeRows, typename Blur>
+void with_segmentation_rows(std::uint32_t dw, std::uint32_t dh, const SobelPreprocessingParams& params, const MakeRows& make_rows, const Blur& blur)
 {
     const float margin_value = params.invert ? 0.f : 1.f;
     constexpr std::uint32_t m = segmentation_margin;
@@ -308,7 +310,7 @@ bitmap::Component segment_rows(std::uint32_t dw, std::uint32_t dh, const SobelPr
     float edge = 0.f;
     threshold_row(&margin_value, &edge, 1, params);
     const std::vector<float> edge_row(w, edge);
-    bitmap::Component out = bitmap::linear_blur_5x5_streamed(w, h, [&]() -> bitmap::RowSource {
+    blur(w, h, [&]() -> bitmap::RowSource {
         // The band's rows of the distance plane, made from its first inside row on.
         auto rows = std::make_shared<std::optional<decltype(make_rows(0u))>>();
         return [&, rows](std::uint32_t y, float* scratch) -> const float* {
@@ -321,8 +323,67 @@ bitmap::Component segment_rows(std::uint32_t dw, std::uint32_t dh, const SobelPr
             return scratch;
         };
     });
-    out.set_background_level(margin_value);
+}
+
+/// The background level of the segmented field: the frame's value before the threshold.
+float segmentation_background(const SobelPreprocessingParams& params) { return params.invert ? 0.f : 1.f; }
+
+/// The segmented field of a dw x dh distance plane given row by row (see with_segmentation_rows),
+/// blurred into a plane.
+template <typename MakeRows>
+bitmap::Component segment_rows(std::uint32_t dw, std::uint32_t dh, const SobelPreprocessingParams& params, const MakeRows& make_rows)
+{
+    bitmap::Component out;
+    with_segmentation_rows(dw, dh, params, make_rows, [&out](std::uint32_t w, std::uint32_t h, const std::function<bitmap::RowSource()>& source) {
+        out = bitmap::linear_blur_5x5_streamed(w, h, source);
+    });
+    out.set_background_level(segmentation_background(params));
     return out;
+}
+
+/// The boundary of the segmented field of a dw x dh distance plane given row by row (see
+/// with_segmentation_rows), from the blur's rows as they are made.
+template <typename F, typename MakeRows>
+FieldBoundary<F> segment_boundary(std::uint32_t dw, std::uint32_t dh, const shapes::ImageCoordinates<F, unsigned int>& coordinates,
+                                  const SobelPreprocessingParams& params, const BoundaryPointCloudParams& cloud_params, const MakeRows& make_rows)
+{
+    FieldBoundary<F> out;
+    with_segmentation_rows(dw, dh, params, make_rows, [&](std::uint32_t w, std::uint32_t h, const std::function<bitmap::RowSource()>& source) {
+        out = boundary_from_field_rows<F>(w, h, coordinates, segmentation_background(params), cloud_params,
+                                          [&](const auto& band_sink) { bitmap::linear_blur_5x5_rows(w, h, 1, source, band_sink); });
+    });
+    return out;
+}
+
+}  // namespace
+
+namespace {
+
+/// Calls fn(dw, dh, make_rows) with the size of the distance plane of a colour image to a
+/// colour (of its 2x upscale when asked) and the maker of its row streams (see
+/// with_segmentation_rows), which make the rows from the image's pixels.
+template <typename Fn>
+void with_distance_rows(const bitmap::Image<bitmap::ColorPixel>& img, const std::array<float, 4>& color, bool grayscale, bool upscale, const Fn& fn)
+{
+    const std::uint32_t scale = upscale ? 2 : 1;
+    const bool gray = bitmap::gray_pixels(img);
+    const auto with = [&](const auto& combine) {
+        using Rows = bitmap::PlaneRows<std::decay_t<decltype(combine)>>;
+        fn(scale * img.width(), scale * img.height(), [&](std::uint32_t first_row) { return Rows(img, upscale, gray, combine, first_row); });
+    };
+    if (grayscale) {
+        with(bitmap::BrightnessDistanceRow{bitmap::brightness_level(color)});
+    } else {
+        with(bitmap::ColorDistanceRow{color});
+    }
+}
+
+/// The row streams of a stored distance plane.
+auto plane_row_maker(const bitmap::Component& d)
+{
+    return [&d](std::uint32_t) {
+        return [&d](std::uint32_t y, float* out) { std::copy(d.row_unchecked(y), d.row_unchecked(y) + d.width(), out); };
+    };
 }
 
 }  // namespace
@@ -332,16 +393,10 @@ bitmap::ImageBundle<F, bitmap::Component> segmentation_from_color_image(const bi
                                                                         const std::array<float, 4>& color, bool grayscale, bool upscale,
                                                                         const SobelPreprocessingParams& params)
 {
-    const auto& img = image.image;
-    const std::uint32_t scale = upscale ? 2 : 1;
-    const bool gray = bitmap::gray_pixels(img);
-    const auto segment = [&](const auto& combine) {
-        using Rows = bitmap::PlaneRows<std::decay_t<decltype(combine)>>;
-        return segment_rows(scale * img.width(), scale * img.height(), params,
-                            [&](std::uint32_t first_row) { return Rows(img, upscale, gray, combine, first_row); });
-    };
     bitmap::ImageBundle<F, bitmap::Component> result;
-    result.image = grayscale ? segment(bitmap::BrightnessDistanceRow{bitmap::brightness_level(color)}) : segment(bitmap::ColorDistanceRow{color});
+    with_distance_rows(image.image, color, grayscale, upscale, [&](std::uint32_t dw, std::uint32_t dh, const auto& make_rows) {
+        result.image = segment_rows(dw, dh, params, make_rows);
+    });
     result.coordinates = segmentation_coordinates(upscale ? bitmap::upscale_2x_coordinates(image.coordinates) : image.coordinates);
     result.opaque = true;
     result.source_info = image.source_info;
@@ -354,18 +409,42 @@ bitmap::ImageBundle<F, bitmap::Component> sobel_preprocessing(const bitmap::Imag
 {
     auto result = bitmap::bundle_map<F, bitmap::Component, bitmap::Component>(
         distance,
-        [&params](const bitmap::Component& d) {
-            const auto copy_row = [&d](std::uint32_t y, float* out) { std::copy(d.row_unchecked(y), d.row_unchecked(y) + d.width(), out); };
-            return segment_rows(d.width(), d.height(), params, [&copy_row](std::uint32_t) { return copy_row; });
-        },
+        [&params](const bitmap::Component& d) { return segment_rows(d.width(), d.height(), params, plane_row_maker(d)); },
         segmentation_coordinates<F>);
     result.opaque = true;
     return result;
+}
+
+template <typename F>
+FieldBoundary<F> boundary_from_color_image(const bitmap::ImageBundle<F, bitmap::Image<bitmap::ColorPixel>>& image, const std::array<float, 4>& color,
+                                           bool grayscale, bool upscale, const SobelPreprocessingParams& params,
+                                           const BoundaryPointCloudParams& cloud_params)
+{
+    const auto coordinates = segmentation_coordinates(upscale ? bitmap::upscale_2x_coordinates(image.coordinates) : image.coordinates);
+    FieldBoundary<F> result;
+    with_distance_rows(image.image, color, grayscale, upscale, [&](std::uint32_t dw, std::uint32_t dh, const auto& make_rows) {
+        result = segment_boundary(dw, dh, coordinates, params, cloud_params, make_rows);
+    });
+    return result;
+}
+
+template <typename F>
+FieldBoundary<F> boundary_from_distance(const bitmap::ImageBundle<F, bitmap::Component>& distance, const SobelPreprocessingParams& params,
+                                        const BoundaryPointCloudParams& cloud_params)
+{
+    const bitmap::Component& d = distance.image;
+    return segment_boundary(d.width(), d.height(), segmentation_coordinates(distance.coordinates), params, cloud_params, plane_row_maker(d));
 }
 
 template bitmap::ImageBundle<double, bitmap::Component> sobel_preprocessing(const bitmap::ImageBundle<double, bitmap::Component>&,
                                                                             const SobelPreprocessingParams&);
 template bitmap::ImageBundle<double, bitmap::Component> segmentation_from_color_image(
     const bitmap::ImageBundle<double, bitmap::Image<bitmap::ColorPixel>>&, const std::array<float, 4>&, bool, bool, const SobelPreprocessingParams&);
+
+template FieldBoundary<double> boundary_from_color_image(const bitmap::ImageBundle<double, bitmap::Image<bitmap::ColorPixel>>&,
+                                                         const std::array<float, 4>&, bool, bool, const SobelPreprocessingParams&,
+                                                         const BoundaryPointCloudParams&);
+template FieldBoundary<double> boundary_from_distance(const bitmap::ImageBundle<double, bitmap::Component>&, const SobelPreprocessingParams&,
+                                                      const BoundaryPointCloudParams&);
 
 }  // namespace geom

@@ -15,6 +15,7 @@
 // are copied unless stated.
 
 #include "bitmap/image_bundle.h"
+#include "vectorization/point_cloud.h"
 
 #include <array>
 
@@ -107,9 +108,26 @@ bitmap::ImageBundle<F, bitmap::Component> segmentation_from_color_image(const bi
                                                                         const std::array<float, 4>& color, bool grayscale, bool upscale,
                                                                         const SobelPreprocessingParams& params);
 
+/// point_cloud_from_image_boundary_sobel_variant and level_mask(.., 0.5) of
+/// segmentation_from_color_image(image, color, grayscale, upscale, params), from the field's
+/// rows as they are made: the field is never held, only two rows of candidates and the mask.
+template <typename F>
+FieldBoundary<F> boundary_from_color_image(const bitmap::ImageBundle<F, bitmap::Image<bitmap::ColorPixel>>& image, const std::array<float, 4>& color,
+                                           bool grayscale, bool upscale, const SobelPreprocessingParams& params,
+                                           const BoundaryPointCloudParams& cloud_params);
+/// The same for sobel_preprocessing(distance, params).
+template <typename F>
+FieldBoundary<F> boundary_from_distance(const bitmap::ImageBundle<F, bitmap::Component>& distance, const SobelPreprocessingParams& params,
+                                        const BoundaryPointCloudParams& cloud_params);
+
 extern template bitmap::ImageBundle<double, bitmap::Component> sobel_preprocessing(const bitmap::ImageBundle<double, bitmap::Component>&,
                                                                                    const SobelPreprocessingParams&);
 extern template bitmap::ImageBundle<double, bitmap::Component> segmentation_from_color_image(
     const bitmap::ImageBundle<double, bitmap::Image<bitmap::ColorPixel>>&, const std::array<float, 4>&, bool, bool, const SobelPreprocessingParams&);
+extern template FieldBoundary<double> boundary_from_color_image(const bitmap::ImageBundle<double, bitmap::Image<bitmap::ColorPixel>>&,
+                                                                const std::array<float, 4>&, bool, bool, const SobelPreprocessingParams&,
+                                                                const BoundaryPointCloudParams&);
+extern template FieldBoundary<double> boundary_from_distance(const bitmap::ImageBundle<double, bitmap::Component>&, const SobelPreprocessingParams&,
+                                                             const BoundaryPointCloudParams&);
 
 }  // namespace geom

@@ -353,8 +353,7 @@ void Vectorization::Impl::compute_color_distance(Context& ctx)
 }
 
 /// Segmentation with the tolerance and inversion, then the boundary point cloud and the mask of
-/// the segmented field that the mesh stage colours its faces from (the field's float plane goes
-/// when the stage ends).
+/// the segmented field that the mesh stage colours its faces from.
 void Vectorization::Impl::compute_point_cloud(Context& ctx)
 {
     ImageSet& set = ctx.current_set();
@@ -364,13 +363,14 @@ void Vectorization::Impl::compute_point_cloud(Context& ctx)
     ctx.point_cloud = {};  // the former cloud, mask and mesh go before the new ones are made
     ctx.face_mask = {};
     ctx.curve_fitting.reset();
-    const ComponentBundle field = ctx.keep_view_images
-                                      ? geom::sobel_preprocessing(set.color_distance, ctx.sobel_params)
-                                      : geom::segmentation_from_color_image(ctx.image_sets[0].color, ctx.segmentation_color, ctx.grayscale,
-                                                                            ctx.source == SourceSelection::Upscaled2x, ctx.sobel_params);
-    ctx.point_cloud = geom::point_cloud_from_image_boundary_sobel_variant(field, ctx.point_cloud_params);
-    // Level 0.5 of the field separates the colour from the rest.
-    ctx.face_mask = geom::level_mask(field, 0.5f);
+    // The field is sampled as its rows are made, never held whole. Its level 0.5 separates the
+    // colour from the rest: the mask at that level colours the mesh's faces.
+    geom::FieldBoundary<double> boundary =
+        ctx.keep_view_images ? geom::boundary_from_distance(set.color_distance, ctx.sobel_params, ctx.point_cloud_params)
+                             : geom::boundary_from_color_image(ctx.image_sets[0].color, ctx.segmentation_color, ctx.grayscale,
+                                                               ctx.source == SourceSelection::Upscaled2x, ctx.sobel_params, ctx.point_cloud_params);
+    ctx.point_cloud = std::move(boundary.cloud);
+    ctx.face_mask = std::move(boundary.mask);
 }
 
 /// Delaunay mesh, crust and skeleton, domains: built by the curve-fitting object's constructor,

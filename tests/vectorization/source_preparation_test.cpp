@@ -130,6 +130,39 @@ TEST(SobelPreprocessing, FromTheColourImageEqualsTheFieldOfTheDistancePlane)
     }
 }
 
+TEST(FieldBoundary, FromTheRowsAsMadeEqualsTheCloudAndMaskOfTheStoredField)
+{
+    struct Case { std::uint32_t w, h; bool gray; bool invert; };
+    // Down to fields without interior pixels, and one large enough for several row bands.
+    for (const Case c : {Case{1, 1, false, false}, Case{2, 3, true, true}, Case{37, 23, false, false}, Case{37, 23, true, true},
+                         Case{700, 400, false, false}, Case{700, 400, true, true}}) {
+        const auto image = colour_pattern(c.w, c.h, c.gray);
+        const std::array<float, 4> colour{0.2f, 0.6f, 0.3f, 1.f};
+        geom::SobelPreprocessingParams params;
+        params.invert = c.invert;
+        params.threshold = 0.35f;
+        for (const bool upscale : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.w << "x" << c.h << (c.gray ? " gray image" : " colour image") << (c.invert ? ", inverted" : "")
+                                            << (upscale ? ", upscaled" : ""));
+            const auto field = geom::segmentation_from_color_image(image, colour, false, upscale, params);
+            const auto expected_cloud = geom::point_cloud_from_image_boundary_sobel_variant(field, {});
+            const auto expected_mask = geom::level_mask(field, 0.5f);
+            const auto distance = bitmap::distance_from_color_image(image, colour, false, upscale);
+            for (const auto& boundary : {geom::boundary_from_color_image(image, colour, false, upscale, params, {}),
+                                         geom::boundary_from_distance(distance, params, {})}) {
+                EXPECT_TRUE(boundary.cloud.points == expected_cloud.points);
+                EXPECT_EQ(boundary.mask.bits, expected_mask.bits);
+                EXPECT_EQ(boundary.mask.width, expected_mask.width);
+                EXPECT_EQ(boundary.mask.height, expected_mask.height);
+                EXPECT_EQ(boundary.mask.background, expected_mask.background);
+                EXPECT_EQ(boundary.mask.coordinates.origin.x, field.coordinates.origin.x);
+                EXPECT_EQ(boundary.mask.coordinates.scale, field.coordinates.scale);
+            }
+            if (c.w > 100) { EXPECT_GT(expected_cloud.points.size(), 1000u); }
+        }
+    }
+}
+
 TEST(SourcePreparation, UpscaledCoordinatesKeepWorldPositions)
 {
     RGBBundle b = rgb(3, 2, {0.2f, 0.4f, 0.6f});
