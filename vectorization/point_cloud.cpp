@@ -4,7 +4,11 @@
 #include "stdutils/parallel.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -22,6 +26,38 @@ struct SamplingFrame
     float max_distance = 0.8f;
 };
 
+/// Calls fn(x) for every x in [begin, end) where v[x] != 0 (NaN included), in increasing order.
+/// Four values are compared at a time where the processor allows it.
+template <typename Fn>
+void for_each_nonzero(const float* v, std::uint32_t begin, std::uint32_t end, const Fn& fn)
+{
+    std::uint32_t x = begin;
+#if defined(__SSE2__)
+    const __m128 zero = _mm_setzero_ps();
+    for (; x + 4 <= end; x += 4) {
+        for (unsigned bits = static_cast<unsigned>(_mm_movemask_ps(_mm_cmpneq_ps(_mm_loadu_ps(v + x), zero))); bits != 0; bits &= bits - 1) {
+            fn(x + static_cast<std::uint32_t>(std::countr_zero(bits)));
+        }
+    }
+#endif
+    for (; x < end; x++) {
+        if (v[x] != 0.f) { fn(x); }
+    }
+}
+
+/// The bits of the n <= 64 values at or above `level` (NaN below), value k at bit k.
+inline std::uint64_t bits_at_or_above(const float* v, std::uint32_t n, float level)
+{
+    std::uint64_t word = 0;
+    std::uint32_t k = 0;
+#if defined(__SSE2__)
+    const __m128 l = _mm_set1_ps(level);
+    for (; k + 4 <= n; k += 4) { word |= std::uint64_t(_mm_movemask_ps(_mm_cmpge_ps(_mm_loadu_ps(v + k), l))) << k; }
+#endif
+    for (; k < n; k++) { word |= std::uint64_t{v[k] >= level} << k; }
+    return word;
+}
+
 /// Step 1 for the interior row y, from the rows r0, r1, r2 at y - 1, y, y + 1 of a field W
 /// pixels wide: the gradient (gx, gy) of each interior pixel and its Newton step onto the level.
 ///
@@ -30,31 +66,34 @@ struct SamplingFrame
 /// difference of the horizontal smoothing. The difference kernel gives in[x - 1] - in[x + 1],
 /// the negated derivative. It is computed here over a three-row window, with the filter's own
 /// products and order of additions, so that the points are exactly those of the full-plane
-/// filter without its four temporary planes. `gxs` and `gys` are scratch rows of W floats.
+/// filter without its four temporary planes. `gxs`, `gys` and `norms` are scratch rows of W
+/// floats, apart from the rows and from each other (which lets the first pass be vector code).
 template <typename F>
 void compute_candidates(const float* r0, const float* r1, const float* r2, std::uint32_t y, std::uint32_t W, const SamplingFrame& frame,
-                        const shapes::ImageCoordinates<F, unsigned int>& coordinates, float* gxs, float* gys, CandidateRows<F>& out)
+                        const shapes::ImageCoordinates<F, unsigned int>& coordinates, float* __restrict gxs, float* __restrict gys,
+                        float* __restrict norms, CandidateRows<F>& out)
 {
     const F ox = coordinates.origin.x;
     const F oy = coordinates.origin.y;
     const F s = coordinates.scale;
     const auto diff = [](const float* r, std::uint32_t x) { return 0.5f * r[x - 1] + 0.f * r[x] + -0.5f * r[x + 1]; };
     const auto smooth = [](const float* r, std::uint32_t x) { return 0.25f * r[x - 1] + 0.5f * r[x] + 0.25f * r[x + 1]; };
-    // Two passes: the gradients of the whole row in a loop without branches (which the compiler
-    // turns into vector code), then the few pixels with a gradient, most of a plane being flat.
+    // Two passes: the gradients of the whole row and their squared norms in a loop without
+    // branches (which the compiler turns into vector code), then the few pixels with a gradient,
+    // most of a plane being flat: the second pass goes straight from one to the next.
     for (std::uint32_t x = 1; x + 1 < W; x++) {
         gxs[x] = 0.25f * diff(r0, x) + 0.5f * diff(r1, x) + 0.25f * diff(r2, x);
         gys[x] = 0.5f * smooth(r0, x) + 0.f * smooth(r1, x) + -0.5f * smooth(r2, x);
     }
-    for (std::uint32_t x = 1; x + 1 < W; x++) {
+    for (std::uint32_t x = 1; x + 1 < W; x++) { norms[x] = gxs[x] * gxs[x] + gys[x] * gys[x]; }
+    for_each_nonzero(norms, 1, W < 2 ? 1 : W - 1, [&](std::uint32_t x) {
         const float gx = gxs[x];
         const float gy = gys[x];
-        const float m = gx * gx + gy * gy;
-        if (m == 0.f) { continue; }
+        const float m = norms[x];
         const float d = r1[x] - frame.level;
         const float norm = std::sqrt(m);
         const float u = std::abs(d) / norm;
-        if (!(u <= frame.max_distance)) { continue; }
+        if (!(u <= frame.max_distance)) { return; }
         // A pixel above the level moves along +g (the negated gradient), one below along -g.
         const float sign_d = d > 0.f ? 1.f : (d < 0.f ? -1.f : 0.f);
         const float off_x = u * sign_d * gx / norm;
@@ -63,7 +102,7 @@ void compute_candidates(const float* r0, const float* r1, const float* r2, std::
         c.x = x;
         c.weight = 1.f - std::abs(d);
         c.point = {(static_cast<F>(x) - ox + static_cast<F>(off_x)) * s, (static_cast<F>(y) - oy + static_cast<F>(off_y)) * s};
-    }
+    });
     out.row_end.push_back(out.list.size());
 }
 
@@ -77,7 +116,7 @@ public:
     BandBoundary(std::uint32_t W, std::uint32_t H, std::uint32_t first, std::uint32_t end, const SamplingFrame& frame,
                  const shapes::ImageCoordinates<F, unsigned int>& coordinates, LevelMask<F>* mask)
         : m_width(W), m_height(H), m_first(first), m_end(end), m_frame(frame), m_coordinates(coordinates), m_mask(mask)
-        , m_ring(3 * static_cast<std::size_t>(W)), m_gxs(W), m_gys(W)
+        , m_ring(3 * static_cast<std::size_t>(W)), m_gxs(W), m_gys(W), m_norms(W)
     {}
 
     void add_row(std::uint32_t y, const float* row)
@@ -89,7 +128,7 @@ public:
         // Row y - 1 now has both neighbours.
         if (y >= 2 && y - 1 >= m_first && y - 1 < m_end) {
             compute_candidates(ring_row(y - 2), ring_row(y - 1), ring_row(y), y - 1, m_width, m_frame, m_coordinates, m_gxs.data(), m_gys.data(),
-                               m_candidates);
+                               m_norms.data(), m_candidates);
         }
     }
 
@@ -98,23 +137,11 @@ public:
 private:
     float* ring_row(std::uint32_t y) { return m_ring.data() + static_cast<std::size_t>(y % 3) * m_width; }
 
-    /// The bits of row y at or above 0.5, each word gathered in a register (eight pixels to a
-    /// byte) rather than stored pixel by pixel.
+    /// The bits of row y at or above 0.5, a word at a time.
     void write_mask_row(std::uint32_t y, const float* row) const
     {
-        const auto bits_of = [](const float* p, std::uint32_t n) {
-            std::uint64_t word = 0;
-            for (std::uint32_t k = 0; k < n; k++) { word |= std::uint64_t{p[k] >= 0.5f} << k; }
-            return word;
-        };
         std::uint64_t* out = m_mask->bits.data() + y * m_mask->words_per_row();
-        std::uint32_t x = 0;
-        for (; x + 64 <= m_width; x += 64) {
-            std::uint64_t word = 0;
-            for (std::uint32_t byte = 0; byte < 8; byte++) { word |= bits_of(row + x + 8 * byte, 8) << (8 * byte); }
-            out[x / 64] = word;
-        }
-        if (x < m_width) { out[x / 64] = bits_of(row + x, m_width - x); }
+        for (std::uint32_t x = 0; x < m_width; x += 64) { out[x / 64] = bits_at_or_above(row + x, std::min(64u, m_width - x), 0.5f); }
     }
 
     std::uint32_t m_width;
@@ -125,7 +152,7 @@ private:
     shapes::ImageCoordinates<F, unsigned int> m_coordinates;
     LevelMask<F>* m_mask;
     std::vector<float> m_ring;
-    std::vector<float> m_gxs, m_gys;
+    std::vector<float> m_gxs, m_gys, m_norms;
     CandidateRows<F> m_candidates;
 };
 
