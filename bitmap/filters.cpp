@@ -623,9 +623,10 @@ void Upscale2xRows::make_u(std::uint32_t j)
     frame[0] = frame[1] = frame[2];
     frame[w + 2] = frame[w + 3] = frame[w + 1];
     const float* m = frame;
-    for (std::uint32_t i = 0; i < w; i++) { m_odd[i] = upscale_near * (m[i + 2] + m[i + 3]) + upscale_far * (m[i + 1] + m[i + 4]); }
+    // Indices of std::size_t: 32-bit index arithmetic, which may wrap, keeps these loops scalar.
+    for (std::size_t i = 0; i < w; i++) { m_odd[i] = upscale_near * (m[i + 2] + m[i + 3]) + upscale_far * (m[i + 1] + m[i + 4]); }
     float* u = u_row(j);
-    for (std::uint32_t i = 0; i < w; i++)
+    for (std::size_t i = 0; i < w; i++)
     {
         u[2 * i] = m[i + 2];
         u[2 * i + 1] = m_odd[i];

@@ -36,6 +36,11 @@
 
 set(PELMORA_WARNINGS -Wall -Wextra)
 
+# No code reads errno after a math function: without it, std::sqrt and its kin compile to one
+# instruction instead of a call on the error path, and the per-pixel loops over them become
+# vector code. The results are the same (the square root is correctly rounded either way).
+add_compile_options(-fno-math-errno)
+
 if(PELMORA_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
