@@ -451,6 +451,14 @@ void blend_with_solid_color_background(Image<ColorPixel>& image, ColorPixel back
             for (std::uint32_t x = 0; x < image.width(); x++)
             {
                 ColorPixel& p = row[x];
+                // Most pixels are opaque (left as they are) or fully transparent (the
+                // background): the formula gives exactly that, without its arithmetic.
+                if (p.a == 255) { continue; }
+                if (p.a == 0)
+                {
+                    p = ColorPixel{background.r, background.g, background.b, 255};
+                    continue;
+                }
                 const unsigned w = p.a + (p.a >> 7u);
                 const auto mix = [w](unsigned c, unsigned bg) { return static_cast<std::uint8_t>((w * c + (256u - w) * bg) >> 8u); };
                 p.r = mix(p.r, background.r);

@@ -504,6 +504,17 @@ TEST(Alpha, BlendWithSolidColorBackground)
     EXPECT_EQ(img(0, 0), (ColorPixel{126, 126, 126, 255}));
     EXPECT_EQ(img(1, 0), (ColorPixel{10, 20, 30, 255}));
     EXPECT_EQ(img(2, 0), (ColorPixel{255, 255, 255, 255}));
+
+    // Every alpha, against the formula: c' = (w c + (256 - w) bg) >> 8 with w = a + (a >> 7).
+    Image<ColorPixel> all(256, 1);
+    for (unsigned a = 0; a < 256; a++) { all(a, 0) = ColorPixel{200, 3, 77, static_cast<std::uint8_t>(a)}; }
+    const ColorPixel bg{17, 250, 128, 9};
+    blend_with_solid_color_background(all, bg);
+    for (unsigned a = 0; a < 256; a++) {
+        const unsigned w = a + (a >> 7);
+        const auto mix = [w](unsigned c, unsigned b) { return static_cast<std::uint8_t>((w * c + (256 - w) * b) >> 8); };
+        EXPECT_EQ(all(a, 0), (ColorPixel{mix(200, bg.r), mix(3, bg.g), mix(77, bg.b), 255})) << "alpha " << a;
+    }
 }
 
 }  // namespace
