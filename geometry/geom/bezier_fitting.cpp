@@ -15,14 +15,8 @@ namespace shapes {
 namespace details {
 
 template <typename F>
-void chord_length_parametrization(const PointPath<Vect2d<F>>& path, std::vector<F>& u, F* total_length)
+void check_total_length(F total)
 {
-    if (path.vertices.size() < 2) {
-        throw std::invalid_argument("chord_length_parametrization: Path size must be at least 2");
-    }
-    measure_cumulated_lengths(path.vertices, path.closed, u);
-    const F total = u.back();
-    if (total_length) { *total_length = total; }
     if (!std::isfinite(total)) {
         std::stringstream msg;
         msg << "chord_length_parametrization: Total length [" << total << "] is not finite";
@@ -33,6 +27,18 @@ void chord_length_parametrization(const PointPath<Vect2d<F>>& path, std::vector<
         msg << "chord_length_parametrization: Total length [" << total << "] is not strictly positive";
         throw std::runtime_error(msg.str());
     }
+}
+
+template <typename F>
+void chord_length_parametrization(const PointPath<Vect2d<F>>& path, std::vector<F>& u, F* total_length)
+{
+    if (path.vertices.size() < 2) {
+        throw std::invalid_argument("chord_length_parametrization: Path size must be at least 2");
+    }
+    measure_cumulated_lengths(path.vertices, path.closed, u);
+    const F total = u.back();
+    if (total_length) { *total_length = total; }
+    check_total_length(total);
     for (F& v : u) { v /= total; }
 }
 
@@ -137,6 +143,8 @@ void CubicBezierFittingSchneiderNewton<F, P>::fit()
     const Vect2d<F> p0 = d.front();
     const Vect2d<F> p3 = d.back();
     const Vect2d<F> chord = p3 - p0;
+    auto& lengths = m_details.lengths;
+    measure_cumulated_lengths(d, m_samples.closed, lengths);
 
     // Two samples: the handles are a third of the chord.
     if (m == 0) {
@@ -154,14 +162,22 @@ void CubicBezierFittingSchneiderNewton<F, P>::fit()
         bound1 = m_settings.max_alpha_factor * c2 / std::abs(dot(m_t1, chord));
     }
 
-    {
-        auto& all_u = m_details.chord_u;
-        details::chord_length_parametrization(m_samples, all_u);
-        std::copy(all_u.begin() + 1, all_u.end() - 1, u.begin());
-    }
+    const Vect2d<F> t0 = m_t0;  // locals: the stores to the buffers below cannot change them
+    const Vect2d<F> t1 = m_t1;
 
+    // Chord-length parameters of the interior samples.
+    const F total = lengths.back();
+    details::check_total_length(total);
+    for (std::size_t i = 0; i < m; i++) { u[i] = lengths[i + 1] / total; }
+
+    // Each pass makes three sweeps over the interior samples: the weights with the normal
+    // equations, the segment with its errors, and the reparametrisation. (One fused sweep is
+    // slower: its long chain of dependent operations per sample leaves the processor idle.)
+    auto& w = m_details.weights;
+    auto& bz = m_details.points;
+    w.resize(m);
+    bz.resize(m);
     using Errors = lin::stats::normed_space::CumulSampleErrors<F, Vect2d<F>, dot_product<F, Vect2d<F>>>;
-    auto& sampling = m_details.sampling;
     const F max_step = F(1) / static_cast<F>(m);
     F best_max = std::numeric_limits<F>::infinity();
     int passes_without_max_improvement = 0;
@@ -173,13 +189,11 @@ void CubicBezierFittingSchneiderNewton<F, P>::fit()
     const long long max_passes = static_cast<long long>(m_settings.max_iterations) + 1;
     for (long long pass = 1; pass <= max_passes; pass++) {
         // a. Handle lengths for the current parametrisation.
-        sampling.set_timings(u);
-        const auto& w = sampling.weights();
         F c00 = F(0), c01 = F(0), c11 = F(0), x0 = F(0), x1 = F(0);
         for (std::size_t i = 0; i < m; i++) {
-            const auto& b = w[i];
-            const Vect2d<F> a1 = m_t0 * b[1];
-            const Vect2d<F> a2 = m_t1 * (-b[2]);
+            const auto& b = w[i] = cubic_bezier_weights(u[i]);
+            const Vect2d<F> a1 = t0 * b[1];
+            const Vect2d<F> a2 = t1 * (-b[2]);
             const Vect2d<F> r = d[i + 1] - p0 * (b[0] + b[1]) - p3 * (b[2] + b[3]);
             c00 += dot(a1, a1);
             c01 += dot(a1, a2);
@@ -190,13 +204,28 @@ void CubicBezierFittingSchneiderNewton<F, P>::fit()
         std::tie(m_alpha0, m_alpha1) = details::bounded_least_squares_2x2(c00, c01, c11, x0, x1, bound0, bound1);
 
         // b. Evaluate the segment at the interior parameters.
-        const std::array<Vect2d<F>, 4> cp{p0, p0 + m_t0 * m_alpha0, p3 - m_t1 * m_alpha1, p3};
-        sampling.set_control_points(cp);
-        sampling.compute_samples();
-        const auto& bz = sampling.samples();
-        const auto& dbz = sampling.derivatives();
+        const std::array<Vect2d<F>, 4> cp{p0, p0 + t0 * m_alpha0, p3 - t1 * m_alpha1, p3};
+        //    The stopping tests need the largest and the RMS distance only: the largest
+        //    distance is the root of the largest square (the square root is monotonic); the
+        //    other statistics are for the trace.
         Errors errors;
-        for (std::size_t i = 0; i < m; i++) { errors.add_sample(bz[i], d[i + 1]); }
+        if (m_trace) {
+            for (std::size_t i = 0; i < m; i++) {
+                bz[i] = cubic_bezier_point_from_weights(cp, w[i]);
+                errors.add_sample(bz[i], d[i + 1]);
+            }
+        } else {
+            F max_sq = F(0);
+            for (std::size_t i = 0; i < m; i++) {
+                bz[i] = cubic_bezier_point_from_weights(cp, w[i]);
+                const Vect2d<F> diff = bz[i] - d[i + 1];
+                const F sq = dot(diff, diff);
+                errors.sum_sq_dist += sq;
+                max_sq = std::max(max_sq, sq);
+            }
+            errors.n = m;
+            errors.max_dist = std::sqrt(max_sq);
+        }
 
         // c. Errors in units.
         const F unit = m_settings.unit;
@@ -204,12 +233,12 @@ void CubicBezierFittingSchneiderNewton<F, P>::fit()
             throw std::invalid_argument("The unit value is not a finite value or is <= 0");
         }
         nb_passes++;
-        last_errors.count = errors.n;
-        last_errors.mean_diff = errors.mean_diff() / unit;
         last_errors.max_dist = errors.max_dist / unit;
-        last_errors.mean_dist = errors.mean_dist() / unit;
         last_errors.rms_dist = errors.rms_dist() / unit;
         if (m_trace) {
+            last_errors.count = errors.n;
+            last_errors.mean_diff = errors.mean_diff() / unit;
+            last_errors.mean_dist = errors.mean_dist() / unit;
             m_trace->passes.push_back({m_details.method, u, cp, last_errors});
         }
 
@@ -240,11 +269,18 @@ void CubicBezierFittingSchneiderNewton<F, P>::fit()
                 break;
             }
         }
+        if (pass == max_passes) { break; }  // no pass left to use a new parametrisation
 
-        // e. Reparametrisation: one Gauss-Newton step per interior sample.
+        // e. Reparametrisation: one Gauss-Newton step per interior sample, with the
+        //    derivative B'(t) = 3 [(1-t)^2 (P1 - P0) + 2t(1-t) (P2 - P1) + t^2 (P3 - P2)].
+        const Vect2d<F> d0 = (cp[1] - cp[0]) * F(3);
+        const Vect2d<F> d1 = (cp[2] - cp[1]) * F(3);
+        const Vect2d<F> d2 = (cp[3] - cp[2]) * F(3);
         for (std::size_t i = 0; i < m; i++) {
+            const F t = u[i];
+            const F s = F(1) - t;
+            const Vect2d<F> bp = d0 * (s * s) + d1 * (F(2) * t * s) + d2 * (t * t);
             const Vect2d<F> r = d[i + 1] - bz[i];
-            const Vect2d<F>& bp = dbz[i];
             F delta = F(0);
             if (m_details.method == 1) {
                 const F den = dot(bp, bp);
@@ -253,8 +289,8 @@ void CubicBezierFittingSchneiderNewton<F, P>::fit()
                 // Gauss-Newton in the metric that measures the residual across the handle
                 // directions only: W = A1perp A1perp^T + A2perp A2perp^T.
                 const auto& b = w[i];
-                const Vect2d<F> a1 = m_t0 * b[1];
-                const Vect2d<F> a2 = m_t1 * (-b[2]);
+                const Vect2d<F> a1 = t0 * b[1];
+                const Vect2d<F> a2 = t1 * (-b[2]);
                 const F p1 = cross(a1, bp);
                 const F p2 = cross(a2, bp);
                 const F q1 = cross(a1, r);
@@ -372,6 +408,15 @@ BezierRange<F> compute_cubic_bezier_range(const std::array<Vect2d<F>, 4>& cp)
 template <typename F>
 CubicBezierFittingQuality<F> evaluate_fitting_quality(const PointPath<Vect2d<F>>& path, const CubicBezierPath<Vect2d<F>>& cbp)
 {
+    thread_local std::vector<F> path_len;
+    measure_cumulated_lengths(path.vertices, path.closed, path_len);
+    return evaluate_fitting_quality(path, cbp, path_len);
+}
+
+template <typename F>
+CubicBezierFittingQuality<F> evaluate_fitting_quality(const PointPath<Vect2d<F>>& path, const CubicBezierPath<Vect2d<F>>& cbp,
+                                                      const std::vector<F>& path_len)
+{
     if (cbp.control_points.size() < 4) {
         throw std::invalid_argument("evaluate_fitting_quality: The Bezier path must hold one segment");
     }
@@ -381,21 +426,26 @@ CubicBezierFittingQuality<F> evaluate_fitting_quality(const PointPath<Vect2d<F>>
     CubicBezierFittingQuality<F> q;
 
     // 1. Match each interior point with the segment's point at the same relative arc length.
-    //    The segment is sampled 7 times per polyline edge, in single precision.
+    //    The segment is sampled 7 times per polyline edge at parameters and weights in single
+    //    precision; its cumulated length is Kahan-compensated like measure_cumulated_lengths.
     if (n > 2) {
         const std::size_t nb_steps = 7 * (n - 1);
         const float s = 1.f / static_cast<float>(nb_steps);
-        thread_local CubicBezierSampling<float, F, 2> sampling;
-        thread_local std::vector<float> ts;
-        ts.resize(nb_steps + 1);
-        for (std::size_t j = 0; j <= nb_steps; j++) { ts[j] = std::min(1.f, static_cast<float>(j) * s); }
-        sampling.set_timings(ts);
-        sampling.set_control_points(cp);
-        sampling.compute_samples();
         thread_local std::vector<F> seg_len;
-        thread_local std::vector<F> path_len;
-        measure_cumulated_lengths(sampling.samples(), false, seg_len);
-        measure_cumulated_lengths(path.vertices, path.closed, path_len);
+        seg_len.resize(nb_steps + 1);
+        seg_len[0] = F(0);
+        Vect2d<F> previous = cubic_bezier_point_from_weights(cp, cubic_bezier_weights(0.f));
+        F sum = F(0);
+        F compensation = F(0);
+        for (std::size_t j = 1; j <= nb_steps; j++) {
+            const Vect2d<F> point = cubic_bezier_point_from_weights(cp, cubic_bezier_weights(std::min(1.f, static_cast<float>(j) * s)));
+            const F y = (point - previous).norm() - compensation;
+            const F t = sum + y;
+            compensation = (t - sum) - y;
+            sum = t;
+            seg_len[j] = sum;
+            previous = point;
+        }
         const F ratio = seg_len.back() / path_len[n - 1];
 
         lin::stats::normed_space::CumulSampleErrors<F, Vect2d<F>, dot_product<F, Vect2d<F>>> errors;
@@ -500,6 +550,11 @@ template void details::chord_length_parametrization(const PointPath<Vect2d<doubl
 template std::pair<double, double> details::bounded_least_squares_2x2(double, double, double, double, double, double, double) noexcept;
 template CubicBezierFittingQuality<double> evaluate_fitting_quality(const PointPath<Vect2d<double>>&, const CubicBezierPath<Vect2d<double>>&);
 template CubicBezierFittingQuality<float> evaluate_fitting_quality(const PointPath<Vect2d<float>>&, const CubicBezierPath<Vect2d<float>>&);
+template CubicBezierFittingQuality<double> evaluate_fitting_quality(const PointPath<Vect2d<double>>&, const CubicBezierPath<Vect2d<double>>&,
+                                                                    const std::vector<double>&);
+template CubicBezierFittingQuality<float> evaluate_fitting_quality(const PointPath<Vect2d<float>>&, const CubicBezierPath<Vect2d<float>>&,
+                                                                   const std::vector<float>&);
+template void details::check_total_length(double);
 template bool is_almost_straight(const PointPath<Vect2d<double>>&, const ErrorThreshold<double>&, double);
 template BezierRange<double> compute_cubic_bezier_range(const std::array<Vect2d<double>, 4>&);
 template BezierRange<float> compute_cubic_bezier_range(const std::array<Vect2d<float>, 4>&);

@@ -40,6 +40,10 @@ std::vector<F> chord_length_parametrization(const PointPath<Vect2d<F>>& path, F*
 /// The same into `u` (resized), for callers that reuse one buffer.
 template <typename F>
 void chord_length_parametrization(const PointPath<Vect2d<F>>& path, std::vector<F>& u, F* total_length = nullptr);
+/// The checks of chord_length_parametrization on a path's total length: throws its
+/// std::runtime_error when the total is not finite or not strictly positive.
+template <typename F>
+void check_total_length(F total);
 
 /// The handle lengths (a0, a1) minimising |M a - r|^2 over the box [0, bound0] x [0, bound1],
 /// from the normal equations C a = X (C = [[c00, c01], [c01, c11]], symmetric, positive
@@ -144,16 +148,21 @@ public:
     Vect2d<F> t0() const override { return m_t0; }
     Vect2d<F> t1() const override { return m_t1; }
 
+    /// The cumulated lengths of the samples of the last fit, as measure_cumulated_lengths
+    /// gives them (set by every fit that did not throw on its input).
+    const std::vector<F>& cumulated_lengths() const noexcept { return m_details.lengths; }
+
     const Settings& settings() const noexcept { return m_settings; }
     void set_debug_trace(DebugTrace* trace) noexcept { m_trace = trace; }
 
 private:
     struct ComputationDetails
     {
-        std::vector<F> u;  ///< parameter of each interior sample
-        std::vector<F> chord_u;  ///< chord-length parameter of every sample (a reused buffer)
-        CubicBezierSampling<F, F, 2> sampling;
-        int method = 0;    ///< current reparametrisation method
+        std::vector<F> u;                         ///< parameter of each interior sample
+        std::vector<F> lengths;                   ///< cumulated lengths of the samples
+        std::vector<std::array<F, 4>> weights;    ///< Bernstein weights of each u
+        std::vector<Vect2d<F>> points;            ///< the segment at each u
+        int method = 0;                           ///< current reparametrisation method
     };
 
     Settings m_settings;
@@ -227,6 +236,11 @@ struct ErrorThreshold
 /// last point).
 template <typename F>
 CubicBezierFittingQuality<F> evaluate_fitting_quality(const PointPath<Vect2d<F>>& path, const CubicBezierPath<Vect2d<F>>& cbp);
+/// The same with the cumulated lengths of `path` already measured (measure_cumulated_lengths
+/// of its vertices and closed flag), e.g. those the fitter kept.
+template <typename F>
+CubicBezierFittingQuality<F> evaluate_fitting_quality(const PointPath<Vect2d<F>>& path, const CubicBezierPath<Vect2d<F>>& cbp,
+                                                      const std::vector<F>& path_lengths);
 
 /// True when a is worse than b: a lower score (type and tangent defects), or an equal score
 /// and a larger RMS error.
@@ -262,6 +276,9 @@ extern template void details::chord_length_parametrization(const PointPath<Vect2
 extern template std::pair<double, double> details::bounded_least_squares_2x2(double, double, double, double, double, double, double) noexcept;
 extern template CubicBezierFittingQuality<double> evaluate_fitting_quality(const PointPath<Vect2d<double>>&, const CubicBezierPath<Vect2d<double>>&);
 extern template CubicBezierFittingQuality<float> evaluate_fitting_quality(const PointPath<Vect2d<float>>&, const CubicBezierPath<Vect2d<float>>&);
+extern template CubicBezierFittingQuality<double> evaluate_fitting_quality(const PointPath<Vect2d<double>>&, const CubicBezierPath<Vect2d<double>>&,
+                                                                           const std::vector<double>&);
+extern template void details::check_total_length(double);
 extern template bool is_almost_straight(const PointPath<Vect2d<double>>&, const ErrorThreshold<double>&, double);
 extern template BezierRange<double> compute_cubic_bezier_range(const std::array<Vect2d<double>, 4>&);
 extern template BezierRange<float> compute_cubic_bezier_range(const std::array<Vect2d<float>, 4>&);

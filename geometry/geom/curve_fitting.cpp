@@ -256,7 +256,7 @@ public:
             }
             seg = fit_section(samples, a, b, t0, t1, alpha0, alpha1, nb_passes);
         }
-        q = shapes::evaluate_fitting_quality(samples, seg).normalize_to(m_resolution_length);
+        q = shapes::evaluate_fitting_quality(samples, seg, m_fitter.cumulated_lengths()).normalize_to(m_resolution_length);
         return seg;
     }
 
