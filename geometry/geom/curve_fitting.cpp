@@ -392,6 +392,74 @@ ControlPoint<F, I> open_mid_control_point(const std::vector<shapes::Vect2d<F>>& 
     return m;
 }
 
+/// Whether an interior sample lies further than `limit` from the convex hull of the four
+/// points a, a + h0 t0, b - h1 t1 and b (a and b: the first and last samples). That hull holds
+/// every cubic from a to b whose handles point along t0 and t1 with lengths up to h0 and h1,
+/// so such a sample is further than `limit` from any such fit.
+template <typename F>
+bool beyond_handle_hull(const std::vector<shapes::Vect2d<F>>& samples, const shapes::Vect2d<F>& t0, F h0, const shapes::Vect2d<F>& t1, F h1, F limit)
+{
+    using Vect = shapes::Vect2d<F>;
+    if (samples.size() < 3) { return false; }
+    const Vect a = samples.front(), b = samples.back();
+    std::array<Vect, 4> p{a, a + t0 * h0, b - t1 * h1, b};
+    std::sort(p.begin(), p.end(), [](const Vect& u, const Vect& v) { return u.x < v.x || (u.x == v.x && u.y < v.y); });
+    // Andrew's monotone chain: the hull counter-clockwise, without collinear points.
+    std::array<Vect, 8> hull;
+    std::size_t h = 0;
+    for (int pass = 0; pass < 2; pass++) {
+        const std::size_t start = h;
+        for (int k = 0; k < 4; k++) {
+            const Vect& q = p[pass == 0 ? k : 3 - k];
+            while (h >= start + 2 && shapes::cross(hull[h - 1] - hull[h - 2], q - hull[h - 2]) <= F(0)) { h--; }
+            hull[h++] = q;
+        }
+        h--;  // the last point starts the other chain
+    }
+    h = std::max<std::size_t>(h, 1);
+    const F limit2 = limit * limit;
+    for (std::size_t i = 1; i + 1 < samples.size(); i++) {
+        const Vect& q = samples[i];
+        bool inside = h >= 3;
+        F nearest2 = std::numeric_limits<F>::infinity();
+        for (std::size_t e = 0; e < h; e++) {
+            const Vect& u = hull[e];
+            const Vect d = hull[(e + 1) % h] - u;
+            if (shapes::cross(d, q - u) < F(0)) { inside = false; }
+            const F dd = d.sq_norm();
+            const F t = dd > F(0) ? std::clamp(shapes::dot(q - u, d) / dd, F(0), F(1)) : F(0);
+            nearest2 = std::min(nearest2, (q - (u + d * t)).sq_norm());
+        }
+        if (!inside && nearest2 > limit2) { return true; }
+    }
+    return false;
+}
+
+/// Whether every segment the section fit can give for these samples (from the first to the
+/// last, end tangents t0 and t1, corners not allowed) has a largest error above `limit`: the
+/// fitter's handle lengths are at most max_alpha_factor |c|^2 / |t . c| (c the chord, t the
+/// unit tangent) and the end curvature bound lengthens them to at most `third`, so the
+/// segment lies in the hull of beyond_handle_hull with the larger of both. False when a
+/// handle is unbounded (a tangent across the chord). The margin on `limit` is far above the
+/// rounding of the segment's points and of the distances.
+template <typename F>
+bool no_fit_within(const std::vector<shapes::Vect2d<F>>& samples, const shapes::Vect2d<F>& t0, const shapes::Vect2d<F>& t1, F third, F max_alpha_factor,
+                   F limit)
+{
+    using Vect = shapes::Vect2d<F>;
+    if (samples.size() < 3) { return false; }
+    const Vect u0 = unit(t0), u1 = unit(t1);
+    const Vect chord = samples.back() - samples.front();
+    const F c2 = chord.sq_norm();
+    const F d0 = std::abs(shapes::dot(u0, chord)), d1 = std::abs(shapes::dot(u1, chord));
+    if (!(c2 > F(0) && d0 > F(0) && d1 > F(0))) { return false; }
+    const F h0 = std::max(max_alpha_factor * c2 / d0, third), h1 = std::max(max_alpha_factor * c2 / d1, third);
+    if (!std::isfinite(h0) || !std::isfinite(h1)) { return false; }
+    const Vect a = samples.front(), b = samples.back();
+    const F scale = std::max({std::abs(a.x), std::abs(a.y), std::abs(b.x), std::abs(b.y)}) + h0 + h1;
+    return beyond_handle_hull(samples, u0, h0, u1, h1, limit * (F(1) + F(1e-9)) + scale * F(1e-12));
+}
+
 /// Fits open curve k between its two end vertices: the section walk of a closed curve without
 /// the wrap from the last control point to the first. Never skipped: the ends must be joined.
 template <typename F>
@@ -423,6 +491,17 @@ void fit_open_curve(const FitContext<F>& ctx, std::size_t k, CurveFittingAlgorit
         samples.closed = false;
         samples.vertices.clear();
         for (int s = 0; s <= span; s++) { samples.vertices.push_back(vertices[path_vertex(curve, static_cast<I>(a.index.index + s))]); }
+        // A long section that no fit can bring within the largest error is split unfitted.
+        if (!params.enable_corners && span >= 9 &&
+            no_fit_within(samples.vertices, a.tangent_out, b.tangent_in, (b.position - a.position).norm() / F(3), params.fitting.max_alpha_factor,
+                          params.max_error_threshold * params.resolution_length)) {
+            const CP m = open_mid_control_point(vertices, curve, *it_a, *it_b, ctx.tangent_half_window);
+            if (is_valid(m)) {
+                cps.insert(it_b, m);
+                record.nb_splits++;
+                continue;
+            }
+        }
 
         shapes::CubicBezierFittingQuality<F> q;
         bool accepted = false;
@@ -661,49 +740,6 @@ void straighten_runs(const std::vector<shapes::Vect2d<F>>& vertices, const graph
     std::rotate(segments.begin(), segments.end() - kept_before_start, segments.end());
 }
 
-/// Whether an interior sample lies further than `limit` from the convex hull of the four
-/// points a, a + h0 t0, b - h1 t1 and b (a and b: the first and last samples). That hull holds
-/// every cubic from a to b whose handles point along t0 and t1 with lengths up to h0 and h1,
-/// so such a sample is further than `limit` from any such fit.
-template <typename F>
-bool beyond_handle_hull(const std::vector<shapes::Vect2d<F>>& samples, const shapes::Vect2d<F>& t0, F h0, const shapes::Vect2d<F>& t1, F h1, F limit)
-{
-    using Vect = shapes::Vect2d<F>;
-    if (samples.size() < 3) { return false; }
-    const Vect a = samples.front(), b = samples.back();
-    std::array<Vect, 4> p{a, a + t0 * h0, b - t1 * h1, b};
-    std::sort(p.begin(), p.end(), [](const Vect& u, const Vect& v) { return u.x < v.x || (u.x == v.x && u.y < v.y); });
-    // Andrew's monotone chain: the hull counter-clockwise, without collinear points.
-    std::array<Vect, 8> hull;
-    std::size_t h = 0;
-    for (int pass = 0; pass < 2; pass++) {
-        const std::size_t start = h;
-        for (int k = 0; k < 4; k++) {
-            const Vect& q = p[pass == 0 ? k : 3 - k];
-            while (h >= start + 2 && shapes::cross(hull[h - 1] - hull[h - 2], q - hull[h - 2]) <= F(0)) { h--; }
-            hull[h++] = q;
-        }
-        h--;  // the last point starts the other chain
-    }
-    h = std::max<std::size_t>(h, 1);
-    const F limit2 = limit * limit;
-    for (std::size_t i = 1; i + 1 < samples.size(); i++) {
-        const Vect& q = samples[i];
-        bool inside = h >= 3;
-        F nearest2 = std::numeric_limits<F>::infinity();
-        for (std::size_t e = 0; e < h; e++) {
-            const Vect& u = hull[e];
-            const Vect d = hull[(e + 1) % h] - u;
-            if (shapes::cross(d, q - u) < F(0)) { inside = false; }
-            const F dd = d.sq_norm();
-            const F t = dd > F(0) ? std::clamp(shapes::dot(q - u, d) / dd, F(0), F(1)) : F(0);
-            nearest2 = std::min(nearest2, (q - (u + d * t)).sq_norm());
-        }
-        if (!inside && nearest2 > limit2) { return true; }
-    }
-    return false;
-}
-
 /// The merge pass over a fitted closed curve. Two neighbouring segments that meet at a smooth
 /// control point (not a corner) become one cubic when a single segment, fitted to the samples
 /// of both with the outer end tangents, is regular (both handles forward, no turn back along
@@ -928,6 +964,19 @@ void fit_curve(const FitContext<F>& ctx, std::size_t k, CurveFittingAlgorithm<F>
         samples.vertices.clear();
         graphs::PathIndex<I, int> pos = a.index;
         for (int s = 0; s <= span; s++, ++pos) { samples.vertices.push_back(vertices[path_vertex(curve, pos.get())]); }
+
+        // A long section that no fit can bring within the largest error is split at once: its
+        // fit would fail step 7 on that error (the split below, without the fit).
+        if (!params.enable_corners && span >= 9 &&
+            no_fit_within(samples.vertices, a.tangent_out, b.tangent_in, (b.position - a.position).norm() / F(3), params.fitting.max_alpha_factor,
+                          params.max_error_threshold * params.resolution_length)) {
+            CP m = mid_control_point(vertices, curve, *it_a, *it_b, ctx.tangent_half_window);
+            if (is_valid(m)) {
+                cps.insert(last_pair ? cps.end() : it_b, m);
+                record.nb_splits++;
+                continue;
+            }
+        }
 
         // 2 - 5. The segment and its quality.
         shapes::CubicBezierFittingQuality<F> q;
