@@ -101,6 +101,7 @@ Vect2d<F> unit_or_same(const Vect2d<F>& v) noexcept
 template <typename F, template <typename> typename P>
 void CubicBezierFittingSchneiderNewton<F, P>::input(const PointPath<Vect2d<F>>& samples, const Vect2d<F>& t0, const Vect2d<F>& t1)
 {
+    m_state = State();
     if (samples.vertices.size() < 2) { throw std::invalid_argument("Curve fitting: Too few samples"); }
     for (const auto& p : samples.vertices) {
         if (!is_finite(p)) { throw std::invalid_argument("Curve fitting: Invalid samples"); }
@@ -132,62 +133,127 @@ void CubicBezierFittingSchneiderNewton<F, P>::input(const PointPath<Vect2d<F>>& 
 template <typename F, template <typename> typename P>
 void CubicBezierFittingSchneiderNewton<F, P>::fit()
 {
+    start_fit();
+    run_passes(std::numeric_limits<long long>::max());
+}
+
+template <typename F, template <typename> typename P>
+void CubicBezierFittingSchneiderNewton<F, P>::fit_first_passes(int count)
+{
+    start_fit();
+    run_passes(count);
+}
+
+template <typename F, template <typename> typename P>
+void CubicBezierFittingSchneiderNewton<F, P>::resume_fit()
+{
+    if (!m_state.started) { throw std::runtime_error("Not enough samples to fit a Bezier curve"); }
+    run_passes(std::numeric_limits<long long>::max());
+}
+
+template <typename F, template <typename> typename P>
+void CubicBezierFittingSchneiderNewton<F, P>::start_fit()
+{
     const auto& d = m_samples.vertices;
     const std::size_t n = d.size();
+    m_state = State();
     if (n < 2) { throw std::runtime_error("Not enough samples to fit a Bezier curve"); }
     const std::size_t m = n - 2;
     auto& u = m_details.u;
     u.resize(m);
     m_details.method = m_settings.initial_method;
 
-    const Vect2d<F> p0 = d.front();
-    const Vect2d<F> p3 = d.back();
-    const Vect2d<F> chord = p3 - p0;
+    State& st = m_state;
+    st.p0 = d.front();
+    st.p3 = d.back();
+    const Vect2d<F> chord = st.p3 - st.p0;
     auto& lengths = m_details.lengths;
     measure_cumulated_lengths(d, m_samples.closed, lengths);
 
     // Two samples: the handles are a third of the chord.
     if (m == 0) {
         m_alpha0 = m_alpha1 = length(chord) / F(3);
+        st.started = st.done = true;
         return;
     }
 
     // Bounds on the handle lengths: a handle is at most max_alpha_factor x |c| / |cos(t, c)|.
-    F bound0 = std::numeric_limits<F>::max();
-    F bound1 = std::numeric_limits<F>::max();
+    st.bound0 = std::numeric_limits<F>::max();
+    st.bound1 = std::numeric_limits<F>::max();
     const F t0c = dot(m_t0, chord);
     if (t0c != F(0)) {
         const F c2 = chord.sq_norm();
-        bound0 = m_settings.max_alpha_factor * c2 / std::abs(t0c);
-        bound1 = m_settings.max_alpha_factor * c2 / std::abs(dot(m_t1, chord));
+        st.bound0 = m_settings.max_alpha_factor * c2 / std::abs(t0c);
+        st.bound1 = m_settings.max_alpha_factor * c2 / std::abs(dot(m_t1, chord));
     }
-
-    const Vect2d<F> t0 = m_t0;  // locals: the stores to the buffers below cannot change them
-    const Vect2d<F> t1 = m_t1;
 
     // Chord-length parameters of the interior samples.
     const F total = lengths.back();
     details::check_total_length(total);
     for (std::size_t i = 0; i < m; i++) { u[i] = lengths[i + 1] / total; }
+    m_details.weights.resize(m);
+    m_details.points.resize(m);
+    st.max_step = F(1) / static_cast<F>(m);
+    st.started = true;
+}
 
+template <typename F, template <typename> typename P>
+void CubicBezierFittingSchneiderNewton<F, P>::run_passes(long long limit)
+{
+    State& st = m_state;
+    if (st.done) { return; }
+    const auto& d = m_samples.vertices;
+    const std::size_t m = d.size() - 2;
+    auto& u = m_details.u;
     // Each pass makes three sweeps over the interior samples: the weights with the normal
     // equations, the segment with its errors, and the reparametrisation. (One fused sweep is
     // slower: its long chain of dependent operations per sample leaves the processor idle.)
     auto& w = m_details.weights;
     auto& bz = m_details.points;
-    w.resize(m);
-    bz.resize(m);
+    const Vect2d<F> p0 = st.p0;
+    const Vect2d<F> p3 = st.p3;
+    const Vect2d<F> t0 = m_t0;  // locals: the stores to the buffers below cannot change them
+    const Vect2d<F> t1 = m_t1;
     using Errors = lin::stats::normed_space::CumulSampleErrors<F, Vect2d<F>, dot_product<F, Vect2d<F>>>;
-    const F max_step = F(1) / static_cast<F>(m);
-    F best_max = std::numeric_limits<F>::infinity();
-    int passes_without_max_improvement = 0;
-    F previous_rms = F(0);
-    int nb_passes = 0;
-    bool abs_criterion_met = false;
-    typename DebugTrace::Errors last_errors;
 
     const long long max_passes = static_cast<long long>(m_settings.max_iterations) + 1;
-    for (long long pass = 1; pass <= max_passes; pass++) {
+    const long long last = std::min(limit, max_passes);
+    while (st.nb_passes < last) {
+        // e. (of the pass before) Reparametrisation: one Gauss-Newton step per interior
+        //    sample, with B'(t) = 3 [(1-t)^2 (P1 - P0) + 2t(1-t) (P2 - P1) + t^2 (P3 - P2)].
+        if (st.nb_passes > 0) {
+            const std::array<Vect2d<F>, 4> cp{p0, p0 + t0 * m_alpha0, p3 - t1 * m_alpha1, p3};
+            const Vect2d<F> d0 = (cp[1] - cp[0]) * F(3);
+            const Vect2d<F> d1 = (cp[2] - cp[1]) * F(3);
+            const Vect2d<F> d2 = (cp[3] - cp[2]) * F(3);
+            const F max_step = st.max_step;
+            for (std::size_t i = 0; i < m; i++) {
+                const F t = u[i];
+                const F s = F(1) - t;
+                const Vect2d<F> bp = d0 * (s * s) + d1 * (F(2) * t * s) + d2 * (t * t);
+                const Vect2d<F> r = d[i + 1] - bz[i];
+                F delta = F(0);
+                if (m_details.method == 1) {
+                    const F den = dot(bp, bp);
+                    if (den > F(0)) { delta = dot(r, bp) / den; }
+                } else {
+                    // Gauss-Newton in the metric that measures the residual across the handle
+                    // directions only: W = A1perp A1perp^T + A2perp A2perp^T.
+                    const auto& b = w[i];
+                    const Vect2d<F> a1 = t0 * b[1];
+                    const Vect2d<F> a2 = t1 * (-b[2]);
+                    const F p1 = cross(a1, bp);
+                    const F p2 = cross(a2, bp);
+                    const F q1 = cross(a1, r);
+                    const F q2 = cross(a2, r);
+                    const F den = p1 * p1 + p2 * p2;
+                    if (den > F(0)) { delta = (p1 * q1 + p2 * q2) / den; }
+                }
+                delta = std::clamp(delta, -max_step, max_step);
+                u[i] = std::clamp(u[i] + delta, F(0), F(1));
+            }
+        }
+
         // a. Handle lengths for the current parametrisation.
         F c00 = F(0), c01 = F(0), c11 = F(0), x0 = F(0), x1 = F(0);
         for (std::size_t i = 0; i < m; i++) {
@@ -201,13 +267,13 @@ void CubicBezierFittingSchneiderNewton<F, P>::fit()
             x0 += dot(a1, r);
             x1 += dot(a2, r);
         }
-        std::tie(m_alpha0, m_alpha1) = details::bounded_least_squares_2x2(c00, c01, c11, x0, x1, bound0, bound1);
+        std::tie(m_alpha0, m_alpha1) = details::bounded_least_squares_2x2(c00, c01, c11, x0, x1, st.bound0, st.bound1);
 
         // b. Evaluate the segment at the interior parameters.
-        const std::array<Vect2d<F>, 4> cp{p0, p0 + t0 * m_alpha0, p3 - t1 * m_alpha1, p3};
         //    The stopping tests need the largest and the RMS distance only: the largest
         //    distance is the root of the largest square (the square root is monotonic); the
         //    other statistics are for the trace.
+        const std::array<Vect2d<F>, 4> cp{p0, p0 + t0 * m_alpha0, p3 - t1 * m_alpha1, p3};
         Errors errors;
         if (m_trace) {
             for (std::size_t i = 0; i < m; i++) {
@@ -232,7 +298,8 @@ void CubicBezierFittingSchneiderNewton<F, P>::fit()
         if (!(unit > F(0)) || !std::isfinite(unit)) {
             throw std::invalid_argument("The unit value is not a finite value or is <= 0");
         }
-        nb_passes++;
+        st.nb_passes++;
+        auto& last_errors = st.last_errors;
         last_errors.max_dist = errors.max_dist / unit;
         last_errors.rms_dist = errors.rms_dist() / unit;
         if (m_trace) {
@@ -246,67 +313,37 @@ void CubicBezierFittingSchneiderNewton<F, P>::fit()
         const F max_dist = last_errors.max_dist;
         const F rms = last_errors.rms_dist;
         bool stop = false;
-        if (max_dist < best_max) {
-            best_max = max_dist;
-            passes_without_max_improvement = 0;
-        } else if (++passes_without_max_improvement > 10) {
+        if (max_dist < st.best_max) {
+            st.best_max = max_dist;
+            st.passes_without_max_improvement = 0;
+        } else if (++st.passes_without_max_improvement > 10) {
             stop = true;
         }
-        if (nb_passes >= 2) {
-            if (rms > previous_rms) { stop = true; }
-            if (rms > F(0) && (previous_rms - rms) / rms < m_settings.rel_threshold) { stop = true; }
+        if (st.nb_passes >= 2) {
+            if (rms > st.previous_rms) { stop = true; }
+            if (rms > F(0) && (st.previous_rms - rms) / rms < m_settings.rel_threshold) { stop = true; }
         }
         const F criterion_error = m_settings.criterion == 1 ? max_dist : (m_settings.criterion == 2 ? rms : F(0));
         if (criterion_error < m_settings.abs_threshold) {
             stop = true;
-            abs_criterion_met = true;
+            st.abs_criterion_met = true;
         }
-        previous_rms = rms;
+        st.previous_rms = rms;
         if (stop) {
             if (m_details.method == 0) {
                 m_details.method = 1;
             } else {
+                st.done = true;
                 break;
             }
         }
-        if (pass == max_passes) { break; }  // no pass left to use a new parametrisation
-
-        // e. Reparametrisation: one Gauss-Newton step per interior sample, with the
-        //    derivative B'(t) = 3 [(1-t)^2 (P1 - P0) + 2t(1-t) (P2 - P1) + t^2 (P3 - P2)].
-        const Vect2d<F> d0 = (cp[1] - cp[0]) * F(3);
-        const Vect2d<F> d1 = (cp[2] - cp[1]) * F(3);
-        const Vect2d<F> d2 = (cp[3] - cp[2]) * F(3);
-        for (std::size_t i = 0; i < m; i++) {
-            const F t = u[i];
-            const F s = F(1) - t;
-            const Vect2d<F> bp = d0 * (s * s) + d1 * (F(2) * t * s) + d2 * (t * t);
-            const Vect2d<F> r = d[i + 1] - bz[i];
-            F delta = F(0);
-            if (m_details.method == 1) {
-                const F den = dot(bp, bp);
-                if (den > F(0)) { delta = dot(r, bp) / den; }
-            } else {
-                // Gauss-Newton in the metric that measures the residual across the handle
-                // directions only: W = A1perp A1perp^T + A2perp A2perp^T.
-                const auto& b = w[i];
-                const Vect2d<F> a1 = t0 * b[1];
-                const Vect2d<F> a2 = t1 * (-b[2]);
-                const F p1 = cross(a1, bp);
-                const F p2 = cross(a2, bp);
-                const F q1 = cross(a1, r);
-                const F q2 = cross(a2, r);
-                const F den = p1 * p1 + p2 * p2;
-                if (den > F(0)) { delta = (p1 * q1 + p2 * q2) / den; }
-            }
-            delta = std::clamp(delta, -max_step, max_step);
-            u[i] = std::clamp(u[i] + delta, F(0), F(1));
-        }
     }
+    if (st.nb_passes >= max_passes) { st.done = true; }
 
     if (m_trace) {
-        m_trace->nb_passes = nb_passes;
-        m_trace->final_errors = last_errors;
-        m_trace->abs_criterion_met = abs_criterion_met;
+        m_trace->nb_passes = static_cast<int>(st.nb_passes);
+        m_trace->final_errors = st.last_errors;
+        m_trace->abs_criterion_met = st.abs_criterion_met;
     }
 }
 

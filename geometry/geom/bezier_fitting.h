@@ -143,6 +143,13 @@ public:
     /// Throws std::runtime_error "Not enough samples to fit a Bezier curve" without input, and
     /// std::invalid_argument "The unit value is not a finite value or is <= 0" for a bad unit.
     void fit() override;
+    /// The first `count` passes of fit() (fewer when it stops earlier): the output is that of
+    /// a fit with max_iterations = count - 1, and resume_fit() then completes the fit.
+    void fit_first_passes(int count);
+    /// Goes on with the fit that fit_first_passes() began, as fit() would have (nothing when
+    /// that fit is complete). Throws std::runtime_error "Not enough samples to fit a Bezier
+    /// curve" when no fit began since the last input.
+    void resume_fit();
     CubicBezierPath<Vect2d<F>> output_cbp() const override;
     std::pair<F, F> output_alphas() const override { return {m_alpha0, m_alpha1}; }
     Vect2d<F> t0() const override { return m_t0; }
@@ -165,6 +172,29 @@ private:
         int method = 0;                           ///< current reparametrisation method
     };
 
+    /// Where a fit stands between its passes.
+    struct State
+    {
+        bool started = false;      ///< the fit began (start_fit) on the current input
+        bool done = false;         ///< no pass left to make
+        Vect2d<F> p0;
+        Vect2d<F> p3;
+        F bound0 = F(0);           ///< handle length bounds
+        F bound1 = F(0);
+        F max_step = F(0);         ///< largest parameter change per pass
+        F best_max = std::numeric_limits<F>::infinity();
+        int passes_without_max_improvement = 0;
+        F previous_rms = F(0);
+        long long nb_passes = 0;   ///< passes made
+        bool abs_criterion_met = false;
+        typename DebugTrace::Errors last_errors;
+    };
+
+    /// The checks, the bounds and the chord-length parametrisation of a new fit.
+    void start_fit();
+    /// Passes of the current fit until it stops or has made `limit` passes in all.
+    void run_passes(long long limit);
+
     Settings m_settings;
     PointPath<Vect2d<F>> m_samples;
     Vect2d<F> m_t0{F(1), F(0)};
@@ -173,6 +203,7 @@ private:
     F m_alpha1 = F(0);
     DebugTrace* m_trace = nullptr;
     ComputationDetails m_details;
+    State m_state;
 };
 
 // ---------------------------------------------------------------------------------------------
