@@ -443,20 +443,27 @@ bool beyond_handle_hull(const std::vector<shapes::Vect2d<F>>& samples, const sha
         h--;  // the last point starts the other chain
     }
     h = std::max<std::size_t>(h, 1);
+    std::array<Vect, 8> edge;
+    std::array<F, 8> edge2;
+    for (std::size_t e = 0; e < h; e++) {
+        edge[e] = hull[(e + 1) % h] - hull[e];
+        edge2[e] = edge[e].sq_norm();
+    }
     const F limit2 = limit * limit;
     for (std::size_t i = 1; i + 1 < samples.size(); i++) {
         const Vect& q = samples[i];
         bool inside = h >= 3;
+        for (std::size_t e = 0; inside && e < h; e++) { inside = !(shapes::cross(edge[e], q - hull[e]) < F(0)); }
+        if (inside) { continue; }
         F nearest2 = std::numeric_limits<F>::infinity();
         for (std::size_t e = 0; e < h; e++) {
             const Vect& u = hull[e];
-            const Vect d = hull[(e + 1) % h] - u;
-            if (shapes::cross(d, q - u) < F(0)) { inside = false; }
-            const F dd = d.sq_norm();
+            const Vect& d = edge[e];
+            const F dd = edge2[e];
             const F t = dd > F(0) ? std::clamp(shapes::dot(q - u, d) / dd, F(0), F(1)) : F(0);
             nearest2 = std::min(nearest2, (q - (u + d * t)).sq_norm());
         }
-        if (!inside && nearest2 > limit2) { return true; }
+        if (nearest2 > limit2) { return true; }
     }
     return false;
 }
