@@ -227,18 +227,32 @@ void CubicBezierFittingSchneiderNewton<F, P>::run_passes(long long limit)
             const Vect2d<F> d1 = (cp[2] - cp[1]) * F(3);
             const Vect2d<F> d2 = (cp[3] - cp[2]) * F(3);
             const F max_step = st.max_step;
-            for (std::size_t i = 0; i < m; i++) {
-                const F t = u[i];
-                const F s = F(1) - t;
-                const Vect2d<F> bp = d0 * (s * s) + d1 * (F(2) * t * s) + d2 * (t * t);
-                const Vect2d<F> r = d[i + 1] - bz[i];
-                F delta = F(0);
-                if (m_details.method == 1) {
+            // Two sweeps: the Gauss-Newton quotients num / den of the samples, then the steps,
+            // delta = the quotient when den > 0, else 0, clamped to [-max_step, max_step], and
+            // the parameters clamped to [0, 1]. Without branches both sweeps take two samples at
+            // once (the quotient of a den that is not positive is computed and dropped).
+            auto& quotient = m_details.quotients;
+            auto& denominator = m_details.denominators;
+            quotient.resize(m);
+            denominator.resize(m);
+            if (m_details.method == 1) {
+                for (std::size_t i = 0; i < m; i++) {
+                    const F t = u[i];
+                    const F s = F(1) - t;
+                    const Vect2d<F> bp = d0 * (s * s) + d1 * (F(2) * t * s) + d2 * (t * t);
+                    const Vect2d<F> r = d[i + 1] - bz[i];
                     const F den = dot(bp, bp);
-                    if (den > F(0)) { delta = dot(r, bp) / den; }
-                } else {
-                    // Gauss-Newton in the metric that measures the residual across the handle
-                    // directions only: W = A1perp A1perp^T + A2perp A2perp^T.
+                    quotient[i] = dot(r, bp) / den;
+                    denominator[i] = den;
+                }
+            } else {
+                // Gauss-Newton in the metric that measures the residual across the handle
+                // directions only: W = A1perp A1perp^T + A2perp A2perp^T.
+                for (std::size_t i = 0; i < m; i++) {
+                    const F t = u[i];
+                    const F s = F(1) - t;
+                    const Vect2d<F> bp = d0 * (s * s) + d1 * (F(2) * t * s) + d2 * (t * t);
+                    const Vect2d<F> r = d[i + 1] - bz[i];
                     const auto& b = w[i];
                     const Vect2d<F> a1 = t0 * b[1];
                     const Vect2d<F> a2 = t1 * (-b[2]);
@@ -247,10 +261,15 @@ void CubicBezierFittingSchneiderNewton<F, P>::run_passes(long long limit)
                     const F q1 = cross(a1, r);
                     const F q2 = cross(a2, r);
                     const F den = p1 * p1 + p2 * p2;
-                    if (den > F(0)) { delta = (p1 * q1 + p2 * q2) / den; }
+                    quotient[i] = (p1 * q1 + p2 * q2) / den;
+                    denominator[i] = den;
                 }
-                delta = std::clamp(delta, -max_step, max_step);
-                u[i] = std::clamp(u[i] + delta, F(0), F(1));
+            }
+            for (std::size_t i = 0; i < m; i++) {
+                const F q = quotient[i];
+                const F step = denominator[i] > F(0) ? q : F(0);
+                const F delta = std::min(std::max(step, -max_step), max_step);
+                u[i] = std::min(std::max(u[i] + delta, F(0)), F(1));
             }
         }
 

@@ -169,6 +169,8 @@ private:
         std::vector<F> lengths;                   ///< cumulated lengths of the samples
         std::vector<std::array<F, 4>> weights;    ///< Bernstein weights of each u
         std::vector<Vect2d<F>> points;            ///< the segment at each u
+        std::vector<F> quotients;                 ///< Gauss-Newton step of each u, before its checks
+        std::vector<F> denominators;              ///< and its denominator
         int method = 0;                           ///< current reparametrisation method
     };
 
