@@ -15,14 +15,8 @@ namespace shapes {
 namespace details {
 
 template <typename F>
-void chord_length_parametrization(const PointPath<Vect2d<F>>& path, std::vector<F>& u, F* total_length)
+void check_total_length(F total)
 {
-    if (path.vertices.size() < 2) {
-        throw std::invalid_argument("chord_length_parametrization: Path size must be at least 2");
-    }
-    measure_cumulated_lengths(path.vertices, path.closed, u);
-    const F total = u.back();
-    if (total_length) { *total_length = total; }
     if (!std::isfinite(total)) {
         std::stringstream msg;
         msg << "chord_length_parametrization: Total length [" << total << "] is not finite";
@@ -33,6 +27,18 @@ void chord_length_parametrization(const PointPath<Vect2d<F>>& path, std::vector<
         msg << "chord_length_parametrization: Total length [" << total << "] is not strictly positive";
         throw std::runtime_error(msg.str());
     }
+}
+
+template <typename F>
+void chord_length_parametrization(const PointPath<Vect2d<F>>& path, std::vector<F>& u, F* total_length)
+{
+    if (path.vertices.size() < 2) {
+        throw std::invalid_argument("chord_length_parametrization: Path size must be at least 2");
+    }
+    measure_cumulated_lengths(path.vertices, path.closed, u);
+    const F total = u.back();
+    if (total_length) { *total_length = total; }
+    check_total_length(total);
     for (F& v : u) { v /= total; }
 }
 
@@ -95,6 +101,7 @@ Vect2d<F> unit_or_same(const Vect2d<F>& v) noexcept
 template <typename F, template <typename> typename P>
 void CubicBezierFittingSchneiderNewton<F, P>::input(const PointPath<Vect2d<F>>& samples, const Vect2d<F>& t0, const Vect2d<F>& t1)
 {
+    m_state = State();
     if (samples.vertices.size() < 2) { throw std::invalid_argument("Curve fitting: Too few samples"); }
     for (const auto& p : samples.vertices) {
         if (!is_finite(p)) { throw std::invalid_argument("Curve fitting: Invalid samples"); }
@@ -126,60 +133,152 @@ void CubicBezierFittingSchneiderNewton<F, P>::input(const PointPath<Vect2d<F>>& 
 template <typename F, template <typename> typename P>
 void CubicBezierFittingSchneiderNewton<F, P>::fit()
 {
+    start_fit();
+    run_passes(std::numeric_limits<long long>::max());
+}
+
+template <typename F, template <typename> typename P>
+void CubicBezierFittingSchneiderNewton<F, P>::fit_first_passes(int count)
+{
+    start_fit();
+    run_passes(count);
+}
+
+template <typename F, template <typename> typename P>
+void CubicBezierFittingSchneiderNewton<F, P>::resume_fit()
+{
+    if (!m_state.started) { throw std::runtime_error("Not enough samples to fit a Bezier curve"); }
+    run_passes(std::numeric_limits<long long>::max());
+}
+
+template <typename F, template <typename> typename P>
+void CubicBezierFittingSchneiderNewton<F, P>::start_fit()
+{
     const auto& d = m_samples.vertices;
     const std::size_t n = d.size();
+    m_state = State();
     if (n < 2) { throw std::runtime_error("Not enough samples to fit a Bezier curve"); }
     const std::size_t m = n - 2;
     auto& u = m_details.u;
     u.resize(m);
     m_details.method = m_settings.initial_method;
 
-    const Vect2d<F> p0 = d.front();
-    const Vect2d<F> p3 = d.back();
-    const Vect2d<F> chord = p3 - p0;
+    State& st = m_state;
+    st.p0 = d.front();
+    st.p3 = d.back();
+    const Vect2d<F> chord = st.p3 - st.p0;
+    auto& lengths = m_details.lengths;
+    measure_cumulated_lengths(d, m_samples.closed, lengths);
 
     // Two samples: the handles are a third of the chord.
     if (m == 0) {
         m_alpha0 = m_alpha1 = length(chord) / F(3);
+        st.started = st.done = true;
         return;
     }
 
     // Bounds on the handle lengths: a handle is at most max_alpha_factor x |c| / |cos(t, c)|.
-    F bound0 = std::numeric_limits<F>::max();
-    F bound1 = std::numeric_limits<F>::max();
+    st.bound0 = std::numeric_limits<F>::max();
+    st.bound1 = std::numeric_limits<F>::max();
     const F t0c = dot(m_t0, chord);
     if (t0c != F(0)) {
         const F c2 = chord.sq_norm();
-        bound0 = m_settings.max_alpha_factor * c2 / std::abs(t0c);
-        bound1 = m_settings.max_alpha_factor * c2 / std::abs(dot(m_t1, chord));
+        st.bound0 = m_settings.max_alpha_factor * c2 / std::abs(t0c);
+        st.bound1 = m_settings.max_alpha_factor * c2 / std::abs(dot(m_t1, chord));
     }
 
-    {
-        auto& all_u = m_details.chord_u;
-        details::chord_length_parametrization(m_samples, all_u);
-        std::copy(all_u.begin() + 1, all_u.end() - 1, u.begin());
-    }
+    // Chord-length parameters of the interior samples.
+    const F total = lengths.back();
+    details::check_total_length(total);
+    for (std::size_t i = 0; i < m; i++) { u[i] = lengths[i + 1] / total; }
+    m_details.weights.resize(m);
+    m_details.points.resize(m);
+    st.max_step = F(1) / static_cast<F>(m);
+    st.started = true;
+}
 
+template <typename F, template <typename> typename P>
+void CubicBezierFittingSchneiderNewton<F, P>::run_passes(long long limit)
+{
+    State& st = m_state;
+    if (st.done) { return; }
+    const auto& d = m_samples.vertices;
+    const std::size_t m = d.size() - 2;
+    auto& u = m_details.u;
+    // Each pass makes three sweeps over the interior samples: the weights with the normal
+    // equations, the segment with its errors, and the reparametrisation. (One fused sweep is
+    // slower: its long chain of dependent operations per sample leaves the processor idle.)
+    auto& w = m_details.weights;
+    auto& bz = m_details.points;
+    const Vect2d<F> p0 = st.p0;
+    const Vect2d<F> p3 = st.p3;
+    const Vect2d<F> t0 = m_t0;  // locals: the stores to the buffers below cannot change them
+    const Vect2d<F> t1 = m_t1;
     using Errors = lin::stats::normed_space::CumulSampleErrors<F, Vect2d<F>, dot_product<F, Vect2d<F>>>;
-    auto& sampling = m_details.sampling;
-    const F max_step = F(1) / static_cast<F>(m);
-    F best_max = std::numeric_limits<F>::infinity();
-    int passes_without_max_improvement = 0;
-    F previous_rms = F(0);
-    int nb_passes = 0;
-    bool abs_criterion_met = false;
-    typename DebugTrace::Errors last_errors;
 
     const long long max_passes = static_cast<long long>(m_settings.max_iterations) + 1;
-    for (long long pass = 1; pass <= max_passes; pass++) {
+    const long long last = std::min(limit, max_passes);
+    while (st.nb_passes < last) {
+        // e. (of the pass before) Reparametrisation: one Gauss-Newton step per interior
+        //    sample, with B'(t) = 3 [(1-t)^2 (P1 - P0) + 2t(1-t) (P2 - P1) + t^2 (P3 - P2)].
+        if (st.nb_passes > 0) {
+            const std::array<Vect2d<F>, 4> cp{p0, p0 + t0 * m_alpha0, p3 - t1 * m_alpha1, p3};
+            const Vect2d<F> d0 = (cp[1] - cp[0]) * F(3);
+            const Vect2d<F> d1 = (cp[2] - cp[1]) * F(3);
+            const Vect2d<F> d2 = (cp[3] - cp[2]) * F(3);
+            const F max_step = st.max_step;
+            // Two sweeps: the Gauss-Newton quotients num / den of the samples, then the steps,
+            // delta = the quotient when den > 0, else 0, clamped to [-max_step, max_step], and
+            // the parameters clamped to [0, 1]. Without branches both sweeps take two samples at
+            // once (the quotient of a den that is not positive is computed and dropped).
+            auto& quotient = m_details.quotients;
+            auto& denominator = m_details.denominators;
+            quotient.resize(m);
+            denominator.resize(m);
+            if (m_details.method == 1) {
+                for (std::size_t i = 0; i < m; i++) {
+                    const F t = u[i];
+                    const F s = F(1) - t;
+                    const Vect2d<F> bp = d0 * (s * s) + d1 * (F(2) * t * s) + d2 * (t * t);
+                    const Vect2d<F> r = d[i + 1] - bz[i];
+                    const F den = dot(bp, bp);
+                    quotient[i] = dot(r, bp) / den;
+                    denominator[i] = den;
+                }
+            } else {
+                // Gauss-Newton in the metric that measures the residual across the handle
+                // directions only: W = A1perp A1perp^T + A2perp A2perp^T.
+                for (std::size_t i = 0; i < m; i++) {
+                    const F t = u[i];
+                    const F s = F(1) - t;
+                    const Vect2d<F> bp = d0 * (s * s) + d1 * (F(2) * t * s) + d2 * (t * t);
+                    const Vect2d<F> r = d[i + 1] - bz[i];
+                    const auto& b = w[i];
+                    const Vect2d<F> a1 = t0 * b[1];
+                    const Vect2d<F> a2 = t1 * (-b[2]);
+                    const F p1 = cross(a1, bp);
+                    const F p2 = cross(a2, bp);
+                    const F q1 = cross(a1, r);
+                    const F q2 = cross(a2, r);
+                    const F den = p1 * p1 + p2 * p2;
+                    quotient[i] = (p1 * q1 + p2 * q2) / den;
+                    denominator[i] = den;
+                }
+            }
+            for (std::size_t i = 0; i < m; i++) {
+                const F q = quotient[i];
+                const F step = denominator[i] > F(0) ? q : F(0);
+                const F delta = std::min(std::max(step, -max_step), max_step);
+                u[i] = std::min(std::max(u[i] + delta, F(0)), F(1));
+            }
+        }
+
         // a. Handle lengths for the current parametrisation.
-        sampling.set_timings(u);
-        const auto& w = sampling.weights();
         F c00 = F(0), c01 = F(0), c11 = F(0), x0 = F(0), x1 = F(0);
         for (std::size_t i = 0; i < m; i++) {
-            const auto& b = w[i];
-            const Vect2d<F> a1 = m_t0 * b[1];
-            const Vect2d<F> a2 = m_t1 * (-b[2]);
+            const auto& b = w[i] = cubic_bezier_weights(u[i]);
+            const Vect2d<F> a1 = t0 * b[1];
+            const Vect2d<F> a2 = t1 * (-b[2]);
             const Vect2d<F> r = d[i + 1] - p0 * (b[0] + b[1]) - p3 * (b[2] + b[3]);
             c00 += dot(a1, a1);
             c01 += dot(a1, a2);
@@ -187,29 +286,45 @@ void CubicBezierFittingSchneiderNewton<F, P>::fit()
             x0 += dot(a1, r);
             x1 += dot(a2, r);
         }
-        std::tie(m_alpha0, m_alpha1) = details::bounded_least_squares_2x2(c00, c01, c11, x0, x1, bound0, bound1);
+        std::tie(m_alpha0, m_alpha1) = details::bounded_least_squares_2x2(c00, c01, c11, x0, x1, st.bound0, st.bound1);
 
         // b. Evaluate the segment at the interior parameters.
-        const std::array<Vect2d<F>, 4> cp{p0, p0 + m_t0 * m_alpha0, p3 - m_t1 * m_alpha1, p3};
-        sampling.set_control_points(cp);
-        sampling.compute_samples();
-        const auto& bz = sampling.samples();
-        const auto& dbz = sampling.derivatives();
+        //    The stopping tests need the largest and the RMS distance only: the largest
+        //    distance is the root of the largest square (the square root is monotonic); the
+        //    other statistics are for the trace.
+        const std::array<Vect2d<F>, 4> cp{p0, p0 + t0 * m_alpha0, p3 - t1 * m_alpha1, p3};
         Errors errors;
-        for (std::size_t i = 0; i < m; i++) { errors.add_sample(bz[i], d[i + 1]); }
+        if (m_trace) {
+            for (std::size_t i = 0; i < m; i++) {
+                bz[i] = cubic_bezier_point_from_weights(cp, w[i]);
+                errors.add_sample(bz[i], d[i + 1]);
+            }
+        } else {
+            F max_sq = F(0);
+            for (std::size_t i = 0; i < m; i++) {
+                bz[i] = cubic_bezier_point_from_weights(cp, w[i]);
+                const Vect2d<F> diff = bz[i] - d[i + 1];
+                const F sq = dot(diff, diff);
+                errors.sum_sq_dist += sq;
+                max_sq = std::max(max_sq, sq);
+            }
+            errors.n = m;
+            errors.max_dist = std::sqrt(max_sq);
+        }
 
         // c. Errors in units.
         const F unit = m_settings.unit;
         if (!(unit > F(0)) || !std::isfinite(unit)) {
             throw std::invalid_argument("The unit value is not a finite value or is <= 0");
         }
-        nb_passes++;
-        last_errors.count = errors.n;
-        last_errors.mean_diff = errors.mean_diff() / unit;
+        st.nb_passes++;
+        auto& last_errors = st.last_errors;
         last_errors.max_dist = errors.max_dist / unit;
-        last_errors.mean_dist = errors.mean_dist() / unit;
         last_errors.rms_dist = errors.rms_dist() / unit;
         if (m_trace) {
+            last_errors.count = errors.n;
+            last_errors.mean_diff = errors.mean_diff() / unit;
+            last_errors.mean_dist = errors.mean_dist() / unit;
             m_trace->passes.push_back({m_details.method, u, cp, last_errors});
         }
 
@@ -217,60 +332,37 @@ void CubicBezierFittingSchneiderNewton<F, P>::fit()
         const F max_dist = last_errors.max_dist;
         const F rms = last_errors.rms_dist;
         bool stop = false;
-        if (max_dist < best_max) {
-            best_max = max_dist;
-            passes_without_max_improvement = 0;
-        } else if (++passes_without_max_improvement > 10) {
+        if (max_dist < st.best_max) {
+            st.best_max = max_dist;
+            st.passes_without_max_improvement = 0;
+        } else if (++st.passes_without_max_improvement > 10) {
             stop = true;
         }
-        if (nb_passes >= 2) {
-            if (rms > previous_rms) { stop = true; }
-            if (rms > F(0) && (previous_rms - rms) / rms < m_settings.rel_threshold) { stop = true; }
+        if (st.nb_passes >= 2) {
+            if (rms > st.previous_rms) { stop = true; }
+            if (rms > F(0) && (st.previous_rms - rms) / rms < m_settings.rel_threshold) { stop = true; }
         }
         const F criterion_error = m_settings.criterion == 1 ? max_dist : (m_settings.criterion == 2 ? rms : F(0));
         if (criterion_error < m_settings.abs_threshold) {
             stop = true;
-            abs_criterion_met = true;
+            st.abs_criterion_met = true;
         }
-        previous_rms = rms;
+        st.previous_rms = rms;
         if (stop) {
             if (m_details.method == 0) {
                 m_details.method = 1;
             } else {
+                st.done = true;
                 break;
             }
         }
-
-        // e. Reparametrisation: one Gauss-Newton step per interior sample.
-        for (std::size_t i = 0; i < m; i++) {
-            const Vect2d<F> r = d[i + 1] - bz[i];
-            const Vect2d<F>& bp = dbz[i];
-            F delta = F(0);
-            if (m_details.method == 1) {
-                const F den = dot(bp, bp);
-                if (den > F(0)) { delta = dot(r, bp) / den; }
-            } else {
-                // Gauss-Newton in the metric that measures the residual across the handle
-                // directions only: W = A1perp A1perp^T + A2perp A2perp^T.
-                const auto& b = w[i];
-                const Vect2d<F> a1 = m_t0 * b[1];
-                const Vect2d<F> a2 = m_t1 * (-b[2]);
-                const F p1 = cross(a1, bp);
-                const F p2 = cross(a2, bp);
-                const F q1 = cross(a1, r);
-                const F q2 = cross(a2, r);
-                const F den = p1 * p1 + p2 * p2;
-                if (den > F(0)) { delta = (p1 * q1 + p2 * q2) / den; }
-            }
-            delta = std::clamp(delta, -max_step, max_step);
-            u[i] = std::clamp(u[i] + delta, F(0), F(1));
-        }
     }
+    if (st.nb_passes >= max_passes) { st.done = true; }
 
     if (m_trace) {
-        m_trace->nb_passes = nb_passes;
-        m_trace->final_errors = last_errors;
-        m_trace->abs_criterion_met = abs_criterion_met;
+        m_trace->nb_passes = static_cast<int>(st.nb_passes);
+        m_trace->final_errors = st.last_errors;
+        m_trace->abs_criterion_met = st.abs_criterion_met;
     }
 }
 
@@ -372,6 +464,15 @@ BezierRange<F> compute_cubic_bezier_range(const std::array<Vect2d<F>, 4>& cp)
 template <typename F>
 CubicBezierFittingQuality<F> evaluate_fitting_quality(const PointPath<Vect2d<F>>& path, const CubicBezierPath<Vect2d<F>>& cbp)
 {
+    thread_local std::vector<F> path_len;
+    measure_cumulated_lengths(path.vertices, path.closed, path_len);
+    return evaluate_fitting_quality(path, cbp, path_len);
+}
+
+template <typename F>
+CubicBezierFittingQuality<F> evaluate_fitting_quality(const PointPath<Vect2d<F>>& path, const CubicBezierPath<Vect2d<F>>& cbp,
+                                                      const std::vector<F>& path_len)
+{
     if (cbp.control_points.size() < 4) {
         throw std::invalid_argument("evaluate_fitting_quality: The Bezier path must hold one segment");
     }
@@ -381,21 +482,26 @@ CubicBezierFittingQuality<F> evaluate_fitting_quality(const PointPath<Vect2d<F>>
     CubicBezierFittingQuality<F> q;
 
     // 1. Match each interior point with the segment's point at the same relative arc length.
-    //    The segment is sampled 7 times per polyline edge, in single precision.
+    //    The segment is sampled 7 times per polyline edge at parameters and weights in single
+    //    precision; its cumulated length is Kahan-compensated like measure_cumulated_lengths.
     if (n > 2) {
         const std::size_t nb_steps = 7 * (n - 1);
         const float s = 1.f / static_cast<float>(nb_steps);
-        thread_local CubicBezierSampling<float, F, 2> sampling;
-        thread_local std::vector<float> ts;
-        ts.resize(nb_steps + 1);
-        for (std::size_t j = 0; j <= nb_steps; j++) { ts[j] = std::min(1.f, static_cast<float>(j) * s); }
-        sampling.set_timings(ts);
-        sampling.set_control_points(cp);
-        sampling.compute_samples();
         thread_local std::vector<F> seg_len;
-        thread_local std::vector<F> path_len;
-        measure_cumulated_lengths(sampling.samples(), false, seg_len);
-        measure_cumulated_lengths(path.vertices, path.closed, path_len);
+        seg_len.resize(nb_steps + 1);
+        seg_len[0] = F(0);
+        Vect2d<F> previous = cubic_bezier_point_from_weights(cp, cubic_bezier_weights(0.f));
+        F sum = F(0);
+        F compensation = F(0);
+        for (std::size_t j = 1; j <= nb_steps; j++) {
+            const Vect2d<F> point = cubic_bezier_point_from_weights(cp, cubic_bezier_weights(std::min(1.f, static_cast<float>(j) * s)));
+            const F y = (point - previous).norm() - compensation;
+            const F t = sum + y;
+            compensation = (t - sum) - y;
+            sum = t;
+            seg_len[j] = sum;
+            previous = point;
+        }
         const F ratio = seg_len.back() / path_len[n - 1];
 
         lin::stats::normed_space::CumulSampleErrors<F, Vect2d<F>, dot_product<F, Vect2d<F>>> errors;
@@ -500,6 +606,11 @@ template void details::chord_length_parametrization(const PointPath<Vect2d<doubl
 template std::pair<double, double> details::bounded_least_squares_2x2(double, double, double, double, double, double, double) noexcept;
 template CubicBezierFittingQuality<double> evaluate_fitting_quality(const PointPath<Vect2d<double>>&, const CubicBezierPath<Vect2d<double>>&);
 template CubicBezierFittingQuality<float> evaluate_fitting_quality(const PointPath<Vect2d<float>>&, const CubicBezierPath<Vect2d<float>>&);
+template CubicBezierFittingQuality<double> evaluate_fitting_quality(const PointPath<Vect2d<double>>&, const CubicBezierPath<Vect2d<double>>&,
+                                                                    const std::vector<double>&);
+template CubicBezierFittingQuality<float> evaluate_fitting_quality(const PointPath<Vect2d<float>>&, const CubicBezierPath<Vect2d<float>>&,
+                                                                   const std::vector<float>&);
+template void details::check_total_length(double);
 template bool is_almost_straight(const PointPath<Vect2d<double>>&, const ErrorThreshold<double>&, double);
 template BezierRange<double> compute_cubic_bezier_range(const std::array<Vect2d<double>, 4>&);
 template BezierRange<float> compute_cubic_bezier_range(const std::array<Vect2d<float>, 4>&);

@@ -40,6 +40,10 @@ std::vector<F> chord_length_parametrization(const PointPath<Vect2d<F>>& path, F*
 /// The same into `u` (resized), for callers that reuse one buffer.
 template <typename F>
 void chord_length_parametrization(const PointPath<Vect2d<F>>& path, std::vector<F>& u, F* total_length = nullptr);
+/// The checks of chord_length_parametrization on a path's total length: throws its
+/// std::runtime_error when the total is not finite or not strictly positive.
+template <typename F>
+void check_total_length(F total);
 
 /// The handle lengths (a0, a1) minimising |M a - r|^2 over the box [0, bound0] x [0, bound1],
 /// from the normal equations C a = X (C = [[c00, c01], [c01, c11]], symmetric, positive
@@ -139,10 +143,21 @@ public:
     /// Throws std::runtime_error "Not enough samples to fit a Bezier curve" without input, and
     /// std::invalid_argument "The unit value is not a finite value or is <= 0" for a bad unit.
     void fit() override;
+    /// The first `count` passes of fit() (fewer when it stops earlier): the output is that of
+    /// a fit with max_iterations = count - 1, and resume_fit() then completes the fit.
+    void fit_first_passes(int count);
+    /// Goes on with the fit that fit_first_passes() began, as fit() would have (nothing when
+    /// that fit is complete). Throws std::runtime_error "Not enough samples to fit a Bezier
+    /// curve" when no fit began since the last input.
+    void resume_fit();
     CubicBezierPath<Vect2d<F>> output_cbp() const override;
     std::pair<F, F> output_alphas() const override { return {m_alpha0, m_alpha1}; }
     Vect2d<F> t0() const override { return m_t0; }
     Vect2d<F> t1() const override { return m_t1; }
+
+    /// The cumulated lengths of the samples of the last fit, as measure_cumulated_lengths
+    /// gives them (set by every fit that did not throw on its input).
+    const std::vector<F>& cumulated_lengths() const noexcept { return m_details.lengths; }
 
     const Settings& settings() const noexcept { return m_settings; }
     void set_debug_trace(DebugTrace* trace) noexcept { m_trace = trace; }
@@ -150,11 +165,37 @@ public:
 private:
     struct ComputationDetails
     {
-        std::vector<F> u;  ///< parameter of each interior sample
-        std::vector<F> chord_u;  ///< chord-length parameter of every sample (a reused buffer)
-        CubicBezierSampling<F, F, 2> sampling;
-        int method = 0;    ///< current reparametrisation method
+        std::vector<F> u;                         ///< parameter of each interior sample
+        std::vector<F> lengths;                   ///< cumulated lengths of the samples
+        std::vector<std::array<F, 4>> weights;    ///< Bernstein weights of each u
+        std::vector<Vect2d<F>> points;            ///< the segment at each u
+        std::vector<F> quotients;                 ///< Gauss-Newton step of each u, before its checks
+        std::vector<F> denominators;              ///< and its denominator
+        int method = 0;                           ///< current reparametrisation method
     };
+
+    /// Where a fit stands between its passes.
+    struct State
+    {
+        bool started = false;      ///< the fit began (start_fit) on the current input
+        bool done = false;         ///< no pass left to make
+        Vect2d<F> p0;
+        Vect2d<F> p3;
+        F bound0 = F(0);           ///< handle length bounds
+        F bound1 = F(0);
+        F max_step = F(0);         ///< largest parameter change per pass
+        F best_max = std::numeric_limits<F>::infinity();
+        int passes_without_max_improvement = 0;
+        F previous_rms = F(0);
+        long long nb_passes = 0;   ///< passes made
+        bool abs_criterion_met = false;
+        typename DebugTrace::Errors last_errors;
+    };
+
+    /// The checks, the bounds and the chord-length parametrisation of a new fit.
+    void start_fit();
+    /// Passes of the current fit until it stops or has made `limit` passes in all.
+    void run_passes(long long limit);
 
     Settings m_settings;
     PointPath<Vect2d<F>> m_samples;
@@ -164,6 +205,7 @@ private:
     F m_alpha1 = F(0);
     DebugTrace* m_trace = nullptr;
     ComputationDetails m_details;
+    State m_state;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -227,6 +269,11 @@ struct ErrorThreshold
 /// last point).
 template <typename F>
 CubicBezierFittingQuality<F> evaluate_fitting_quality(const PointPath<Vect2d<F>>& path, const CubicBezierPath<Vect2d<F>>& cbp);
+/// The same with the cumulated lengths of `path` already measured (measure_cumulated_lengths
+/// of its vertices and closed flag), e.g. those the fitter kept.
+template <typename F>
+CubicBezierFittingQuality<F> evaluate_fitting_quality(const PointPath<Vect2d<F>>& path, const CubicBezierPath<Vect2d<F>>& cbp,
+                                                      const std::vector<F>& path_lengths);
 
 /// True when a is worse than b: a lower score (type and tangent defects), or an equal score
 /// and a larger RMS error.
@@ -262,6 +309,9 @@ extern template void details::chord_length_parametrization(const PointPath<Vect2
 extern template std::pair<double, double> details::bounded_least_squares_2x2(double, double, double, double, double, double, double) noexcept;
 extern template CubicBezierFittingQuality<double> evaluate_fitting_quality(const PointPath<Vect2d<double>>&, const CubicBezierPath<Vect2d<double>>&);
 extern template CubicBezierFittingQuality<float> evaluate_fitting_quality(const PointPath<Vect2d<float>>&, const CubicBezierPath<Vect2d<float>>&);
+extern template CubicBezierFittingQuality<double> evaluate_fitting_quality(const PointPath<Vect2d<double>>&, const CubicBezierPath<Vect2d<double>>&,
+                                                                           const std::vector<double>&);
+extern template void details::check_total_length(double);
 extern template bool is_almost_straight(const PointPath<Vect2d<double>>&, const ErrorThreshold<double>&, double);
 extern template BezierRange<double> compute_cubic_bezier_range(const std::array<Vect2d<double>, 4>&);
 extern template BezierRange<float> compute_cubic_bezier_range(const std::array<Vect2d<float>, 4>&);

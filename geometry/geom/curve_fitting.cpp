@@ -164,6 +164,16 @@ public:
     using CP = ControlPoint<F, I>;
     using Segment = shapes::CubicBezierPath<Vect>;
 
+    /// How process() makes its first fit: a whole fit; only the first `first_passes` passes,
+    /// which a later Resume of the same section completes; or the completion of those passes
+    /// (a whole fit when the first passes were not the last fit made).
+    enum class FitStart
+    {
+        Whole,
+        FirstPasses,
+        Resume,
+    };
+
     /// Counters of one handled section; added to the curve's record only when it is accepted.
     struct StepCounters
     {
@@ -201,10 +211,19 @@ public:
     /// Fits the samples with the current end tangents of a and b. Returns the segment and, in
     /// t0, t1, alpha0 and alpha1, the fitter's normalised tangents and handle lengths.
     Segment fit_section(const shapes::PointPath<Vect>& samples, const CP& a, const CP& b, Vect& t0, Vect& t1, F& alpha0, F& alpha1,
-                        lin::stats::CumulSamples<F>* nb_passes)
+                        lin::stats::CumulSamples<F>* nb_passes, FitStart start = FitStart::Whole, int first_passes = 0)
     {
-        m_fitter.input(samples, a.tangent_out, b.tangent_in);
-        m_fitter.fit();
+        if (start == FitStart::Resume && m_resumable) {
+            m_fitter.resume_fit();
+        } else {
+            m_fitter.input(samples, a.tangent_out, b.tangent_in);
+            if (start == FitStart::FirstPasses) {
+                m_fitter.fit_first_passes(first_passes);
+            } else {
+                m_fitter.fit();
+            }
+        }
+        m_resumable = start == FitStart::FirstPasses;
         if (m_trace && nb_passes) { nb_passes->add_sample(static_cast<F>(m_trace->nb_passes)); }
         t0 = m_fitter.t0();
         t1 = m_fitter.t1();
@@ -215,10 +234,13 @@ public:
     /// Steps 1 to 5 of a section: the segment (straight, or fitted with the end curvature
     /// bounded) and its quality in resolution lengths. `accepted` is set when the section was
     /// made straight as an almost straight run. a and b may get new tangents and corner flags.
+    /// `start` and `first_passes` apply to the first fit (see FitStart): a Resume must follow a
+    /// FirstPasses process of the same samples and end points.
     Segment process(const shapes::PointPath<Vect>& samples, CP& a, CP& b, shapes::CubicBezierFittingQuality<F>& q, bool& accepted,
-                    StepCounters& counters, lin::stats::CumulSamples<F>* nb_passes)
+                    StepCounters& counters, lin::stats::CumulSamples<F>* nb_passes, FitStart start = FitStart::Whole, int first_passes = 0)
     {
         accepted = false;
+        if (start != FitStart::Resume) { m_resumable = false; }
         if (m_enable_corners && shapes::is_almost_straight(samples, m_straightness, m_resolution_length)) {
             accepted = true;
             q = neutral_quality<F>();
@@ -226,7 +248,10 @@ public:
         }
         Vect t0, t1;
         F alpha0 = F(0), alpha1 = F(0);
-        Segment seg = fit_section(samples, a, b, t0, t1, alpha0, alpha1, nb_passes);
+        Segment seg = fit_section(samples, a, b, t0, t1, alpha0, alpha1, nb_passes, start, first_passes);
+
+        // A second fit (with a corner) has the budget of the first: first passes stay first passes.
+        const FitStart refit = start == FitStart::FirstPasses ? FitStart::FirstPasses : FitStart::Whole;
 
         // End curvature: a handle of length alpha whose far inner control point lies at distance
         // d from the end's tangent line gives a radius of curvature 3 alpha^2 / (2 d) there;
@@ -247,16 +272,18 @@ public:
                 a.is_corner = true;
                 counters.corners++;
             }
-            seg = fit_section(samples, a, b, t0, t1, alpha0, alpha1, nb_passes);
+            seg = fit_section(samples, a, b, t0, t1, alpha0, alpha1, nb_passes, refit, first_passes);
+            m_resumable = false;
         } else if (m1 > alpha1) {
             b.tangent_in = unit(p[3] - p[1]);
             if (!b.is_corner) {
                 b.is_corner = true;
                 counters.corners++;
             }
-            seg = fit_section(samples, a, b, t0, t1, alpha0, alpha1, nb_passes);
+            seg = fit_section(samples, a, b, t0, t1, alpha0, alpha1, nb_passes, refit, first_passes);
+            m_resumable = false;
         }
-        q = shapes::evaluate_fitting_quality(samples, seg).normalize_to(m_resolution_length);
+        q = shapes::evaluate_fitting_quality(samples, seg, m_fitter.cumulated_lengths()).normalize_to(m_resolution_length);
         return seg;
     }
 
@@ -275,6 +302,7 @@ private:
     F m_min_end_radius;
     const shapes::DelaunayDualMesh2d<F, I>* m_mesh;
     shapes::CubicBezierFittingSchneiderDebugTrace<F>* m_trace;
+    bool m_resumable = false;  ///< the fitter holds the first passes of the last section's first fit
 };
 
 /// Extent of the samples along the chord Va -> Vb, in chord lengths, from a's index up to the
@@ -337,13 +365,11 @@ struct CurveOutcome
     std::exception_ptr error;                         ///< what the curve threw; the rest is partial then
 };
 
-/// The parameters of the merge pass's quick fits: three passes of the segment fitter at most.
+/// The passes of the merge pass's quick fits: three passes of the segment fitter at most.
 template <typename F>
-CurveFittingParameters<F> probe_parameters(const CurveFittingParameters<F>& params)
+int probe_passes(const CurveFittingParameters<F>& params)
 {
-    CurveFittingParameters<F> probe = params;
-    probe.fitting.max_iterations = std::min(probe.fitting.max_iterations, 2);
-    return probe;
+    return std::min(params.fitting.max_iterations, 2) + 1;
 }
 
 /// What every curve of one fit reads; nothing here changes while the curves are fitted.
@@ -392,6 +418,81 @@ ControlPoint<F, I> open_mid_control_point(const std::vector<shapes::Vect2d<F>>& 
     return m;
 }
 
+/// Whether an interior sample lies further than `limit` from the convex hull of the four
+/// points a, a + h0 t0, b - h1 t1 and b (a and b: the first and last samples). That hull holds
+/// every cubic from a to b whose handles point along t0 and t1 with lengths up to h0 and h1,
+/// so such a sample is further than `limit` from any such fit.
+template <typename F>
+bool beyond_handle_hull(const std::vector<shapes::Vect2d<F>>& samples, const shapes::Vect2d<F>& t0, F h0, const shapes::Vect2d<F>& t1, F h1, F limit)
+{
+    using Vect = shapes::Vect2d<F>;
+    if (samples.size() < 3) { return false; }
+    const Vect a = samples.front(), b = samples.back();
+    std::array<Vect, 4> p{a, a + t0 * h0, b - t1 * h1, b};
+    std::sort(p.begin(), p.end(), [](const Vect& u, const Vect& v) { return u.x < v.x || (u.x == v.x && u.y < v.y); });
+    // Andrew's monotone chain: the hull counter-clockwise, without collinear points.
+    std::array<Vect, 8> hull;
+    std::size_t h = 0;
+    for (int pass = 0; pass < 2; pass++) {
+        const std::size_t start = h;
+        for (int k = 0; k < 4; k++) {
+            const Vect& q = p[pass == 0 ? k : 3 - k];
+            while (h >= start + 2 && shapes::cross(hull[h - 1] - hull[h - 2], q - hull[h - 2]) <= F(0)) { h--; }
+            hull[h++] = q;
+        }
+        h--;  // the last point starts the other chain
+    }
+    h = std::max<std::size_t>(h, 1);
+    std::array<Vect, 8> edge;
+    std::array<F, 8> edge2;
+    for (std::size_t e = 0; e < h; e++) {
+        edge[e] = hull[(e + 1) % h] - hull[e];
+        edge2[e] = edge[e].sq_norm();
+    }
+    const F limit2 = limit * limit;
+    for (std::size_t i = 1; i + 1 < samples.size(); i++) {
+        const Vect& q = samples[i];
+        bool inside = h >= 3;
+        for (std::size_t e = 0; inside && e < h; e++) { inside = !(shapes::cross(edge[e], q - hull[e]) < F(0)); }
+        if (inside) { continue; }
+        F nearest2 = std::numeric_limits<F>::infinity();
+        for (std::size_t e = 0; e < h; e++) {
+            const Vect& u = hull[e];
+            const Vect& d = edge[e];
+            const F dd = edge2[e];
+            const F t = dd > F(0) ? std::clamp(shapes::dot(q - u, d) / dd, F(0), F(1)) : F(0);
+            nearest2 = std::min(nearest2, (q - (u + d * t)).sq_norm());
+        }
+        if (nearest2 > limit2) { return true; }
+    }
+    return false;
+}
+
+/// Whether every segment the section fit can give for these samples (from the first to the
+/// last, end tangents t0 and t1, corners not allowed) has a largest error above `limit`: the
+/// fitter's handle lengths are at most max_alpha_factor |c|^2 / |t . c| (c the chord, t the
+/// unit tangent) and the end curvature bound lengthens them to at most `third`, so the
+/// segment lies in the hull of beyond_handle_hull with the larger of both. False when a
+/// handle is unbounded (a tangent across the chord). The margin on `limit` is far above the
+/// rounding of the segment's points and of the distances.
+template <typename F>
+bool no_fit_within(const std::vector<shapes::Vect2d<F>>& samples, const shapes::Vect2d<F>& t0, const shapes::Vect2d<F>& t1, F third, F max_alpha_factor,
+                   F limit)
+{
+    using Vect = shapes::Vect2d<F>;
+    if (samples.size() < 3) { return false; }
+    const Vect u0 = unit(t0), u1 = unit(t1);
+    const Vect chord = samples.back() - samples.front();
+    const F c2 = chord.sq_norm();
+    const F d0 = std::abs(shapes::dot(u0, chord)), d1 = std::abs(shapes::dot(u1, chord));
+    if (!(c2 > F(0) && d0 > F(0) && d1 > F(0))) { return false; }
+    const F h0 = std::max(max_alpha_factor * c2 / d0, third), h1 = std::max(max_alpha_factor * c2 / d1, third);
+    if (!std::isfinite(h0) || !std::isfinite(h1)) { return false; }
+    const Vect a = samples.front(), b = samples.back();
+    const F scale = std::max({std::abs(a.x), std::abs(a.y), std::abs(b.x), std::abs(b.y)}) + h0 + h1;
+    return beyond_handle_hull(samples, u0, h0, u1, h1, limit * (F(1) + F(1e-9)) + scale * F(1e-12));
+}
+
 /// Fits open curve k between its two end vertices: the section walk of a closed curve without
 /// the wrap from the last control point to the first. Never skipped: the ends must be joined.
 template <typename F>
@@ -423,6 +524,17 @@ void fit_open_curve(const FitContext<F>& ctx, std::size_t k, CurveFittingAlgorit
         samples.closed = false;
         samples.vertices.clear();
         for (int s = 0; s <= span; s++) { samples.vertices.push_back(vertices[path_vertex(curve, static_cast<I>(a.index.index + s))]); }
+        // A long section that no fit can bring within the largest error is split unfitted.
+        if (!params.enable_corners && span >= 9 &&
+            no_fit_within(samples.vertices, a.tangent_out, b.tangent_in, (b.position - a.position).norm() / F(3), params.fitting.max_alpha_factor,
+                          params.max_error_threshold * params.resolution_length)) {
+            const CP m = open_mid_control_point(vertices, curve, *it_a, *it_b, ctx.tangent_half_window);
+            if (is_valid(m)) {
+                cps.insert(it_b, m);
+                record.nb_splits++;
+                continue;
+            }
+        }
 
         shapes::CubicBezierFittingQuality<F> q;
         bool accepted = false;
@@ -661,49 +773,6 @@ void straighten_runs(const std::vector<shapes::Vect2d<F>>& vertices, const graph
     std::rotate(segments.begin(), segments.end() - kept_before_start, segments.end());
 }
 
-/// Whether an interior sample lies further than `limit` from the convex hull of the four
-/// points a, a + h0 t0, b - h1 t1 and b (a and b: the first and last samples). That hull holds
-/// every cubic from a to b whose handles point along t0 and t1 with lengths up to h0 and h1,
-/// so such a sample is further than `limit` from any such fit.
-template <typename F>
-bool beyond_handle_hull(const std::vector<shapes::Vect2d<F>>& samples, const shapes::Vect2d<F>& t0, F h0, const shapes::Vect2d<F>& t1, F h1, F limit)
-{
-    using Vect = shapes::Vect2d<F>;
-    if (samples.size() < 3) { return false; }
-    const Vect a = samples.front(), b = samples.back();
-    std::array<Vect, 4> p{a, a + t0 * h0, b - t1 * h1, b};
-    std::sort(p.begin(), p.end(), [](const Vect& u, const Vect& v) { return u.x < v.x || (u.x == v.x && u.y < v.y); });
-    // Andrew's monotone chain: the hull counter-clockwise, without collinear points.
-    std::array<Vect, 8> hull;
-    std::size_t h = 0;
-    for (int pass = 0; pass < 2; pass++) {
-        const std::size_t start = h;
-        for (int k = 0; k < 4; k++) {
-            const Vect& q = p[pass == 0 ? k : 3 - k];
-            while (h >= start + 2 && shapes::cross(hull[h - 1] - hull[h - 2], q - hull[h - 2]) <= F(0)) { h--; }
-            hull[h++] = q;
-        }
-        h--;  // the last point starts the other chain
-    }
-    h = std::max<std::size_t>(h, 1);
-    const F limit2 = limit * limit;
-    for (std::size_t i = 1; i + 1 < samples.size(); i++) {
-        const Vect& q = samples[i];
-        bool inside = h >= 3;
-        F nearest2 = std::numeric_limits<F>::infinity();
-        for (std::size_t e = 0; e < h; e++) {
-            const Vect& u = hull[e];
-            const Vect d = hull[(e + 1) % h] - u;
-            if (shapes::cross(d, q - u) < F(0)) { inside = false; }
-            const F dd = d.sq_norm();
-            const F t = dd > F(0) ? std::clamp(shapes::dot(q - u, d) / dd, F(0), F(1)) : F(0);
-            nearest2 = std::min(nearest2, (q - (u + d * t)).sq_norm());
-        }
-        if (!inside && nearest2 > limit2) { return true; }
-    }
-    return false;
-}
-
 /// The merge pass over a fitted closed curve. Two neighbouring segments that meet at a smooth
 /// control point (not a corner) become one cubic when a single segment, fitted to the samples
 /// of both with the outer end tangents, is regular (both handles forward, no turn back along
@@ -715,12 +784,13 @@ bool beyond_handle_hull(const std::vector<shapes::Vect2d<F>>& samples, const sha
 /// first control point is not special: the pair that closes the curve merges like any other,
 /// so that a round curve keeps no break where the walk started. The control points between
 /// merged segments leave `cps`. Returns the number of merges.
-/// A pair whose quick fit by `probe` (three passes of the segment fitter) has a largest error
-/// above three times the limit is turned down without the full fit.
+/// A pair whose quick fit (the first three passes of the segment fitter) has a largest error
+/// above three times the limit is turned down without the full fit; the full fit goes on from
+/// those passes.
 /// `segments[k]` joins control points k and k + 1 (cyclically); `qualities[k]` are its errors
 /// in resolution lengths as the walk measured them (evaluated here when the sizes differ).
 template <typename F>
-std::size_t merge_sections(const FitContext<F>& ctx, const graphs::EdgePath<I>& curve, CurveFittingAlgorithm<F>& algo, CurveFittingAlgorithm<F>& probe,
+std::size_t merge_sections(const FitContext<F>& ctx, const graphs::EdgePath<I>& curve, CurveFittingAlgorithm<F>& algo,
                            shapes::PointPath<shapes::Vect2d<F>>& samples, std::list<ControlPoint<F, I>>& cps,
                            std::vector<shapes::CubicBezierPath<shapes::Vect2d<F>>>& segments,
                            std::vector<shapes::CubicBezierFittingQuality<F>>& qualities)
@@ -797,7 +867,7 @@ std::size_t merge_sections(const FitContext<F>& ctx, const graphs::EdgePath<I>& 
         // A quick fit first: most pairs miss by far, and the full fit is not needed to see it.
         {
             CP qa = a, qc = c;
-            probe.process(samples, qa, qc, q, accepted, counters, nullptr);
+            algo.process(samples, qa, qc, q, accepted, counters, nullptr, CurveFittingAlgorithm<F>::FitStart::FirstPasses, probe_passes(params));
             if (q.max_error > F(3) * max_limit ||
                 q.rmse > F(3) * std::min(params.rmse_threshold * tolerance, parts_rmse * growth)) {
                 return;
@@ -805,7 +875,7 @@ std::size_t merge_sections(const FitContext<F>& ctx, const graphs::EdgePath<I>& 
             accepted = false;
             counters = {};
         }
-        Segment seg = algo.process(samples, a, c, q, accepted, counters, nullptr);
+        Segment seg = algo.process(samples, a, c, q, accepted, counters, nullptr, CurveFittingAlgorithm<F>::FitStart::Resume);
         if (accepted || counters.corners != 0 || counters.straight != 0) { return; }  // it would change the corners
         const F range_ratio = q.range.along.length() / samples_extent(samples).length();
         if (!(q.rmse < params.rmse_threshold * tolerance && q.max_error < params.max_error_threshold * tolerance &&
@@ -867,7 +937,7 @@ std::size_t merge_sections(const FitContext<F>& ctx, const graphs::EdgePath<I>& 
 /// Fits curve k: eligibility, control points, the section walk with its splits, assembly.
 /// `algo` and `samples` are working objects of the calling thread.
 template <typename F>
-void fit_curve(const FitContext<F>& ctx, std::size_t k, CurveFittingAlgorithm<F>& algo, CurveFittingAlgorithm<F>& probe,
+void fit_curve(const FitContext<F>& ctx, std::size_t k, CurveFittingAlgorithm<F>& algo,
                shapes::PointPath<shapes::Vect2d<F>>& samples, CurveOutcome<F>& out)
 {
     using CP = ControlPoint<F, I>;
@@ -929,6 +999,19 @@ void fit_curve(const FitContext<F>& ctx, std::size_t k, CurveFittingAlgorithm<F>
         graphs::PathIndex<I, int> pos = a.index;
         for (int s = 0; s <= span; s++, ++pos) { samples.vertices.push_back(vertices[path_vertex(curve, pos.get())]); }
 
+        // A long section that no fit can bring within the largest error is split at once: its
+        // fit would fail step 7 on that error (the split below, without the fit).
+        if (!params.enable_corners && span >= 9 &&
+            no_fit_within(samples.vertices, a.tangent_out, b.tangent_in, (b.position - a.position).norm() / F(3), params.fitting.max_alpha_factor,
+                          params.max_error_threshold * params.resolution_length)) {
+            CP m = mid_control_point(vertices, curve, *it_a, *it_b, ctx.tangent_half_window);
+            if (is_valid(m)) {
+                cps.insert(last_pair ? cps.end() : it_b, m);
+                record.nb_splits++;
+                continue;
+            }
+        }
+
         // 2 - 5. The segment and its quality.
         shapes::CubicBezierFittingQuality<F> q;
         bool accepted = false;
@@ -972,7 +1055,7 @@ void fit_curve(const FitContext<F>& ctx, std::size_t k, CurveFittingAlgorithm<F>
     }
 
     if (params.enable_corners) { straighten_runs(vertices, curve, cps, segments, params.straightness.factor * params.resolution_length, F(2) * params.resolution_length); }
-    record.nb_merges = merge_sections(ctx, curve, algo, probe, samples, cps, segments, qualities);
+    record.nb_merges = merge_sections(ctx, curve, algo, samples, cps, segments, qualities);
 
     // Assembly.
     out.path = shapes::merge_cbps(segments.begin(), segments.end());
@@ -1065,7 +1148,6 @@ stdutils::NestedSet<shapes::CubicBezierPath<shapes::Vect2d<F>>> fit_curve_set(Me
         try {
             std::unique_ptr<Trace> trace = steps ? std::make_unique<Trace>() : nullptr;
             CurveFittingAlgorithm<F> algo(params, mesh, trace.get());
-            CurveFittingAlgorithm<F> probe(probe_parameters(params), mesh, nullptr);
             shapes::PointPath<Vect> samples;
             for (std::size_t next = next_curve++; next < nb_curves; next = next_curve++) {
                 const std::size_t k = schedule[next];
@@ -1075,7 +1157,7 @@ stdutils::NestedSet<shapes::CubicBezierPath<shapes::Vect2d<F>>> fit_curve_set(Me
                     options.progress->set_fraction(static_cast<float>(next) / static_cast<float>(nb_curves));
                 }
                 try {
-                    fit_curve(ctx, k, algo, probe, samples, outcomes[k]);
+                    fit_curve(ctx, k, algo, samples, outcomes[k]);
                 } catch (...) {
                     outcomes[k].error = std::current_exception();
                     std::size_t failed = first_failed.load();

@@ -17,11 +17,7 @@ const std::vector<std::array<T, 4>>& CubicBezierSampling<T, F, 2>::weights()
     if (!m_has_ts) { throw std::invalid_argument("CubicBezierSampling: Must set the sample timings"); }
     if (!m_weights_valid) {
         m_weights.resize(m_ts.size());
-        for (std::size_t i = 0; i < m_ts.size(); i++) {
-            const T t = m_ts[i];
-            const T s = T(1) - t;
-            m_weights[i] = {s * s * s, T(3) * t * s * s, T(3) * t * t * s, t * t * t};
-        }
+        for (std::size_t i = 0; i < m_ts.size(); i++) { m_weights[i] = cubic_bezier_weights(m_ts[i]); }
         m_weights_valid = true;
     }
     return m_weights;
@@ -41,8 +37,7 @@ void CubicBezierSampling<T, F, 2>::compute_samples()
     const Vect d1 = (m_cp[2] - m_cp[1]) * F(3);
     const Vect d2 = (m_cp[3] - m_cp[2]) * F(3);
     for (std::size_t i = 0; i < n; i++) {
-        const auto& b = w[i];
-        m_samples[i] = m_cp[0] * F(b[0]) + m_cp[1] * F(b[1]) + m_cp[2] * F(b[2]) + m_cp[3] * F(b[3]);
+        m_samples[i] = cubic_bezier_point_from_weights(m_cp, w[i]);
         const T t = m_ts[i];
         const T s = T(1) - t;
         m_derivatives[i] = d0 * F(s * s) + d1 * F(T(2) * t * s) + d2 * F(t * t);

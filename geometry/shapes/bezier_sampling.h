@@ -18,6 +18,21 @@ namespace shapes {
 // Evaluation of a cubic segment at many parameters
 // ---------------------------------------------------------------------------------------------
 
+/// The Bernstein weights (1-t)^3, 3t(1-t)^2, 3t^2(1-t), t^3 of the parameter t, computed in T.
+template <typename T>
+constexpr std::array<T, 4> cubic_bezier_weights(T t) noexcept
+{
+    const T s = T(1) - t;
+    return {s * s * s, T(3) * t * s * s, T(3) * t * t * s, t * t * t};
+}
+
+/// The point of the segment cp with the Bernstein weights b (of any precision).
+template <typename F, typename T>
+constexpr Vect2d<F> cubic_bezier_point_from_weights(const std::array<Vect2d<F>, 4>& cp, const std::array<T, 4>& b) noexcept
+{
+    return cp[0] * F(b[0]) + cp[1] * F(b[1]) + cp[2] * F(b[2]) + cp[3] * F(b[3]);
+}
+
 template <typename T, typename F, int Dim>
 class CubicBezierSampling;
 

@@ -180,6 +180,57 @@ TEST(CubicBezierFitting, DebugTraceRecordsThePasses)
     EXPECT_FALSE(trace.abs_criterion_met);
 }
 
+TEST(CubicBezierFitting, FirstPassesThenResumeIsTheWholeFit)
+{
+    // The first passes are a fit with fewer iterations; resumed, they are the whole fit, to
+    // the last bit, with or without a trace (which measures the errors its own way).
+    const Path wavy = sample_cubic({V(0, 0), V(1, 3), V(3, -2), V(4, 0)}, 31);
+    const Path arc = sample_cubic({V(0, 0), V(0, 1), V(2, 1), V(2, 0)}, 12);
+    struct Case
+    {
+        const char* name;
+        Path samples;
+        V t0, t1;
+        int method;
+        double abs_threshold;
+        int first;
+    };
+    const Case cases[] = {
+        {"wavy, 3 first passes", wavy, V(1, 3), V(1, 2), 0, 0.0, 3},
+        {"wavy, 1 first pass, Gauss-Newton", wavy, V(1, 3), V(1, 2), 1, 0.0, 1},
+        {"arc, 0 first passes", arc, V(0, 1), V(0, -1), 0, 0.0, 0},
+        {"arc, stops before the first passes end", arc, V(0, 1), V(0, -1), 0, 10.0, 5},
+        {"two samples", Path{false, {V(0, 0), V(3, 4)}}, V(1, 1), V(1, 0), 0, 0.0, 2},
+    };
+    for (const auto& c : cases) {
+        for (const bool traced : {false, true}) {
+            auto s = settings(0.01);
+            s.initial_method = c.method;
+            s.abs_threshold = c.abs_threshold;
+            auto few = s;
+            few.max_iterations = c.first - 1;
+            shapes::CubicBezierFittingSchneiderDebugTrace<double> trace;
+            Fitter whole(s), shorter(few), paused(s, traced ? &trace : nullptr);
+            for (Fitter* f : {&whole, &shorter, &paused}) { f->input(c.samples, c.t0, c.t1); }
+            whole.fit();
+            shorter.fit();
+            paused.fit_first_passes(c.first);
+            EXPECT_EQ(paused.output_alphas(), shorter.output_alphas()) << c.name << (traced ? ", traced" : "");
+            paused.resume_fit();
+            EXPECT_EQ(paused.output_alphas(), whole.output_alphas()) << c.name << (traced ? ", traced" : "");
+            if (traced && c.samples.vertices.size() > 2) { EXPECT_EQ(trace.passes.size(), std::size_t(trace.nb_passes)) << c.name; }
+        }
+    }
+
+    // Nothing to resume before a fit began on the current input.
+    Fitter fitter(settings());
+    EXPECT_EQ(message_of([&] { fitter.resume_fit(); }), "Not enough samples to fit a Bezier curve");
+    fitter.input(arc, V(0, 1), V(0, -1));
+    fitter.fit_first_passes(2);
+    fitter.input(arc, V(0, 1), V(0, -1));
+    EXPECT_EQ(message_of([&] { fitter.resume_fit(); }), "Not enough samples to fit a Bezier curve");
+}
+
 TEST(CubicBezierFitting, ArgumentChecks)
 {
     const Path good{false, {V(0, 0), V(1, 1), V(2, 0)}};
@@ -262,6 +313,17 @@ TEST(FittingQuality, ArcLengthMatching)
     EXPECT_NEAR(b.max_error, 0.5, 1e-6);
     EXPECT_NEAR(b.rmse, 0.5, 1e-6);
     EXPECT_NEAR(b.length_ratio, 3.0 / (2 * std::hypot(1.5, 0.5)) - 1, 1e-12);
+
+    // The cumulated lengths the fitter kept for the same samples give the same quality.
+    Fitter fitter(settings());
+    fitter.input(bent, V(1, 1), V(1, -1));
+    fitter.fit();
+    EXPECT_EQ(fitter.cumulated_lengths(), shapes::measure_cumulated_lengths(bent));
+    const Quality kept = shapes::evaluate_fitting_quality(bent, fitter.output_cbp(), fitter.cumulated_lengths());
+    const Quality measured = shapes::evaluate_fitting_quality(bent, fitter.output_cbp());
+    EXPECT_EQ(kept.rmse, measured.rmse);
+    EXPECT_EQ(kept.max_error, measured.max_error);
+    EXPECT_EQ(kept.length_ratio, measured.length_ratio);
 
     // Two points: no interior point, no error.
     const Quality two = shapes::evaluate_fitting_quality(Path{false, {V(0, 0), V(3, 0)}}, straight);
