@@ -461,15 +461,24 @@ bool build_triangular_manifold(Manifold<I, std::vector>& m, VertexFans fans)
         I corner;      ///< the corner whose edge it is
         bool forward;  ///< the corner's face runs from the smaller end to the larger
     };
+    // Face by face, the corners' edges (a, b), (b, c), (c, a): no modulo per corner.
     std::vector<I> start(nb_vertices + 1, 0);
-    for (std::size_t c = 0; c < nb_corners; c++) { start[std::min(fv[c], fv[next_corner(c)]) + 1]++; }
+    for (std::size_t c = 0; c < nb_corners; c += 3) {
+        const I a = fv[c], b = fv[c + 1], d = fv[c + 2];
+        start[std::min(a, b) + 1]++;
+        start[std::min(b, d) + 1]++;
+        start[std::min(d, a) + 1]++;
+    }
     for (std::size_t v = 0; v < nb_vertices; v++) { start[v + 1] += start[v]; }
     std::vector<Record> records(nb_corners);
     {
         std::vector<I> slot(start.begin(), start.end() - 1);
-        for (std::size_t c = 0; c < nb_corners; c++) {
-            const I a = fv[c], b = fv[next_corner(c)];
-            records[slot[std::min(a, b)]++] = {std::max(a, b), static_cast<I>(c), a < b};
+        const auto file = [&](I a, I b, std::size_t c) { records[slot[std::min(a, b)]++] = {std::max(a, b), static_cast<I>(c), a < b}; };
+        for (std::size_t c = 0; c < nb_corners; c += 3) {
+            const I a = fv[c], b = fv[c + 1], d = fv[c + 2];
+            file(a, b, c);
+            file(b, d, c + 1);
+            file(d, a, c + 2);
         }
     }
     m.storage.face_edges.assign(nb_corners, I{0});
