@@ -132,17 +132,22 @@ int nb_filled(const std::array<I, 3>& slots) noexcept
 template <typename F, typename I>
 Output<F, I> compute_weighted(const graphs::TernaryGraph<I>& graph, const std::vector<NodeWeight<F>>& weights, const Parameters<F>& params)
 {
-    constexpr I null = graphs::null_index<I>;
-    Output<F, I> output;
-
     // 1. The working graph.
     Graph<F, I> g;
     g.nodes.reserve(graph.nodes.size());
     for (std::size_t i = 0; i < graph.nodes.size(); i++) {
-        NodeWeight<F> w = i < weights.size() ? weights[i] : NodeWeight<F>{};
-        w.count = 1;
+        const NodeWeight<F> w = i < weights.size() ? weights[i] : NodeWeight<F>{};
         g.nodes.push_back({graph.nodes[i].index, graph.nodes[i].neighbours, w});
     }
+    return compute_on<F, I>(std::move(g), params);
+}
+
+template <typename F, typename I>
+Output<F, I> compute_on(Graph<F, I>&& g, const Parameters<F>& params)
+{
+    constexpr I null = graphs::null_index<I>;
+    Output<F, I> output;
+    for (auto& node : g.nodes) { node.data.count = 1; }
 
     // 2. Core first, tree nodes after their parent.
     graphs::organized_ternary::reindex<NodeWeight<F>, I>(g);
@@ -258,5 +263,6 @@ Output<F, I> compute_weighted(const graphs::TernaryGraph<I>& graph, const std::v
 }
 
 template Output<double, unsigned> compute_weighted(const graphs::TernaryGraph<unsigned>&, const std::vector<NodeWeight<double>>&, const Parameters<double>&);
+template Output<double, unsigned> compute_on<double, unsigned>(Graph<double, unsigned>&&, const Parameters<double>&);
 
 }  // namespace geom::haircut

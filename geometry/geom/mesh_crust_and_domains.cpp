@@ -121,13 +121,13 @@ namespace haircut {
 template <typename F, typename I>
 Output<F, I> compute(const graphs::TernaryGraph<I>& graph, const shapes::DelaunayDualMesh2d<F, I>& mesh, const Parameters<F>& params)
 {
-    std::vector<NodeWeight<F>> weights;
-    weights.reserve(graph.nodes.size());
+    Graph<F, I> g;
+    g.nodes.reserve(graph.nodes.size());
     for (const auto& node : graph.nodes) {
         const auto& fd = mesh.face_data[node.index];
-        weights.push_back({fd.area, fd.circumradius, 1});
+        g.nodes.push_back({node.index, node.neighbours, {fd.area, fd.circumradius, 1}});
     }
-    return compute_weighted(graph, weights, params);
+    return compute_on<F, I>(std::move(g), params);
 }
 }  // namespace haircut
 
