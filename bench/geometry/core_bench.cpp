@@ -1,8 +1,9 @@
-// Triangulation, dual mesh construction, and the whole crust-and-skeleton step, on 10^4 to 10^6
-// points. Compare BM_CrustAndSkeleton with BM_TriangulateRings at the same size: both run on the
-// same point set (many groups of concentric circles), the first including the second. The
-// triangulations run with both point-cloud methods (divide and conquer, CGAL), also on pixel
-// boundary samples, where collinear and cocircular points are the rule.
+// Triangulation, dual mesh construction (with and without the vertex fans), and the whole
+// crust-and-skeleton step, on 10^4 to 10^6 points. Compare BM_CrustAndSkeleton with
+// BM_TriangulateRings at the same size: both run on the same point set (many groups of
+// concentric circles), the first including the second. The triangulations run with both
+// point-cloud methods (divide and conquer, CGAL), also on pixel boundary samples, where
+// collinear and cocircular points are the rule.
 
 #include "geometry/crust/crust.h"
 
@@ -134,10 +135,12 @@ void BM_TriangulatePixelBoundary(benchmark::State& state)
     state.counters["points"] = static_cast<double>(pts.size());
 }
 
+// The dual mesh with its whole manifold, or without the vertex fans (as the crust builds it).
+template <graphs::VertexFans fans>
 void BM_DualMeshRandom(benchmark::State& state)
 {
     const auto tris = triangulate(random_points(static_cast<std::size_t>(state.range(0))));
-    for (auto _ : state) { benchmark::DoNotOptimize(Mesh(tris)); }
+    for (auto _ : state) { benchmark::DoNotOptimize(Mesh(shapes::Triangles<V, unsigned>(tris), fans)); }
     state.SetComplexityN(state.range(0));
 }
 
@@ -175,7 +178,8 @@ BENCHMARK_TEMPLATE(BM_TriangulateRandom, PointCloudMethod::DivideAndConquer)->SI
 BENCHMARK_TEMPLATE(BM_TriangulateRandom, PointCloudMethod::Cgal)->SIZES;
 BENCHMARK_TEMPLATE(BM_TriangulatePixelBoundary, PointCloudMethod::DivideAndConquer)->SIZES;
 BENCHMARK_TEMPLATE(BM_TriangulatePixelBoundary, PointCloudMethod::Cgal)->SIZES;
-BENCHMARK(BM_DualMeshRandom)->SIZES;
+BENCHMARK_TEMPLATE(BM_DualMeshRandom, graphs::VertexFans::Build)->SIZES;
+BENCHMARK_TEMPLATE(BM_DualMeshRandom, graphs::VertexFans::Skip)->SIZES;
 BENCHMARK_TEMPLATE(BM_TriangulateRings, PointCloudMethod::DivideAndConquer)->SIZES;
 BENCHMARK_TEMPLATE(BM_TriangulateRings, PointCloudMethod::Cgal)->SIZES;
 BENCHMARK(BM_CrustAndSkeleton)->SIZES;

@@ -133,7 +133,8 @@ constexpr std::size_t parallel_min_edges = 8192;
 }  // namespace
 
 // Crust and skeleton on a mesh, with an edge predicate.
-//  1. Triangulate the cloud (all points, convex hull) and build the dual mesh.
+//  1. Triangulate the cloud (all points, convex hull) and build the dual mesh; the steps
+//     below read faces and edges only, so the manifold is built without its vertex fans.
 //  2. Colour the faces; the function returns the background colour (0 without a function).
 //  3. Classify every mesh edge, in index order: curve edges are kept with their edge index,
 //     skeleton edges become pairs of faces, and a non-curve boundary edge marks its face as
@@ -165,7 +166,7 @@ Output<F, unsigned> crust_n_skeleton_generalized(const shapes::PointCloud<shapes
     dt->add_steiner(cloud);
     auto triangles = dt->triangulate(delaunay::TriangulationPolicy::PointCloud);
     if (steps) { steps->triangles = std::make_unique<shapes::Triangles<shapes::Vect2d<F>, I>>(triangles); }
-    auto& mesh = output.geometry.template emplace<typename Out::Mesh>(std::move(triangles));
+    auto& mesh = output.geometry.template emplace<typename Out::Mesh>(std::move(triangles), graphs::VertexFans::Skip);
     const auto& manifold = mesh.manifold;
 
     // Step 2

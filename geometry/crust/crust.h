@@ -52,7 +52,8 @@ struct Output
         bool is_outer = false;
     };
 
-    /// The mesh the algorithm worked on (mesh-based algorithms) or the input cloud.
+    /// The mesh the algorithm worked on (mesh-based algorithms; its manifold has no vertex fans)
+    /// or the input cloud.
     std::variant<shapes::PointCloud<shapes::Vect2d<F>>, Mesh> geometry;
     /// The curves, nested: a curve's descendants lie inside it.
     stdutils::NestedSet<Curve> curves;

@@ -1,6 +1,8 @@
 #include "geometry/geom/haircut.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <stdexcept>
 
 // =============================================================================================
@@ -8,6 +10,17 @@
 // =============================================================================================
 
 namespace graphs::organized_ternary {
+
+namespace {
+/// Sorts three slots ascending (the null index, the largest value, last).
+template <typename I>
+void sort_slots(std::array<I, 3>& s) noexcept
+{
+    if (s[1] < s[0]) { std::swap(s[0], s[1]); }
+    if (s[2] < s[1]) { std::swap(s[1], s[2]); }
+    if (s[1] < s[0]) { std::swap(s[0], s[1]); }
+}
+}  // namespace
 
 template <typename D, typename I>
 void reindex(typename geom::ternary::EnrichedData<D>::template Ternary<I>& graph)
@@ -32,7 +45,7 @@ void reindex(typename geom::ternary::EnrichedData<D>::template Ternary<I>& graph
     // b. Peel the leaves. Each removed node hands its last link to the one live neighbour left,
     //    which becomes a leaf in turn when that was its second-to-last link.
     std::vector<int> live = degree;
-    std::vector<bool> removed(n, false);
+    std::vector<std::uint8_t> removed(n, 0);
     std::vector<I> queue;
     queue.reserve(n);
     for (std::size_t i = 0; i < n; i++) {
@@ -53,7 +66,7 @@ void reindex(typename geom::ternary::EnrichedData<D>::template Ternary<I>& graph
             }
             break;
         }
-        removed[v] = true;
+        removed[v] = 1;
         removal_order.push_back(v);
     }
 
@@ -83,7 +96,7 @@ void reindex(typename geom::ternary::EnrichedData<D>::template Ternary<I>& graph
     for (const I old : order) {
         auto node = nodes[old];
         for (I& nb : node.neighbours) { nb = nb == null ? null : new_index[nb]; }
-        std::sort(node.neighbours.begin(), node.neighbours.end());
+        sort_slots(node.neighbours);
         reordered.push_back(node);
     }
     nodes = std::move(reordered);
@@ -119,17 +132,22 @@ int nb_filled(const std::array<I, 3>& slots) noexcept
 template <typename F, typename I>
 Output<F, I> compute_weighted(const graphs::TernaryGraph<I>& graph, const std::vector<NodeWeight<F>>& weights, const Parameters<F>& params)
 {
-    constexpr I null = graphs::null_index<I>;
-    Output<F, I> output;
-
     // 1. The working graph.
     Graph<F, I> g;
     g.nodes.reserve(graph.nodes.size());
     for (std::size_t i = 0; i < graph.nodes.size(); i++) {
-        NodeWeight<F> w = i < weights.size() ? weights[i] : NodeWeight<F>{};
-        w.count = 1;
+        const NodeWeight<F> w = i < weights.size() ? weights[i] : NodeWeight<F>{};
         g.nodes.push_back({graph.nodes[i].index, graph.nodes[i].neighbours, w});
     }
+    return compute_on<F, I>(std::move(g), params);
+}
+
+template <typename F, typename I>
+Output<F, I> compute_on(Graph<F, I>&& g, const Parameters<F>& params)
+{
+    constexpr I null = graphs::null_index<I>;
+    Output<F, I> output;
+    for (auto& node : g.nodes) { node.data.count = 1; }
 
     // 2. Core first, tree nodes after their parent.
     graphs::organized_ternary::reindex<NodeWeight<F>, I>(g);
@@ -162,7 +180,12 @@ Output<F, I> compute_weighted(const graphs::TernaryGraph<I>& graph, const std::v
                 branches.push_back({f, null, w});
             }
         }
-        std::stable_partition(slots.begin(), slots.end(), [](I s) { return s != null; });
+        // The filled slots to the front, in their order.
+        std::size_t filled = 0;
+        for (std::size_t k = 0; k < slots.size(); k++) {
+            if (slots[k] != null) { slots[filled++] = slots[k]; }
+        }
+        for (; filled < slots.size(); filled++) { slots[filled] = null; }
     }
 
     // 5. Walk each branch towards its tip (branches found meanwhile are walked too).
@@ -240,5 +263,6 @@ Output<F, I> compute_weighted(const graphs::TernaryGraph<I>& graph, const std::v
 }
 
 template Output<double, unsigned> compute_weighted(const graphs::TernaryGraph<unsigned>&, const std::vector<NodeWeight<double>>&, const Parameters<double>&);
+template Output<double, unsigned> compute_on<double, unsigned>(Graph<double, unsigned>&&, const Parameters<double>&);
 
 }  // namespace geom::haircut

@@ -122,6 +122,10 @@ using Graph = typename ternary::EnrichedData<NodeWeight<F>>::template Ternary<I>
 /// graph.nodes). An empty output when no node has a neighbour.
 template <typename F, typename I>
 Output<F, I> compute_weighted(const graphs::TernaryGraph<I>& graph, const std::vector<NodeWeight<F>>& weights, const Parameters<F>& params);
+/// The same on a working graph built by the caller, each node with its weight (node counts are
+/// set to 1 here): no copy of the graph.
+template <typename F, typename I>
+Output<F, I> compute_on(Graph<F, I>&& g, const Parameters<F>& params);
 
 }  // namespace haircut
 }  // namespace geom
@@ -142,4 +146,5 @@ void reindex(typename geom::ternary::EnrichedData<D>::template Ternary<I>& graph
 
 namespace geom::haircut {
 extern template Output<double, unsigned> compute_weighted(const graphs::TernaryGraph<unsigned>&, const std::vector<NodeWeight<double>>&, const Parameters<double>&);
+extern template Output<double, unsigned> compute_on<double, unsigned>(Graph<double, unsigned>&&, const Parameters<double>&);
 }

@@ -44,10 +44,14 @@ void color_faces(shapes::DelaunayDualMesh2d<F, unsigned>& mesh, const shapes::Im
     const F y1 = (co.size.y - F(0.5) - co.origin.y) * co.scale;
     const F max_x = std::min<F>(co.size.x, F(width)) - F(1);
     const F max_y = std::min<F>(co.size.y, F(height)) - F(1);
+    // The nearest pixel, halves away from zero (std::round), clamped to [0, max]; NaN gives 0.
+    // Inline: below one half the pixel is 0, above the integer part is exact and so is the
+    // fraction v - floor(v).
     const auto to_pixel = [](F v, F max) {
         v = std::min(v, max);
-        const F r = std::round(v);  // halves away from zero
-        return r > F(0) ? static_cast<std::uint32_t>(r) : 0u;
+        if (!(v >= F(0.5))) { return 0u; }
+        const auto whole = static_cast<std::uint32_t>(v);
+        return v - static_cast<F>(whole) >= F(0.5) ? whole + 1 : whole;
     };
     // Each face reads only its own data: on large meshes, ranges of faces on separate threads.
     auto& faces = mesh.face_data;
@@ -117,13 +121,13 @@ namespace haircut {
 template <typename F, typename I>
 Output<F, I> compute(const graphs::TernaryGraph<I>& graph, const shapes::DelaunayDualMesh2d<F, I>& mesh, const Parameters<F>& params)
 {
-    std::vector<NodeWeight<F>> weights;
-    weights.reserve(graph.nodes.size());
+    Graph<F, I> g;
+    g.nodes.reserve(graph.nodes.size());
     for (const auto& node : graph.nodes) {
         const auto& fd = mesh.face_data[node.index];
-        weights.push_back({fd.area, fd.circumradius, 1});
+        g.nodes.push_back({node.index, node.neighbours, {fd.area, fd.circumradius, 1}});
     }
-    return compute_weighted(graph, weights, params);
+    return compute_on<F, I>(std::move(g), params);
 }
 }  // namespace haircut
 

@@ -357,7 +357,11 @@ bool Manifold<I, Container>::is_valid() const
     constexpr I null = null_index<I>;
     const auto& fv = storage.face_vertices;
     if (storage.face_edges.size() != fv.size() || storage.face_edge_dir.size() != fv.size()) { return false; }
-    if (storage.vertex_edges.size() != 2 * edges.size() || storage.vertex_edge_dir.size() != storage.vertex_edges.size()) { return false; }
+    if (!has_vertex_fans) {
+        if (!vertices.empty() || !storage.vertex_edges.empty() || !storage.vertex_edge_dir.empty() || nb_used_vertices != 0) { return false; }
+    } else if (storage.vertex_edges.size() != 2 * edges.size() || storage.vertex_edge_dir.size() != storage.vertex_edges.size()) {
+        return false;
+    }
     // Corners: each corner's edge joins it to the next corner, and the direction flag says
     // whether this face is the edge's face0.
     std::size_t expected_first = 0;
@@ -383,6 +387,7 @@ bool Manifold<I, Container>::is_valid() const
     for (const MEdge& e : edges) {
         if (e.face0 >= faces.size() || (e.face1 != null && e.face1 >= faces.size())) { return false; }
     }
+    if (!has_vertex_fans) { return true; }
     // Fans: consecutive incident edges share a face; a slice that is not a cycle starts and
     // ends at boundary edges.
     std::size_t used = 0;
@@ -429,9 +434,9 @@ namespace {
 //  - Fans: the walk of the general construction, step by step. Rather than matching each
 //    vertex's corners in pairs, every corner learns, while the edges are numbered, the same
 //    vertex's corner in the face across each of its two edges: a step of the walk then reads
-//    three numbers of one face.
+//    three numbers of one face. Without the fans (VertexFans::Skip) none of that is gathered.
 template <typename I>
-bool build_triangular_manifold(Manifold<I, std::vector>& m)
+bool build_triangular_manifold(Manifold<I, std::vector>& m, VertexFans fans)
 {
     using M = Manifold<I, std::vector>;
     constexpr I null = null_index<I>;
@@ -456,25 +461,39 @@ bool build_triangular_manifold(Manifold<I, std::vector>& m)
         I corner;      ///< the corner whose edge it is
         bool forward;  ///< the corner's face runs from the smaller end to the larger
     };
+    // Face by face, the corners' edges (a, b), (b, c), (c, a): no modulo per corner.
     std::vector<I> start(nb_vertices + 1, 0);
-    for (std::size_t c = 0; c < nb_corners; c++) { start[std::min(fv[c], fv[next_corner(c)]) + 1]++; }
+    for (std::size_t c = 0; c < nb_corners; c += 3) {
+        const I a = fv[c], b = fv[c + 1], d = fv[c + 2];
+        start[std::min(a, b) + 1]++;
+        start[std::min(b, d) + 1]++;
+        start[std::min(d, a) + 1]++;
+    }
     for (std::size_t v = 0; v < nb_vertices; v++) { start[v + 1] += start[v]; }
     std::vector<Record> records(nb_corners);
     {
         std::vector<I> slot(start.begin(), start.end() - 1);
-        for (std::size_t c = 0; c < nb_corners; c++) {
-            const I a = fv[c], b = fv[next_corner(c)];
-            records[slot[std::min(a, b)]++] = {std::max(a, b), static_cast<I>(c), a < b};
+        const auto file = [&](I a, I b, std::size_t c) { records[slot[std::min(a, b)]++] = {std::max(a, b), static_cast<I>(c), a < b}; };
+        for (std::size_t c = 0; c < nb_corners; c += 3) {
+            const I a = fv[c], b = fv[c + 1], d = fv[c + 2];
+            file(a, b, c);
+            file(b, d, c + 1);
+            file(d, a, c + 2);
         }
     }
     m.storage.face_edges.assign(nb_corners, I{0});
     m.storage.face_edge_dir.assign(nb_corners, std::uint8_t{0});
     m.edges.reserve(nb_corners / 2 + 2);
-    // Per corner, the same vertex's corner in the face across its outgoing (across_out) and
-    // incoming (across_in) edges, null on the boundary; per edge, its corner in face0.
-    std::vector<I> across_out(nb_corners, null), across_in(nb_corners, null);
-    std::vector<I> corner0;
-    corner0.reserve(nb_corners / 2 + 2);
+    // For the fans: per corner, the same vertex's corner in the face across its outgoing
+    // (across_out) and incoming (across_in) edges, null on the boundary; per edge, its corner in
+    // face0.
+    const bool with_fans = fans == VertexFans::Build;
+    std::vector<I> across_out, across_in, corner0;
+    if (with_fans) {
+        across_out.assign(nb_corners, null);
+        across_in.assign(nb_corners, null);
+        corner0.reserve(nb_corners / 2 + 2);
+    }
     for (std::size_t v = 0; v < nb_vertices; v++) {
         Record* const first = records.data() + start[v];
         Record* const last = records.data() + start[v + 1];
@@ -494,13 +513,17 @@ bool build_triangular_manifold(Manifold<I, std::vector>& m)
             const I face = static_cast<I>(r->corner / 3);
             if (r == first || (r - 1)->other != r->other) {
                 m.edges.push_back(typename M::MEdge{u, t, face, null});
-                corner0.push_back(r->corner);
+                if (with_fans) { corner0.push_back(r->corner); }
                 m.storage.face_edge_dir[r->corner] = 1;
             } else {
                 auto& e = m.edges.back();
                 if (e.face1 != null) { return false; }  // an edge of three faces
                 if (e.source == u && e.target == t) { m.is_oriented = false; }
                 e.face1 = face;
+                if (!with_fans) {
+                    m.storage.face_edges[r->corner] = static_cast<I>(m.edges.size() - 1);
+                    continue;
+                }
                 // Face0 holds a (at the source) and next(a); this face b (at u) and next(b).
                 const std::size_t a = corner0.back(), b = r->corner;
                 across_out[a] = static_cast<I>(u == e.source ? b : next_corner(b));
@@ -514,6 +537,13 @@ bool build_triangular_manifold(Manifold<I, std::vector>& m)
     if (m.edges.size() >= static_cast<std::size_t>(null)) { return false; }
     records = {};
     start = {};
+    m.faces.resize(nb_faces);
+    for (std::size_t f = 0; f < nb_faces; f++) { m.faces[f] = {3 * f, 3}; }
+    m.is_closed = 2 * m.edges.size() == nb_corners;
+    if (!with_fans) {
+        m.has_vertex_fans = false;
+        return true;
+    }
 
     // Fans
     std::vector<I> degree(nb_vertices, 0);
@@ -570,23 +600,20 @@ bool build_triangular_manifold(Manifold<I, std::vector>& m)
         mv.count = count;
         m.nb_used_vertices++;
     }
-    m.faces.resize(nb_faces);
-    for (std::size_t f = 0; f < nb_faces; f++) { m.faces[f] = {3 * f, 3}; }
-    m.is_closed = 2 * m.edges.size() == nb_corners;
     return true;
 }
 
 }  // namespace
 
 template <typename I>
-Manifold<I, std::vector> make_triangular_manifold(std::vector<I>&& face_vertices)
+Manifold<I, std::vector> make_triangular_manifold(std::vector<I>&& face_vertices, VertexFans fans)
 {
     if (face_vertices.size() % 3 != 0) { throw std::invalid_argument("make_triangular_manifold<I>: Wrong number of vertices"); }
     const std::size_t nb_faces = face_vertices.size() / 3;
     {
         Manifold<I, std::vector> m;
         m.storage.face_vertices = std::move(face_vertices);
-        if (build_triangular_manifold(m)) { return m; }
+        if (build_triangular_manifold(m, fans)) { return m; }
         face_vertices = std::move(m.storage.face_vertices);
     }
     return Manifold<I, std::vector>(std::move(face_vertices), nb_faces, [](std::size_t begin) { return begin + 3; });
@@ -606,7 +633,7 @@ std::vector<Edge<I>> to_edge_soup(const std::vector<Triangle<I>>& triangles)
 }
 
 template struct Manifold<unsigned int, std::vector>;
-template Manifold<unsigned int, std::vector> make_triangular_manifold(std::vector<unsigned int>&&);
+template Manifold<unsigned int, std::vector> make_triangular_manifold(std::vector<unsigned int>&&, VertexFans);
 template std::vector<Edge<unsigned int>> to_edge_soup(const std::vector<Triangle<unsigned int>>&);
 
 }  // namespace graphs

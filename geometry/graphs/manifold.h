@@ -58,6 +58,9 @@ struct Manifold
 
     bool is_oriented = true;
     bool is_closed = false;
+    /// False for a manifold built without its vertex fans (VertexFans::Skip): then `vertices`,
+    /// `vertex_edges` and `vertex_edge_dir` are empty and nb_used_vertices is 0.
+    bool has_vertex_fans = true;
     Container<MVertex> vertices;
     std::size_t nb_used_vertices = 0;
     Container<MEdge> edges;
@@ -92,22 +95,33 @@ struct Manifold
     }
     bool is_boundary_edge(std::size_t e) const noexcept { return edges[e].face1 == null_index<I>; }
 
-    /// Re-checks every invariant of the structure (edge table, corner-to-edge links, fans).
+    /// Re-checks every invariant of the structure (edge table, corner-to-edge links, fans; for a
+    /// manifold without its fans, that they are all empty).
     bool is_valid() const;
 };
 
+/// Whether make_triangular_manifold builds the vertex fans.
+enum class VertexFans
+{
+    Build,  ///< the whole structure
+    Skip,   ///< faces and edges only, for users that never walk around a vertex
+};
+
 /// Builds the manifold of a triangle soup given as consecutive triples of vertex indices.
+/// With VertexFans::Skip the vertex fans are left out (has_vertex_fans is false) whenever the
+/// faces are valid and no edge has three faces; the faces and edges are those of the whole
+/// structure, but a vertex where two fans meet is then not detected.
 /// \throws std::invalid_argument "make_triangular_manifold<I>: Wrong number of vertices" when the
 ///         length is not a multiple of 3, and the manifold's validation errors.
 template <typename I>
-Manifold<I, std::vector> make_triangular_manifold(std::vector<I>&& face_vertices);
+Manifold<I, std::vector> make_triangular_manifold(std::vector<I>&& face_vertices, VertexFans fans = VertexFans::Build);
 
 /// The undirected edges of the triangles, each with its smaller index first, sorted and unique.
 template <typename I>
 std::vector<Edge<I>> to_edge_soup(const std::vector<Triangle<I>>& triangles);
 
 extern template struct Manifold<unsigned int, std::vector>;
-extern template Manifold<unsigned int, std::vector> make_triangular_manifold(std::vector<unsigned int>&&);
+extern template Manifold<unsigned int, std::vector> make_triangular_manifold(std::vector<unsigned int>&&, VertexFans);
 extern template std::vector<Edge<unsigned int>> to_edge_soup(const std::vector<Triangle<unsigned int>>&);
 
 }  // namespace graphs

@@ -1,6 +1,8 @@
 #include "geometry/graphs/ternary_graph.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -49,17 +51,16 @@ std::vector<TernaryGraph<I>> extract_ternary_graphs(const std::vector<Edge<I>>& 
     for (const auto& [f, g] : edges) { max_vertex = std::max({max_vertex, f, g}); }
     const std::size_t nb_vertices = static_cast<std::size_t>(max_vertex) + 1;
 
-    // Steps 1 and 2
+    // Steps 1 and 2. Slots fill in order, so a vertex's count of neighbours is its first free
+    // slot. (A loop takes two slots of its vertex.)
     std::vector<std::array<I, 3>> neighbours(nb_vertices, {null, null, null});
-    auto free_slot = [&](I v) { return std::find(neighbours[v].begin(), neighbours[v].end(), null); };
+    std::vector<std::uint8_t> degree(nb_vertices, 0);
     for (const auto& [f, g] : edges) {
-        const auto sf = free_slot(f);
-        const auto sg = free_slot(g);
-        if (sf == neighbours[f].end() || sg == neighbours[g].end()) {
+        if (degree[f] + (f == g ? 1 : 0) >= 3 || degree[g] >= 3) {
             throw std::invalid_argument("extract_ternary_graphs: A vertex among [" + std::to_string(f) + ", " + std::to_string(g) + "] has a degree > 3");
         }
-        *sf = g;
-        *free_slot(g) = f;
+        neighbours[f][degree[f]++] = g;
+        neighbours[g][degree[g]++] = f;
     }
 
     // Step 3

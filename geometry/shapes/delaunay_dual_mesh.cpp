@@ -67,19 +67,19 @@ constexpr std::size_t parallel_min_faces = 4096;
 template <typename F, typename I>
 DelaunayDualMesh2d<F, I>::DelaunayDualMesh2d(const Triangles<Vect2d<F>, I>& triangles)
 {
-    build(triangles);
+    build(triangles, graphs::VertexFans::Build);
     this->vertices = triangles.vertices;
 }
 
 template <typename F, typename I>
-DelaunayDualMesh2d<F, I>::DelaunayDualMesh2d(Triangles<Vect2d<F>, I>&& triangles)
+DelaunayDualMesh2d<F, I>::DelaunayDualMesh2d(Triangles<Vect2d<F>, I>&& triangles, graphs::VertexFans fans)
 {
-    build(triangles);
+    build(triangles, fans);
     this->vertices = std::move(triangles.vertices);
 }
 
 template <typename F, typename I>
-void DelaunayDualMesh2d<F, I>::build(const Triangles<Vect2d<F>, I>& triangles)
+void DelaunayDualMesh2d<F, I>::build(const Triangles<Vect2d<F>, I>& triangles, graphs::VertexFans fans)
 {
     std::vector<FaceData> data;
     std::future<bool> data_done;
@@ -88,7 +88,7 @@ void DelaunayDualMesh2d<F, I>::build(const Triangles<Vect2d<F>, I>& triangles)
     std::vector<I> corners;
     corners.reserve(3 * triangles.faces.size());
     for (const auto& t : triangles.faces) { corners.insert(corners.end(), t.begin(), t.end()); }
-    this->manifold = graphs::make_triangular_manifold<I>(std::move(corners));  // on a throw, ~future waits for the task
+    this->manifold = graphs::make_triangular_manifold<I>(std::move(corners), fans);  // on a throw, ~future waits for the task
     const bool valid = parallel ? data_done.get() : compute_face_data(triangles, data);
     if (!valid) { throw std::invalid_argument("DelaunayDualMesh2d: A face has a vertex index out of range"); }
     this->vertex_data.resize(triangles.vertices.size());

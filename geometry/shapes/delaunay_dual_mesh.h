@@ -43,12 +43,13 @@ struct DelaunayDualMesh2d : GenericMesh<I, Vect2d<F>, EmptyData, dual_mesh::Face
     /// \throws std::invalid_argument from the manifold's validation (non-manifold input), and
     /// "DelaunayDualMesh2d: A face has a vertex index out of range".
     explicit DelaunayDualMesh2d(const Triangles<Vect2d<F>, I>& triangles);
-    /// The same, taking the triangles' vertices over instead of copying them.
-    explicit DelaunayDualMesh2d(Triangles<Vect2d<F>, I>&& triangles);
+    /// The same, taking the triangles' vertices over instead of copying them; with
+    /// graphs::VertexFans::Skip, the manifold has no vertex fans (see make_triangular_manifold).
+    explicit DelaunayDualMesh2d(Triangles<Vect2d<F>, I>&& triangles, graphs::VertexFans fans = graphs::VertexFans::Build);
 
 private:
     /// Everything but the vertices: the manifold, the vertex data and the face data.
-    void build(const Triangles<Vect2d<F>, I>& triangles);
+    void build(const Triangles<Vect2d<F>, I>& triangles, graphs::VertexFans fans);
 };
 
 /// The circumcentres of the non-degenerate triangles, in triangle order (degenerate triangles

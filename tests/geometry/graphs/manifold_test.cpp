@@ -158,6 +158,9 @@ TEST(Manifold, ValidityCheckerCatchesCorruption)
     auto broken_face = good;
     std::swap(broken_face.edges[0].face0, broken_face.edges[0].face1);
     EXPECT_FALSE(broken_face.is_valid());
+    auto stale_fans = good;  // said to have no fans, yet holding some
+    stale_fans.has_vertex_fans = false;
+    EXPECT_FALSE(stale_fans.is_valid());
 }
 
 /// An n x n grid of cells, (n + 1)^2 vertices row by row, each cell cut along a random diagonal
@@ -281,7 +284,7 @@ std::string outcome(const std::function<graphs::Manifold<I>()>& make)
     try {
         const auto m = make();
         std::ostringstream out;
-        out << m.is_oriented << m.is_closed << " used " << m.nb_used_vertices << "\nV";
+        out << m.is_oriented << m.is_closed << m.has_vertex_fans << " used " << m.nb_used_vertices << "\nV";
         for (const auto& v : m.vertices) { out << " " << v.first << "+" << v.count; }
         out << "\nE";
         for (const auto& e : m.edges) { out << " " << e.source << ">" << e.target << "/" << e.face0 << "," << e.face1; }
@@ -302,6 +305,17 @@ std::string outcome(const std::function<graphs::Manifold<I>()>& make)
     }
 }
 
+/// The manifold with its vertex fans dropped, as VertexFans::Skip leaves it.
+graphs::Manifold<I> without_fans(graphs::Manifold<I> m)
+{
+    m.has_vertex_fans = false;
+    m.vertices.clear();
+    m.nb_used_vertices = 0;
+    m.storage.vertex_edges.clear();
+    m.storage.vertex_edge_dir.clear();
+    return m;
+}
+
 /// Wheels: closed and open fans of 3 to 14 triangles around their centres, sharing no vertex.
 std::vector<std::array<I, 3>> wheels(std::mt19937& rng)
 {
@@ -319,7 +333,8 @@ std::vector<std::array<I, 3>> wheels(std::mt19937& rng)
 }
 
 // Triangles take their own road to the manifold (or, for any fault, the general one): the result
-// must be the general construction's, field for field, or its very exception. Grids of every
+// must be the general construction's, field for field, or its very exception; without the vertex
+// fans, the same less the fans (a vertex where two fans meet then passes). Grids of every
 // kind: shuffled faces, rotated corners, flipped faces (not oriented), holes (boundary fans),
 // a square hole, random bites (mostly pinching vertices), a pinched vertex (two fans), a third
 // face on an edge, repeated and sparse vertices.
@@ -367,6 +382,13 @@ TEST(Manifold, TrianglesGiveTheGeneralConstructionsResult)
             }
             const std::string expected = outcome([&] { return general_manifold(corners); });
             EXPECT_EQ(outcome([&] { return make_triangular_manifold<I>(std::vector<I>(corners)); }), expected);
+            const auto skip = [&] { return make_triangular_manifold<I>(std::vector<I>(corners), graphs::VertexFans::Skip); };
+            if (expected.rfind("throws", 0) == std::string::npos) {
+                EXPECT_EQ(outcome(skip), outcome([&] { return without_fans(general_manifold(corners)); }));
+                EXPECT_TRUE(skip().is_valid());
+            } else if (expected.find("non-manifold vertex") == std::string::npos) {
+                EXPECT_EQ(outcome(skip), expected);
+            }
             if (c.bites == 0 && !c.pinch && !c.third_face && !c.repeat) { EXPECT_EQ(expected.rfind("throws", 0), std::string::npos) << expected; }
         }
     }

@@ -4,6 +4,7 @@
 
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -78,12 +79,18 @@ TEST(TernaryGraphs, ComponentsOfRandomGraphs)
 
 TEST(TernaryGraphs, DegreeFourThrows)
 {
-    const std::vector<graphs::Edge<I>> edges{{0, 1}, {0, 2}, {0, 3}, {4, 0}};
-    try {
-        graphs::extract_ternary_graphs(edges);
-        FAIL();
-    } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "extract_ternary_graphs: A vertex among [4, 0] has a degree > 3");
+    // A fourth neighbour, and a loop (two slots) on a vertex with two neighbours already.
+    const std::pair<std::vector<graphs::Edge<I>>, const char*> cases[] = {
+        {{{0, 1}, {0, 2}, {0, 3}, {4, 0}}, "extract_ternary_graphs: A vertex among [4, 0] has a degree > 3"},
+        {{{0, 1}, {0, 2}, {0, 0}}, "extract_ternary_graphs: A vertex among [0, 0] has a degree > 3"},
+    };
+    for (const auto& [edges, message] : cases) {
+        try {
+            graphs::extract_ternary_graphs(edges);
+            ADD_FAILURE() << message;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_STREQ(e.what(), message);
+        }
     }
 }
 
