@@ -76,7 +76,8 @@ PlanarMap build_planar_map(const shapes::PointCloud<shapes::Vect2d<double>>& clo
     points = {};
     stdutils::check_cancel(progress);
     stdutils::report_fraction(progress, 0.4f);
-    mcd.mesh = PlanarMap::Mesh(std::move(triangles));
+    // Only faces and edges are walked: the vertex fans are not built.
+    mcd.mesh = PlanarMap::Mesh(std::move(triangles), graphs::VertexFans::Skip);
     const auto& mesh = mcd.mesh;
     const auto& manifold = mesh.manifold;
     const std::size_t nb_faces = manifold.nb_faces();
