@@ -295,6 +295,9 @@ shapes::ImageCoordinates<F, unsigned int> segmentation_coordinates(const shapes:
     return out;
 }
 
+/// The background level of the segmented field: the frame's value before the threshold.
+float segmentation_background(const SobelPreprocessingParams& params) { return params.invert ? 0.f : 1.f; }
+
 /// The rows of the segmented field of a dw x dh distance plane given row by row, before the
 /// blur: make_rows(first_row) gives each band of the blur its own stream of rows, called as
 /// rows(y, out) with y increasing from first_row. The rows are framed and thresholded as they
@@ -303,7 +306,7 @@ shapes::ImageCoordinates<F, unsigned int> segmentation_coordinates(const shapes:
 template <typename MakeRows, typename Blur>
 void with_segmentation_rows(std::uint32_t dw, std::uint32_t dh, const SobelPreprocessingParams& params, const MakeRows& make_rows, const Blur& blur)
 {
-    const float margin_value = params.invert ? 0.f : 1.f;
+    const float margin_value = segmentation_background(params);
     constexpr std::uint32_t m = segmentation_margin;
     const std::uint32_t w = dw + 2 * m;
     const std::uint32_t h = dh + 2 * m;
@@ -324,9 +327,6 @@ void with_segmentation_rows(std::uint32_t dw, std::uint32_t dh, const SobelPrepr
         };
     });
 }
-
-/// The background level of the segmented field: the frame's value before the threshold.
-float segmentation_background(const SobelPreprocessingParams& params) { return params.invert ? 0.f : 1.f; }
 
 /// The segmented field of a dw x dh distance plane given row by row (see with_segmentation_rows),
 /// blurred into a plane.
@@ -354,10 +354,6 @@ FieldBoundary<F> segment_boundary(std::uint32_t dw, std::uint32_t dh, const shap
     });
     return out;
 }
-
-}  // namespace
-
-namespace {
 
 /// Calls fn(dw, dh, make_rows) with the size of the distance plane of a colour image to a
 /// colour (of its 2x upscale when asked) and the maker of its row streams (see
