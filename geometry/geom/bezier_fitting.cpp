@@ -483,7 +483,9 @@ CubicBezierFittingQuality<F> evaluate_fitting_quality(const PointPath<Vect2d<F>>
 
     // 1. Match each interior point with the segment's point at the same relative arc length.
     //    The segment is sampled 7 times per polyline edge at parameters and weights in single
-    //    precision; its cumulated length is Kahan-compensated like measure_cumulated_lengths.
+    //    precision; its cumulated length is a plain running sum (a few thousand chords at
+    //    most, in double precision: compensation would only lengthen the loop's chain of
+    //    dependent additions).
     if (n > 2) {
         const std::size_t nb_steps = 7 * (n - 1);
         const float s = 1.f / static_cast<float>(nb_steps);
@@ -492,13 +494,9 @@ CubicBezierFittingQuality<F> evaluate_fitting_quality(const PointPath<Vect2d<F>>
         seg_len[0] = F(0);
         Vect2d<F> previous = cubic_bezier_point_from_weights(cp, cubic_bezier_weights(0.f));
         F sum = F(0);
-        F compensation = F(0);
         for (std::size_t j = 1; j <= nb_steps; j++) {
             const Vect2d<F> point = cubic_bezier_point_from_weights(cp, cubic_bezier_weights(std::min(1.f, static_cast<float>(j) * s)));
-            const F y = (point - previous).norm() - compensation;
-            const F t = sum + y;
-            compensation = (t - sum) - y;
-            sum = t;
+            sum += (point - previous).norm();
             seg_len[j] = sum;
             previous = point;
         }
