@@ -45,12 +45,7 @@ void write_disc_png(const fs::path& path, unsigned w, unsigned h, std::array<uns
 class ProjectActionsTest : public test::UiWindow
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        Spec spec;
-        spec.fonts_folder = PELMORA_FONTS_DIR;
-        open_window(spec);
-    }
+    static void SetUpTestSuite() { open_window_with_fonts(PELMORA_FONTS_DIR); }
     void SetUp() override
     {
         UiWindow::SetUp();

@@ -25,12 +25,7 @@ namespace Changes = ui::toolbar::Changes;
 class ToolbarWindow : public test::UiWindow
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        Spec spec;
-        spec.fonts_folder = PELMORA_FONTS_DIR;
-        open_window(spec);
-    }
+    static void SetUpTestSuite() { open_window_with_fonts(PELMORA_FONTS_DIR); }
     void SetUp() override
     {
         UiWindow::SetUp();

@@ -50,12 +50,7 @@ shapes::CubicBezierPath<shapes::Vect2d<double>> rectangle_path(double x0, double
 class ViewportWindow : public test::UiWindow
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        Spec spec;
-        spec.fonts_folder = PELMORA_FONTS_DIR;
-        open_window(spec);
-    }
+    static void SetUpTestSuite() { open_window_with_fonts(PELMORA_FONTS_DIR); }
     void SetUp() override
     {
         UiWindow::SetUp();

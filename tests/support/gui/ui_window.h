@@ -63,6 +63,14 @@ protected:
 
     /// Opens the window for the test suite (call it from the fixture's SetUpTestSuite).
     static void open_window(const Spec& spec);
+    /// open_window with the default spec and the application's fonts from `fonts_folder`, so
+    /// that the main font is the application's own.
+    static void open_window_with_fonts(const std::filesystem::path& fonts_folder)
+    {
+        Spec spec;
+        spec.fonts_folder = fonts_folder;
+        open_window(spec);
+    }
     static void close_window();
     static void SetUpTestSuite() { open_window(Spec{}); }
     static void TearDownTestSuite() { close_window(); }

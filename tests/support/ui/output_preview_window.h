@@ -27,12 +27,7 @@ class OutputPreviewWindow : public UiWindow
 protected:
     static constexpr std::array<float, 4> orange{1.f, 0.5f, 0.f, 1.f};
 
-    static void SetUpTestSuite()
-    {
-        Spec spec;
-        spec.fonts_folder = PELMORA_FONTS_DIR;
-        open_window(spec);
-    }
+    static void SetUpTestSuite() { open_window_with_fonts(PELMORA_FONTS_DIR); }
     void SetUp() override
     {
         UiWindow::SetUp();
